@@ -1,0 +1,86 @@
+#include "support/text.h"
+
+#include <unicode/ustring.h>
+#include <unicode/utypes.h>
+
+#include "support/Failure.h"
+
+namespace velk::text {
+
+namespace {
+
+constexpr UChar32 replacementChar = 0xFFFD;
+
+// ICU measures lengths in int32_t; larger inputs are cut into pieces at a safe boundary.
+constexpr std::size_t maxPiece = std::size_t{1} << 30;
+
+bool isContinuation(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+std::u16string decodeUtf8(std::string_view bytes) {
+  std::u16string result;
+  while (!bytes.empty()) {
+    std::size_t pieceLen = bytes.size();
+    if (pieceLen > maxPiece) {
+      // Cut before a lead byte, so no well-formed sequence is split between pieces.
+      pieceLen = maxPiece;
+      while (pieceLen > maxPiece - 3 && isContinuation(bytes[pieceLen]))
+        --pieceLen;
+    }
+    std::string_view piece = bytes.substr(0, pieceLen);
+    bytes.remove_prefix(pieceLen);
+
+    const auto srcLen = static_cast<int32_t>(piece.size());
+    // A UTF-8 sequence never yields more code units than it has bytes.
+    std::u16string out(piece.size(), u'\0');
+    int32_t outLen = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &outLen, piece.data(),
+                         srcLen, replacementChar, nullptr, &status);
+    if (U_FAILURE(status))
+      throw UnexpectedFailure(std::string("cannot decode text: ") + u_errorName(status));
+    out.resize(static_cast<std::size_t>(outLen));
+    result += out;
+  }
+  return result;
+}
+
+std::string encodeUtf8(std::u16string_view units) {
+  std::string result;
+  result.reserve(units.size());
+  auto put = [&result](char32_t c) {
+    if (c < 0x80) {
+      result += static_cast<char>(c);
+    } else if (c < 0x800) {
+      result += static_cast<char>(0xC0 | (c >> 6));
+      result += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      result += static_cast<char>(0xE0 | (c >> 12));
+      result += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      result += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      result += static_cast<char>(0xF0 | (c >> 18));
+      result += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      result += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      result += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  };
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t u = units[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
+      put(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      put(replacementChar);
+    } else {
+      put(u);
+    }
+  }
+  return result;
+}
+
+}  // namespace velk::text
