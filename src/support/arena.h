@@ -1,0 +1,90 @@
+// An arena owns every node of one compilation. Nodes are allocated in large blocks and die together
+// when the arena dies: nothing is freed node by node, so destroying a tree never walks it (a
+// million-deep tree costs nothing more to drop than a flat one). Objects that own heap memory
+// (strings, lists) get their destructors run in one flat loop, newest first.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "support/Failure.h"
+
+namespace velk {
+
+class Arena {
+ public:
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  ~Arena() {
+    for (auto it = destructors_.rbegin(); it != destructors_.rend(); ++it)
+      it->destroy(it->object);
+  }
+
+  // Builds a T inside the arena; the object lives exactly as long as the arena.
+  template <typename T, typename... Args>
+  T* make(Args&&... args) {
+    void* place = allocate(sizeof(T), alignof(T));
+    T* object = ::new (place) T(std::forward<Args>(args)...);
+    if constexpr (!std::is_trivially_destructible_v<T>)
+      destructors_.push_back({object, [](void* o) { static_cast<T*>(o)->~T(); }});
+    return object;
+  }
+
+  // The arena that construction code reaches without being handed one (the parser's rules are
+  // built once and shared, so they cannot capture the arena of one compilation). Set it for the
+  // duration of a stage with `Arena::Use`.
+  static Arena& current() {
+    if (!current_) throw UnexpectedFailure("no arena is in use");
+    return *current_;
+  }
+  static bool hasCurrent() { return current_ != nullptr; }
+
+  class Use {
+   public:
+    explicit Use(Arena& arena) : previous_(current_) { current_ = &arena; }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+    ~Use() { current_ = previous_; }
+
+   private:
+    Arena* previous_;
+  };
+
+ private:
+  static constexpr std::size_t blockSize = 64 * 1024;
+
+  void* allocate(std::size_t size, std::size_t align) {
+    std::size_t pad = (align - reinterpret_cast<std::uintptr_t>(next_) % align) % align;
+    if (next_ == nullptr || pad + size > left_) {
+      std::size_t bytes = std::max(blockSize, size + align);
+      blocks_.push_back(std::make_unique<std::byte[]>(bytes));
+      next_ = blocks_.back().get();
+      left_ = bytes;
+      pad = (align - reinterpret_cast<std::uintptr_t>(next_) % align) % align;
+    }
+    std::byte* result = next_ + pad;
+    next_ = result + size;
+    left_ -= pad + size;
+    return result;
+  }
+
+  struct Destructor {
+    void* object;
+    void (*destroy)(void*);
+  };
+
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::byte* next_ = nullptr;
+  std::size_t left_ = 0;
+  std::vector<Destructor> destructors_;
+  static inline thread_local Arena* current_ = nullptr;
+};
+
+}  // namespace velk

@@ -1,0 +1,648 @@
+// The syntax tree: what the parser builds and semantic analysis reads. Every node lives in the
+// compilation's arena and is immutable, except `Ident::uid`, which the renamer writes once.
+// Nodes are kind-tagged structs rather than variants or class hierarchies because memberships
+// overlap (an `Ident` is an expression and an assignable place; `Fst` is an assignable place and a
+// right value but no expression) and because nodes have identity (the renamer writes into the very
+// node that errors later point at). A family is a pointer-sized handle that accepts exactly the
+// cases whose row in `kindRows` carries its bit; code dispatches with `switch (node.kind())`.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "support/Failure.h"
+#include "support/NonEmpty.h"
+#include "support/arena.h"
+
+namespace velk::ast {
+
+// A place in the source: line and column of a character, both counted from 1 (columns count UTF-16
+// code units, a tab moving to the next column of the form 4k+1).
+struct Position {
+  std::int32_t line = 1;
+  std::int32_t column = 1;
+  friend bool operator==(const Position&, const Position&) = default;
+};
+std::string toString(Position pos);  // "Position(line,column)"
+
+// Every node type, in declaration order.
+enum class Kind : std::uint8_t {
+  Program,
+  FuncDecl,
+  Param,
+  IntType,
+  BoolType,
+  CharType,
+  StringType,
+  ArrayType,
+  PairType,
+  UntypedPairType,
+  Skip,
+  VarDecl,
+  Assign,
+  Read,
+  Free,
+  Return,
+  Exit,
+  Print,
+  If,
+  While,
+  Block,
+  ArrayLiter,
+  NewPair,
+  Call,
+  Fst,
+  Snd,
+  IntLiter,
+  BoolLiter,
+  CharLiter,
+  StrLiter,
+  PairLiter,
+  Ident,
+  ArrayElem,
+  Parens,
+  Negate,
+  Not,
+  Len,
+  Ord,
+  Chr,
+  Add,
+  Sub,
+  Mul,
+  Div,
+  Mod,
+  Greater,
+  GreaterEq,
+  Less,
+  LessEq,
+  Eq,
+  Neq,
+  And,
+  Or,
+};
+inline constexpr std::size_t kindCount = static_cast<std::size_t>(Kind::Or) + 1;
+
+// The families a node type belongs to, as bits. A family bit is set for every family the node type
+// belongs to, directly or through a family that extends it (an `Add` is a `BinaryOp`, an `Expr` and
+// an `RValue`).
+namespace family {
+inline constexpr std::uint32_t None = 0;
+inline constexpr std::uint32_t RValue = 1u << 0;
+inline constexpr std::uint32_t Expr = 1u << 1;
+inline constexpr std::uint32_t BinaryOp = 1u << 2;
+inline constexpr std::uint32_t UnaryOp = 1u << 3;
+inline constexpr std::uint32_t LValue = 1u << 4;
+inline constexpr std::uint32_t PairElem = 1u << 5;
+inline constexpr std::uint32_t Stmt = 1u << 6;
+inline constexpr std::uint32_t Type = 1u << 7;
+inline constexpr std::uint32_t PairElemType = 1u << 8;
+inline constexpr std::uint32_t BaseType = 1u << 9;
+}  // namespace family
+
+// One row per node type: its case name, its families, its precedence level (0 for `||`, the
+// loosest, to 6 for atoms and prefix operators; -1 for non-expressions) and, for a binary operator,
+// its fixed description, which operator messages start with.
+struct KindRow {
+  Kind kind;
+  std::string_view name;
+  std::uint32_t families;
+  int level;
+  std::string_view description;
+};
+
+namespace detail {
+using namespace family;
+inline constexpr std::uint32_t atom = Expr | RValue;
+inline constexpr std::uint32_t unary = UnaryOp | Expr | RValue;
+inline constexpr std::uint32_t binary = BinaryOp | Expr | RValue;
+inline constexpr std::uint32_t place = LValue | Expr | RValue;
+inline constexpr std::uint32_t pairElem = PairElem | LValue | RValue;
+inline constexpr std::uint32_t baseType = BaseType | Type | PairElemType;
+}  // namespace detail
+
+inline constexpr std::array<KindRow, kindCount> kindRows{{
+    {Kind::Program, "Program", family::None, -1, ""},
+    {Kind::FuncDecl, "FuncDecl", family::None, -1, ""},
+    {Kind::Param, "Param", family::None, -1, ""},
+    {Kind::IntType, "IntType", detail::baseType, -1, ""},
+    {Kind::BoolType, "BoolType", detail::baseType, -1, ""},
+    {Kind::CharType, "CharType", detail::baseType, -1, ""},
+    {Kind::StringType, "StringType", detail::baseType, -1, ""},
+    {Kind::ArrayType, "ArrayType", family::Type | family::PairElemType, -1, ""},
+    {Kind::PairType, "PairType", family::Type, -1, ""},
+    {Kind::UntypedPairType, "UntypedPairType", family::PairElemType, -1, ""},
+    {Kind::Skip, "Skip", family::Stmt, -1, ""},
+    {Kind::VarDecl, "VarDecl", family::Stmt, -1, ""},
+    {Kind::Assign, "Assign", family::Stmt, -1, ""},
+    {Kind::Read, "Read", family::Stmt, -1, ""},
+    {Kind::Free, "Free", family::Stmt, -1, ""},
+    {Kind::Return, "Return", family::Stmt, -1, ""},
+    {Kind::Exit, "Exit", family::Stmt, -1, ""},
+    {Kind::Print, "Print", family::Stmt, -1, ""},
+    {Kind::If, "If", family::Stmt, -1, ""},
+    {Kind::While, "While", family::Stmt, -1, ""},
+    {Kind::Block, "Block", family::Stmt, -1, ""},
+    {Kind::ArrayLiter, "ArrayLiter", family::RValue, -1, ""},
+    {Kind::NewPair, "NewPair", family::RValue, -1, ""},
+    {Kind::Call, "Call", family::RValue, -1, ""},
+    {Kind::Fst, "Fst", detail::pairElem, -1, ""},
+    {Kind::Snd, "Snd", detail::pairElem, -1, ""},
+    {Kind::IntLiter, "IntLiter", detail::atom, 6, ""},
+    {Kind::BoolLiter, "BoolLiter", detail::atom, 6, ""},
+    {Kind::CharLiter, "CharLiter", detail::atom, 6, ""},
+    {Kind::StrLiter, "StrLiter", detail::atom, 6, ""},
+    {Kind::PairLiter, "PairLiter", detail::atom, 6, ""},
+    {Kind::Ident, "Ident", detail::place, 6, ""},
+    {Kind::ArrayElem, "ArrayElem", detail::place, 6, ""},
+    {Kind::Parens, "Parens", detail::atom, 6, ""},
+    {Kind::Negate, "Negate", detail::unary, 6, ""},
+    {Kind::Not, "Not", detail::unary, 6, ""},
+    {Kind::Len, "Len", detail::unary, 6, ""},
+    {Kind::Ord, "Ord", detail::unary, 6, ""},
+    {Kind::Chr, "Chr", detail::unary, 6, ""},
+    {Kind::Add, "Add", detail::binary, 4, "addition"},
+    {Kind::Sub, "Sub", detail::binary, 4, "subtraction"},
+    {Kind::Mul, "Mul", detail::binary, 5, "multiplication"},
+    {Kind::Div, "Div", detail::binary, 5, "division"},
+    {Kind::Mod, "Mod", detail::binary, 5, "modulus"},
+    {Kind::Greater, "Greater", detail::binary, 3, "strictly greater than"},
+    {Kind::GreaterEq, "GreaterEq", detail::binary, 3, "greater than or equal to"},
+    {Kind::Less, "Less", detail::binary, 3, "strictly less than"},
+    {Kind::LessEq, "LessEq", detail::binary, 3, "less than or equal to"},
+    {Kind::Eq, "Eq", detail::binary, 2, "equality"},
+    {Kind::Neq, "Neq", detail::binary, 2, "inequality"},
+    {Kind::And, "And", detail::binary, 1, "logical and"},
+    {Kind::Or, "Or", detail::binary, 0, "logical or"},
+}};
+
+constexpr const KindRow& row(Kind kind) {
+  return kindRows[static_cast<std::size_t>(kind)];
+}
+constexpr std::string_view caseName(Kind kind) {
+  return row(kind).name;
+}
+constexpr bool inFamily(Kind kind, std::uint32_t familyBit) {
+  return (row(kind).families & familyBit) != 0;
+}
+
+// True when every node type of family `inner` also belongs to family `outer`, so that a handle of
+// `inner` converts to one of `outer` without a check.
+constexpr bool familyIncludes(std::uint32_t outer, std::uint32_t inner) {
+  for (const KindRow& r : kindRows)
+    if ((r.families & inner) != 0 && (r.families & outer) == 0) return false;
+  return true;
+}
+
+// What every node starts with: its node type and the position at which the parser began it.
+// Neither takes part in equality, hashing or the text form.
+struct Node {
+  Kind kind;
+  Position pos;
+
+  Node(Kind k, Position p) : kind(k), pos(p) {}
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+};
+
+// Structural operations on any node: same node type and equal fields; `pos` and the description of
+// a binary operator never count. The text is the record text form ("Add(Ident(a,-1),IntLiter(1))").
+bool equal(const Node* a, const Node* b);
+std::size_t hash(const Node* node);
+std::string toString(const Node* node);
+
+// A handle on a node of one family (`familyBit`). It converts from a pointer to any node type of
+// the family and from the handle of any family that the family includes; the other way, use
+// `is`, `as` or `narrow`. A default-made handle holds no node; every field of a built node holds
+// one.
+template <std::uint32_t familyBit>
+class Handle {
+ public:
+  static constexpr std::uint32_t bit = familyBit;
+
+  Handle() = default;
+  template <typename T>
+  requires(std::is_base_of_v<Node, T>&& inFamily(T::caseKind, familyBit)) Handle(const T* node)
+      : node_(node) {}
+  template <std::uint32_t otherBit>
+  requires(otherBit != familyBit && familyIncludes(familyBit, otherBit))
+      Handle(const Handle<otherBit>& other)
+      : node_(other.node()) {}
+
+  const Node* node() const { return node_; }
+  Kind kind() const { return node_->kind; }
+  explicit operator bool() const { return node_ != nullptr; }
+
+  template <typename T>
+  bool is() const {
+    return node_ != nullptr && node_->kind == T::caseKind;
+  }
+  // The node as node type T; asking for a node type it is not is an internal inconsistency.
+  template <typename T>
+  const T* as() const {
+    if (!is<T>())
+      throw UnexpectedFailure("syntax tree node is not a " + std::string(caseName(T::caseKind)));
+    return static_cast<const T*>(node_);
+  }
+  // The node as node type T, or null when it is of another node type.
+  template <typename T>
+  const T* tryAs() const {
+    return is<T>() ? static_cast<const T*>(node_) : nullptr;
+  }
+
+ protected:
+  template <std::uint32_t>
+  friend class Handle;
+  template <typename To, std::uint32_t fromBit>
+  friend To narrow(const Handle<fromBit>& from);
+
+  const Node* node_ = nullptr;
+};
+
+// The same node as a handle of another family, or an empty handle when it is not in that family.
+template <typename To, std::uint32_t fromBit>
+To narrow(const Handle<fromBit>& from) {
+  To to;
+  if (from && inFamily(from.kind(), To::bit)) to.node_ = from.node();
+  return to;
+}
+
+template <std::uint32_t a, std::uint32_t b>
+bool operator==(const Handle<a>& x, const Handle<b>& y) {
+  return equal(x.node(), y.node());
+}
+
+struct Ident;
+
+// Right values: what may stand after "=" in a declaration or an assignment.
+class RValue : public Handle<family::RValue> {
+ public:
+  using Handle::Handle;
+};
+
+// Expressions of every precedence level. The levels themselves are facts of the grammar (see the
+// `level` column of `kindRows`), not separate handle types.
+class Expr : public Handle<family::Expr> {
+ public:
+  using Handle::Handle;
+  Position pos() const { return node_->pos; }
+};
+
+// The thirteen binary operators: left operand `x`, right operand `y`, fixed description `name`.
+class BinaryOp : public Handle<family::BinaryOp> {
+ public:
+  using Handle::Handle;
+  Position pos() const { return node_->pos; }
+  std::string_view name() const { return row(kind()).description; }
+  Expr x() const;
+  Expr y() const;
+};
+
+// The five prefix operators, with their operand `x`.
+class UnaryOp : public Handle<family::UnaryOp> {
+ public:
+  using Handle::Handle;
+  Position pos() const { return node_->pos; }
+  Expr x() const;
+};
+
+// Assignable places: identifiers, array elements and pair elements.
+class LValue : public Handle<family::LValue> {
+ public:
+  using Handle::Handle;
+  Position pos() const { return node_->pos; }
+};
+
+// "fst" and "snd": assignable places and right values, never expressions.
+class PairElem : public Handle<family::PairElem> {
+ public:
+  using Handle::Handle;
+  Position pos() const { return node_->pos; }
+};
+
+class Stmt : public Handle<family::Stmt> {
+ public:
+  using Handle::Handle;
+};
+
+// Written types of declarations, parameters and function results.
+class Type : public Handle<family::Type> {
+ public:
+  using Handle::Handle;
+};
+
+// Written types that may stand inside a pair type.
+class PairElemType : public Handle<family::PairElemType> {
+ public:
+  using Handle::Handle;
+};
+
+// "int", "bool", "char" and "string": both a `Type` and a `PairElemType`.
+class BaseType : public Handle<family::BaseType> {
+ public:
+  using Handle::Handle;
+};
+
+using Stmts = NonEmpty<Stmt>;
+
+// ---- Node types. Each lists its fields once, in order, in `fields()`; equality, hashing and the
+// ---- text form are built on that list.
+
+template <Kind K>
+struct Case : Node {
+  static constexpr Kind caseKind = K;
+  explicit Case(Position p) : Node(K, p) {}
+};
+
+// A node type without fields: every node of it equals every other.
+template <Kind K>
+struct FieldLess : Case<K> {
+  explicit FieldLess(Position p) : Case<K>(p) {}
+  auto fields() const { return std::tie(); }
+};
+
+// The whole source file: function declarations, then the main body.
+struct FuncDecl;
+struct Program : Case<Kind::Program> {
+  const std::vector<const FuncDecl*> funcs;
+  const Stmts main;
+  Program(std::vector<const FuncDecl*> f, Stmts m, Position p)
+      : Case(p), funcs(std::move(f)), main(std::move(m)) {}
+  auto fields() const { return std::tie(funcs, main); }
+};
+
+// One formal parameter.
+struct Param : Case<Kind::Param> {
+  const Type paramType;
+  const Ident* const name;
+  Param(Type t, const Ident* n, Position p) : Case(p), paramType(t), name(n) {}
+  auto fields() const { return std::tie(paramType, name); }
+};
+
+// One function declaration; positioned at the first token after the "(" of its parameter list.
+struct FuncDecl : Case<Kind::FuncDecl> {
+  const Type returnType;
+  const Ident* const name;
+  const std::vector<const Param*> params;
+  const Stmts body;
+  FuncDecl(Type r, const Ident* n, std::vector<const Param*> ps, Stmts b, Position p)
+      : Case(p), returnType(r), name(n), params(std::move(ps)), body(std::move(b)) {}
+  auto fields() const { return std::tie(returnType, name, params, body); }
+};
+
+// Written types.
+using IntType = FieldLess<Kind::IntType>;
+using BoolType = FieldLess<Kind::BoolType>;
+using CharType = FieldLess<Kind::CharType>;
+using StringType = FieldLess<Kind::StringType>;
+using UntypedPairType = FieldLess<Kind::UntypedPairType>;  // bare "pair" inside a pair type
+
+// An element type followed by `dimensions` "[]" pairs; positioned at the first "[".
+struct ArrayType : Case<Kind::ArrayType> {
+  const Type elemType;
+  const std::int32_t dimensions;
+  ArrayType(Type e, std::int32_t d, Position p) : Case(p), elemType(e), dimensions(d) {}
+  auto fields() const { return std::tie(elemType, dimensions); }
+};
+
+// "pair(fst, snd)"; positioned at its "(".
+struct PairType : Case<Kind::PairType> {
+  const PairElemType fst;
+  const PairElemType snd;
+  PairType(PairElemType f, PairElemType s, Position p) : Case(p), fst(f), snd(s) {}
+  auto fields() const { return std::tie(fst, snd); }
+};
+
+// Statements.
+using Skip = FieldLess<Kind::Skip>;
+
+struct VarDecl : Case<Kind::VarDecl> {
+  const Type varType;
+  const Ident* const name;
+  const RValue value;
+  VarDecl(Type t, const Ident* n, RValue v, Position p) : Case(p), varType(t), name(n), value(v) {}
+  auto fields() const { return std::tie(varType, name, value); }
+};
+
+struct Assign : Case<Kind::Assign> {
+  const LValue lhs;
+  const RValue value;
+  Assign(LValue l, RValue v, Position p) : Case(p), lhs(l), value(v) {}
+  auto fields() const { return std::tie(lhs, value); }
+};
+
+struct Read : Case<Kind::Read> {
+  const LValue lhs;
+  Read(LValue l, Position p) : Case(p), lhs(l) {}
+  auto fields() const { return std::tie(lhs); }
+};
+
+// "free", "return" and "exit" of one expression.
+template <Kind K>
+struct ExprStmt : Case<K> {
+  const Expr expr;
+  ExprStmt(Expr e, Position p) : Case<K>(p), expr(e) {}
+  auto fields() const { return std::tie(expr); }
+};
+using Free = ExprStmt<Kind::Free>;
+using Return = ExprStmt<Kind::Return>;
+using Exit = ExprStmt<Kind::Exit>;
+
+// "print" (newline false) and "println" (newline true).
+struct Print : Case<Kind::Print> {
+  const Expr expr;
+  const bool newline;
+  Print(Expr e, bool n, Position p) : Case(p), expr(e), newline(n) {}
+  auto fields() const { return std::tie(expr, newline); }
+};
+
+struct If : Case<Kind::If> {
+  const Expr cond;
+  const Stmts thenStmt;
+  const Stmts elseStmt;
+  If(Expr c, Stmts t, Stmts e, Position p)
+      : Case(p), cond(c), thenStmt(std::move(t)), elseStmt(std::move(e)) {}
+  auto fields() const { return std::tie(cond, thenStmt, elseStmt); }
+};
+
+struct While : Case<Kind::While> {
+  const Expr cond;
+  const Stmts body;
+  While(Expr c, Stmts b, Position p) : Case(p), cond(c), body(std::move(b)) {}
+  auto fields() const { return std::tie(cond, body); }
+};
+
+// "begin" ... "end" nested inside a statement list.
+struct Block : Case<Kind::Block> {
+  const Stmts stmt;
+  Block(Stmts s, Position p) : Case(p), stmt(std::move(s)) {}
+  auto fields() const { return std::tie(stmt); }
+};
+
+// Right values that are not expressions.
+struct ArrayLiter : Case<Kind::ArrayLiter> {
+  const std::vector<Expr> elems;
+  ArrayLiter(std::vector<Expr> e, Position p) : Case(p), elems(std::move(e)) {}
+  auto fields() const { return std::tie(elems); }
+};
+
+struct NewPair : Case<Kind::NewPair> {
+  const Expr fst;
+  const Expr snd;
+  NewPair(Expr f, Expr s, Position p) : Case(p), fst(f), snd(s) {}
+  auto fields() const { return std::tie(fst, snd); }
+};
+
+// "call name(args)"; positioned at "call", the name carrying its own position.
+struct Call : Case<Kind::Call> {
+  const Ident* const name;
+  const std::vector<Expr> args;
+  Call(const Ident* n, std::vector<Expr> a, Position p) : Case(p), name(n), args(std::move(a)) {}
+  auto fields() const { return std::tie(name, args); }
+};
+
+// "fst" and "snd" of an assignable place.
+template <Kind K>
+struct PairElemNode : Case<K> {
+  const LValue elem;
+  PairElemNode(LValue e, Position p) : Case<K>(p), elem(e) {}
+  auto fields() const { return std::tie(elem); }
+};
+using Fst = PairElemNode<Kind::Fst>;
+using Snd = PairElemNode<Kind::Snd>;
+
+// Atoms.
+template <Kind K, typename V>
+struct Literal : Case<K> {
+  const V v;
+  Literal(V value, Position p) : Case<K>(p), v(std::move(value)) {}
+  auto fields() const { return std::tie(v); }
+};
+using IntLiter = Literal<Kind::IntLiter, std::int32_t>;
+using BoolLiter = Literal<Kind::BoolLiter, bool>;
+using CharLiter = Literal<Kind::CharLiter, char16_t>;
+using StrLiter = Literal<Kind::StrLiter, std::u16string>;  // escapes already resolved
+using PairLiter = FieldLess<Kind::PairLiter>;              // "null"
+
+// A name as written, with the number the renamer gives it (-1 until then).
+struct Ident : Case<Kind::Ident> {
+  const std::u16string v;
+  // The one field of the tree that changes after parsing: the renamer writes it once, in place,
+  // and every holder of this node sees the number.
+  mutable std::int32_t uid = -1;
+  Ident(std::u16string text, Position p) : Case(p), v(std::move(text)) {}
+  auto fields() const { return std::tie(v, uid); }
+};
+
+// An array name followed by one or more "[index]"; positioned at the first "[".
+struct ArrayElem : Case<Kind::ArrayElem> {
+  const Ident* const name;
+  const NonEmpty<Expr> indices;
+  ArrayElem(const Ident* n, NonEmpty<Expr> i, Position p)
+      : Case(p), name(n), indices(std::move(i)) {}
+  auto fields() const { return std::tie(name, indices); }
+};
+
+struct Parens : Case<Kind::Parens> {
+  const Expr expr;
+  Parens(Expr e, Position p) : Case(p), expr(e) {}
+  auto fields() const { return std::tie(expr); }
+};
+
+// Prefix operators; positioned at the operator. All five share one layout, which `UnaryOp` reads.
+struct UnaryLayout : Node {
+  const Expr x;
+  UnaryLayout(Kind k, Expr operand, Position p) : Node(k, p), x(operand) {}
+  auto fields() const { return std::tie(x); }
+};
+template <Kind K>
+struct UnaryNode : UnaryLayout {
+  static constexpr Kind caseKind = K;
+  UnaryNode(Expr operand, Position p) : UnaryLayout(K, operand, p) {}
+};
+using Negate = UnaryNode<Kind::Negate>;
+using Not = UnaryNode<Kind::Not>;
+using Len = UnaryNode<Kind::Len>;
+using Ord = UnaryNode<Kind::Ord>;
+using Chr = UnaryNode<Kind::Chr>;
+
+// Binary operators; positioned at the operator. All thirteen share one layout, which `BinaryOp`
+// reads; the description is answered by the node type, not stored.
+struct BinaryLayout : Node {
+  const Expr x;
+  const Expr y;
+  BinaryLayout(Kind k, Expr left, Expr right, Position p) : Node(k, p), x(left), y(right) {}
+  auto fields() const { return std::tie(x, y); }
+};
+template <Kind K>
+struct BinaryNode : BinaryLayout {
+  static constexpr Kind caseKind = K;
+  static constexpr std::string_view name = row(K).description;
+  BinaryNode(Expr left, Expr right, Position p) : BinaryLayout(K, left, right, p) {}
+};
+using Add = BinaryNode<Kind::Add>;
+using Sub = BinaryNode<Kind::Sub>;
+using Mul = BinaryNode<Kind::Mul>;
+using Div = BinaryNode<Kind::Div>;
+using Mod = BinaryNode<Kind::Mod>;
+using Greater = BinaryNode<Kind::Greater>;
+using GreaterEq = BinaryNode<Kind::GreaterEq>;
+using Less = BinaryNode<Kind::Less>;
+using LessEq = BinaryNode<Kind::LessEq>;
+using Eq = BinaryNode<Kind::Eq>;
+using Neq = BinaryNode<Kind::Neq>;
+using And = BinaryNode<Kind::And>;
+using Or = BinaryNode<Kind::Or>;
+
+inline Expr BinaryOp::x() const {
+  return static_cast<const BinaryLayout*>(node_)->x;
+}
+inline Expr BinaryOp::y() const {
+  return static_cast<const BinaryLayout*>(node_)->y;
+}
+inline Expr UnaryOp::x() const {
+  return static_cast<const UnaryLayout*>(node_)->x;
+}
+
+// Builds a node in `arena` from its fields in order, then its position. This is the one way nodes
+// come to exist; the parser's companions (syntax/bridges.h) stamp the position and call it.
+template <typename T, typename... Args>
+const T* make(Arena& arena, Args&&... args) {
+  return arena.make<T>(std::forward<Args>(args)...);
+}
+
+// Structural equality and hash as function objects, for tables keyed by nodes (numbered
+// identifiers, say): `std::unordered_map<const Ident*, V, ast::NodeHash, ast::NodeEqual>`.
+struct NodeHash {
+  std::size_t operator()(const Node* node) const { return hash(node); }
+  template <std::uint32_t b>
+  std::size_t operator()(const Handle<b>& h) const {
+    return hash(h.node());
+  }
+};
+struct NodeEqual {
+  bool operator()(const Node* a, const Node* b) const { return equal(a, b); }
+  template <std::uint32_t a, std::uint32_t b>
+  bool operator()(const Handle<a>& x, const Handle<b>& y) const {
+    return equal(x.node(), y.node());
+  }
+};
+
+template <std::uint32_t b>
+std::string toString(const Handle<b>& h) {
+  return toString(h.node());
+}
+template <std::uint32_t b>
+std::ostream& operator<<(std::ostream& out, const Handle<b>& h) {
+  return out << toString(h.node());
+}
+std::ostream& operator<<(std::ostream& out, Position pos);
+
+}  // namespace velk::ast
