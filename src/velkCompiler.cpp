@@ -1,8 +1,12 @@
 // The executable: forwards the arguments, without the program name, to the driver.
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "driver/Main.h"
+
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  return args.empty() ? 0 : 0;
+  std::ios::sync_with_stdio(false);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  return velk::Main::main(args, std::cout, std::cerr);
 }

@@ -1,0 +1,124 @@
+#include "driver/Main.h"
+
+#include <exception>
+#include <new>
+#include <sstream>
+
+#include "driver/writer.h"
+#include "support/Failure.h"
+#include "support/bigStack.h"
+#include "support/files.h"
+#include "support/text.h"
+
+namespace velk {
+
+namespace {
+
+const std::string sourceExtension = ".velk";
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The checks on the file argument, in order; the first one broken gives the message.
+std::optional<std::string> validateSourceFile(const std::string& arg) {
+  const std::filesystem::path path(arg);
+  if (!files::exists(path)) return "File does not exist";
+  if (!files::isRegularFile(path)) return "File must be a regular file";
+  if (!endsWith(files::baseName(path), sourceExtension)) return "File must have .velk extension";
+  return std::nullopt;
+}
+
+}  // namespace
+
+const options::Description& Main::cliParser() {
+  static const options::Description description{
+      "velk-compiler",
+      "help",
+      'h',
+      "Prints this help message",
+      {"<file>", "Input VELK source file", validateSourceFile},
+  };
+  return description;
+}
+
+std::variant<CliConfig, int> Main::parseCommandLine(const std::vector<std::string>& args,
+                                                    std::ostream& out, std::ostream& err) {
+  options::Outcome outcome = options::scan(cliParser(), args);
+  options::flush(outcome.queued, out, err);
+  switch (outcome.kind) {
+    case options::Outcome::Kind::Help:
+      return success;
+    case options::Outcome::Kind::Rejected:
+      // A rejected command line is a failure of the run, not a success.
+      return unexpectedFailure;
+    case options::Outcome::Kind::Accepted:
+      return CliConfig{outcome.value};
+  }
+  return unexpectedFailure;
+}
+
+std::filesystem::path Main::outputFileFor(const std::filesystem::path& fileAsWritten) {
+  std::string name = files::baseName(fileAsWritten);
+  if (endsWith(name, sourceExtension)) name.resize(name.size() - sourceExtension.size());
+  return std::filesystem::path(name + ".s");
+}
+
+int Main::main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::variant<CliConfig, int> parsed = parseCommandLine(args, out, err);
+  if (const int* status = std::get_if<int>(&parsed)) return *status;
+  const std::filesystem::path file = std::get<CliConfig>(parsed).file;
+
+  // Reports are held back until the run has finished, so that an unexpected failure leaves
+  // nothing on standard output.
+  std::ostringstream reports;
+  try {
+    const std::filesystem::path output = outputFileFor(file);
+    const std::filesystem::path source = std::filesystem::absolute(file);
+    const int status = bigStack::run([&] { return compile(source, output, reports); });
+    out << reports.str();
+    out.flush();
+    return status;
+  } catch (const UnexpectedFailure& failure) {
+    err << "velk-compiler: " << file.string() << ": " << failure.what() << '\n';
+  } catch (const std::bad_alloc&) {
+    err << "velk-compiler: " << file.string() << ": out of memory\n";
+  } catch (const std::exception& failure) {
+    err << "velk-compiler: " << file.string() << ": internal failure: " << failure.what() << '\n';
+  }
+  err.flush();
+  return unexpectedFailure;
+}
+
+int Main::compile(const std::filesystem::path& sourcePath,
+                  std::optional<std::filesystem::path> output, std::ostream& reports) {
+  const std::u16string source = text::decodeUtf8(files::readWholeFile(sourcePath));
+  std::variant<TypedProgram, int> result = frontend(source, reports);
+  if (const int* status = std::get_if<int>(&result)) return *status;
+
+  const std::filesystem::path outputFile =
+      output ? *output : sourcePath.parent_path() / outputFileFor(sourcePath);
+  // The output file is touched only once generation has succeeded.
+  const Chain<OutputLine> lines = backend(std::get<TypedProgram>(result));
+  writer::writeFile(lines, outputFile);
+  return success;
+}
+
+std::variant<TypedProgram, int> Main::frontend(std::u16string_view source, std::ostream& reports) {
+  // The parser is called here: on a syntax error its message and one newline go to `reports`
+  // and the status is syntaxError. Then one error collector is made, the renamer and always the
+  // type checker run with it, and a non-empty collector is reported with reportErrors.
+  // Until the parser is wired in, a decoded source goes no further.
+  (void)source;
+  (void)reports;
+  return success;
+}
+
+Chain<OutputLine> Main::backend(const TypedProgram& program) {
+  // asmGenerator::generateAsm is called here.
+  (void)program;
+  return {};
+}
+
+}  // namespace velk

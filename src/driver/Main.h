@@ -1,0 +1,73 @@
+// The driver: accepts or rejects the command line, runs the stages over one source file, decides
+// what goes to standard output, standard error and the output file, and returns the exit status.
+// User errors (syntax and semantic) are values printed here; only an UnexpectedFailure stops a
+// run abruptly, and it becomes one diagnostic on standard error and status 1.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "support/Chain.h"
+#include "support/options.h"
+
+namespace velk {
+
+// The accepted command line: the source file as written, not yet resolved or opened.
+struct CliConfig {
+  std::filesystem::path file{"."};
+  bool operator==(const CliConfig&) const = default;
+};
+
+// The typed program that the front end hands to the back end. The stages that make and consume
+// it are not wired in yet, so it carries nothing.
+struct TypedProgram {};
+
+// One line of the output file; the writer prints it with operator<< followed by a newline.
+using OutputLine = std::string;
+
+class Main {
+ public:
+  // The exit statuses of a run.
+  static constexpr int success = 0;
+  static constexpr int unexpectedFailure = 1;
+  static constexpr int syntaxError = 100;
+  static constexpr int semanticErrors = 200;
+  static constexpr int semanticInternalError = 201;
+
+  // The whole process: the arguments without the program name, and the two standard streams.
+  // Returns the exit status.
+  static int main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+  // The description of the command line: "velk-compiler", --help/-h and the required <file>.
+  static const options::Description& cliParser();
+
+  // Scans the arguments and prints the queued usage, errors and hint. Returns the accepted
+  // configuration, or the exit status when the process ends here (0 after help, 1 when rejected).
+  static std::variant<CliConfig, int> parseCommandLine(const std::vector<std::string>& args,
+                                                       std::ostream& out, std::ostream& err);
+
+  // The output file of a source argument: its last name component without one trailing ".velk",
+  // followed by ".s", in the working directory.
+  static std::filesystem::path outputFileFor(const std::filesystem::path& fileAsWritten);
+
+  // Compiles the source file at `sourcePath` (absolute) into `output` (by default beside the
+  // source) and prints the syntax or semantic reports on `reports`. Returns 0, 100, 200 or 201;
+  // throws UnexpectedFailure when the input cannot be read or the output cannot be written.
+  static int compile(const std::filesystem::path& sourcePath,
+                     std::optional<std::filesystem::path> output, std::ostream& reports);
+
+  // Parses, renames and type-checks the decoded source: the typed program when it is free of
+  // errors, otherwise the exit status after every report has been printed on `reports`.
+  static std::variant<TypedProgram, int> frontend(std::u16string_view source,
+                                                  std::ostream& reports);
+
+  // Generates the output lines of a typed program.
+  static Chain<OutputLine> backend(const TypedProgram& program);
+};
+
+}  // namespace velk

@@ -1,0 +1,54 @@
+// Runs a function on a fresh thread with a very large stack and waits for it. The stages recurse
+// over the syntax tree, so a program nested a hundred thousand levels deep needs far more stack
+// than the main thread has; reserved stack costs nothing until it is touched.
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace velk::bigStack {
+
+// The stack reserved for the compilation thread.
+constexpr std::size_t defaultSize = std::size_t{1} << 30;
+
+// Runs `body` on a new thread with `stackSize` bytes of stack and waits for it to finish.
+// Throws UnexpectedFailure when the thread cannot be started.
+void runRaw(const std::function<void()>& body, std::size_t stackSize);
+
+// Runs `f` on a thread with a large stack; returns its result or rethrows its exception.
+template <typename F>
+auto run(F&& f, std::size_t stackSize = defaultSize) -> std::invoke_result_t<F&> {
+  using Result = std::invoke_result_t<F&>;
+  std::exception_ptr failure;
+  if constexpr (std::is_void_v<Result>) {
+    runRaw(
+        [&] {
+          try {
+            f();
+          } catch (...) {
+            failure = std::current_exception();
+          }
+        },
+        stackSize);
+    if (failure) std::rethrow_exception(failure);
+  } else {
+    std::optional<Result> result;
+    runRaw(
+        [&] {
+          try {
+            result.emplace(f());
+          } catch (...) {
+            failure = std::current_exception();
+          }
+        },
+        stackSize);
+    if (failure) std::rethrow_exception(failure);
+    return std::move(*result);
+  }
+}
+
+}  // namespace velk::bigStack

@@ -1,0 +1,37 @@
+#include "support/bigStack.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "support/Failure.h"
+
+namespace velk::bigStack {
+namespace {
+
+// Deep enough to overflow an ordinary 8 MiB stack, also without sanitizers.
+int depth(int n) {
+  volatile char frame[128] = {};
+  if (n == 0) return frame[0];
+  return depth(n - 1) + 1 + frame[n % 128];
+}
+
+TEST(BigStackTest, DeepRecursionRunsAndItsResultComesBack) {
+  EXPECT_EQ(run([] { return depth(500000); }), 500000);
+}
+
+TEST(BigStackTest, ExceptionsPropagateToTheCaller) {
+  EXPECT_THROW(run([]() -> int { throw UnexpectedFailure("inner"); }), UnexpectedFailure);
+  EXPECT_THROW(run([] { throw std::logic_error("void body"); }), std::logic_error);
+}
+
+TEST(BigStackTest, ResultsThatAreNotDefaultConstructibleAreMoved) {
+  struct Token {
+    explicit Token(int v) : value(v) {}
+    int value;
+  };
+  EXPECT_EQ(run([] { return Token(7); }).value, 7);
+}
+
+}  // namespace
+}  // namespace velk::bigStack
