@@ -1,0 +1,208 @@
+#include "semantics/types.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <tuple>
+
+#include "support/Failure.h"
+#include "support/record.h"
+
+namespace velk::types {
+
+struct SemType::Rep {
+  Case kind;
+  const Rep* first;   // element type of an Array, left type of a Pair
+  const Rep* second;  // right type of a Pair
+  std::size_t hash;
+};
+
+namespace {
+
+// Every type made during the run, one per distinct type. Types are few (bounded by the program's
+// written types and the checker's combinations of them) and live until the process ends.
+class Interner {
+ public:
+  const SemType::Rep* get(SemType::Case kind, const SemType::Rep* first,
+                          const SemType::Rep* second) {
+    auto key = std::make_tuple(kind, first, second);
+    auto found = index_.find(key);
+    if (found != index_.end()) return found->second;
+    std::size_t h = std::hash<int>{}(static_cast<int>(kind));
+    if (first) h = record::mix(h, first->hash);
+    if (second) h = record::mix(h, second->hash);
+    const SemType::Rep* rep = &reps_.emplace_back(SemType::Rep{kind, first, second, h});
+    index_.emplace(key, rep);
+    return rep;
+  }
+
+ private:
+  std::deque<SemType::Rep> reps_;
+  std::map<std::tuple<SemType::Case, const SemType::Rep*, const SemType::Rep*>, const SemType::Rep*>
+      index_;
+};
+
+Interner& interner() {
+  static Interner instance;
+  return instance;
+}
+
+const SemType::Rep* fieldLess(SemType::Case kind) {
+  return interner().get(kind, nullptr, nullptr);
+}
+
+// The written-type cases shared by `Type` and `PairElemType`.
+SemType applyWritten(const ast::Node* written) {
+  switch (written->kind) {
+    case ast::Kind::IntType:
+      return SemType::Int();
+    case ast::Kind::BoolType:
+      return SemType::Bool();
+    case ast::Kind::CharType:
+      return SemType::Char();
+    case ast::Kind::StringType:
+      return SemType::String();
+    case ast::Kind::UntypedPairType:
+      return SemType::Pair(SemType::Unknown(), SemType::Unknown());
+    case ast::Kind::ArrayType: {
+      const auto* array = static_cast<const ast::ArrayType*>(written);
+      SemType result = applyWritten(array->elemType.node());
+      for (std::int32_t i = 0; i < array->dimensions; ++i)
+        result = SemType::Array(result);
+      return result;
+    }
+    case ast::Kind::PairType: {
+      const auto* pair = static_cast<const ast::PairType*>(written);
+      SemType left = applyWritten(pair->fst.node());
+      return SemType::Pair(left, applyWritten(pair->snd.node()));
+    }
+    default:
+      break;
+  }
+  throw UnexpectedFailure("not a written type: " + ast::toString(written));
+}
+
+void appendText(std::string& out, const SemType::Rep* rep) {
+  switch (rep->kind) {
+    case SemType::Case::Int:
+      out += "int";
+      return;
+    case SemType::Case::Bool:
+      out += "bool";
+      return;
+    case SemType::Case::Char:
+      out += "char";
+      return;
+    case SemType::Case::String:
+      out += "string";
+      return;
+    case SemType::Case::Unknown:
+      out += "<unknown-type>";
+      return;
+    case SemType::Case::Array:
+      if (rep->first->kind == SemType::Case::Unknown) {
+        out += "array";
+      } else {
+        appendText(out, rep->first);
+        out += "[]";
+      }
+      return;
+    case SemType::Case::Pair:
+      if (rep->first->kind == SemType::Case::Unknown &&
+          rep->second->kind == SemType::Case::Unknown) {
+        out += "pair";
+      } else {
+        out += "pair(";
+        appendText(out, rep->first);
+        out += ", ";
+        appendText(out, rep->second);
+        out += ')';
+      }
+      return;
+  }
+}
+
+}  // namespace
+
+SemType::SemType() : rep_(fieldLess(Case::Unknown)) {}
+
+SemType SemType::Int() {
+  return SemType(fieldLess(Case::Int));
+}
+SemType SemType::Bool() {
+  return SemType(fieldLess(Case::Bool));
+}
+SemType SemType::Char() {
+  return SemType(fieldLess(Case::Char));
+}
+SemType SemType::String() {
+  return SemType(fieldLess(Case::String));
+}
+SemType SemType::Unknown() {
+  return SemType(fieldLess(Case::Unknown));
+}
+SemType SemType::Array(SemType elem) {
+  return SemType(interner().get(Case::Array, elem.rep_, nullptr));
+}
+SemType SemType::Pair(SemType left, SemType right) {
+  return SemType(interner().get(Case::Pair, left.rep_, right.rep_));
+}
+
+SemType SemType::apply(ast::Type written) {
+  return applyWritten(written.node());
+}
+SemType SemType::apply(ast::PairElemType written) {
+  return applyWritten(written.node());
+}
+
+SemType::Case SemType::kind() const {
+  return rep_->kind;
+}
+
+SemType SemType::elem() const {
+  if (rep_->kind != Case::Array) throw UnexpectedFailure("elem of a non-array type " + toString());
+  return SemType(rep_->first);
+}
+SemType SemType::left() const {
+  if (rep_->kind != Case::Pair) throw UnexpectedFailure("left of a non-pair type " + toString());
+  return SemType(rep_->first);
+}
+SemType SemType::right() const {
+  if (rep_->kind != Case::Pair) throw UnexpectedFailure("right of a non-pair type " + toString());
+  return SemType(rep_->second);
+}
+
+std::string SemType::toString() const {
+  std::string out;
+  appendText(out, rep_);
+  return out;
+}
+
+std::size_t SemType::hash() const {
+  return rep_->hash;
+}
+
+std::ostream& operator<<(std::ostream& out, SemType type) {
+  return out << type.toString();
+}
+
+std::size_t FuncType::hash() const {
+  std::size_t h = record::mix(std::hash<std::string_view>{}("FuncType"), returnType.hash());
+  for (SemType p : params)
+    h = record::mix(h, p.hash());
+  return record::mix(h, params.size());
+}
+
+std::string FuncType::toString() const {
+  std::string out = "FuncType(" + returnType.toString() + ",";
+  record::appendList(out, params, [](std::string& o, SemType p) { o += p.toString(); });
+  out += ')';
+  return out;
+}
+
+std::ostream& operator<<(std::ostream& out, const FuncType& type) {
+  return out << type.toString();
+}
+
+}  // namespace velk::types
