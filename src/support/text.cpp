@@ -83,4 +83,26 @@ std::string encodeUtf8(std::u16string_view units) {
   return result;
 }
 
+LineIndex::LineIndex(std::u16string_view source) : source_(source) {
+  starts_.push_back(0);
+  for (std::size_t i = 0; i < source.size(); ++i)
+    if (source[i] == u'\n') starts_.push_back(i + 1);
+  std::size_t lines = starts_.size();
+  while (lines > 0 && piece(lines - 1).empty())
+    --lines;
+  if (lines > static_cast<std::size_t>(INT32_MAX)) throw UnexpectedFailure("too many lines");
+  count_ = static_cast<std::int32_t>(lines);
+}
+
+std::u16string_view LineIndex::line(std::int32_t number) const {
+  if (number < 1 || number > count_) return {};
+  return piece(static_cast<std::size_t>(number - 1));
+}
+
+std::u16string_view LineIndex::piece(std::size_t index) const {
+  const std::size_t begin = starts_[index];
+  const std::size_t end = index + 1 < starts_.size() ? starts_[index + 1] - 1 : source_.size();
+  return source_.substr(begin, end - begin);
+}
+
 }  // namespace velk::text

@@ -3,8 +3,11 @@
 // compiler writes is encoded back to UTF-8.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velk::text {
 
@@ -13,5 +16,28 @@ std::u16string decodeUtf8(std::string_view bytes);
 
 // Encodes UTF-16 code units as UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string encodeUtf8(std::u16string_view units);
+
+// The lines of a source text, split at every line feed and numbered from 1; a carriage return
+// stays part of its line. Empty lines after the last non-empty line do not count. Built once per
+// text in linear time, so excerpts of many errors cost no rescans.
+class LineIndex {
+ public:
+  // The index refers to `source`, which must outlive it.
+  explicit LineIndex(std::u16string_view source);
+
+  // The number of lines, trailing empty lines excluded.
+  std::int32_t count() const { return count_; }
+
+  // Line `number` without its line feed; the empty text for a number outside 1..count().
+  std::u16string_view line(std::int32_t number) const;
+
+ private:
+  // The text between the index-th line start (from 0) and the next line feed.
+  std::u16string_view piece(std::size_t index) const;
+
+  std::u16string_view source_;
+  std::vector<std::size_t> starts_;  // offset of the first code unit of each line
+  std::int32_t count_ = 0;
+};
 
 }  // namespace velk::text

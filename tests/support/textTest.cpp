@@ -38,5 +38,29 @@ TEST(TextTest, EncodesUtf16AndRoundTrips) {
   EXPECT_EQ(encodeUtf8(decodeUtf8(sample)), sample);
 }
 
+TEST(TextTest, LineIndexSplitsAtLineFeedsOnlyAndDropsTrailingEmptyLines) {
+  const struct {
+    const char* name;
+    std::u16string source;
+    std::vector<std::u16string> lines;
+  } cases[] = {
+      {"empty text has no lines", u"", {}},
+      {"no final line feed", u"a\nb", {u"a", u"b"}},
+      {"final line feeds dropped", u"a\nb\n\n\n", {u"a", u"b"}},
+      {"inner and leading empty lines stay", u"\na\n\nb", {u"", u"a", u"", u"b"}},
+      {"carriage returns stay in their lines", u"a\r\n\r\nb\r\n", {u"a\r", u"\r", u"b\r"}},
+      {"a line of blanks is not empty", u"a\n \n", {u"a", u" "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LineIndex index(c.source);
+    ASSERT_EQ(index.count(), static_cast<std::int32_t>(c.lines.size()));
+    for (std::size_t i = 0; i < c.lines.size(); ++i)
+      EXPECT_EQ(index.line(static_cast<std::int32_t>(i + 1)), c.lines[i]);
+    EXPECT_EQ(index.line(0), u"");
+    EXPECT_EQ(index.line(index.count() + 1), u"");
+  }
+}
+
 }  // namespace
 }  // namespace velk::text

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Runs one golden program through the compiler and compares every result with its sidecars.
+#   golden.sh check  COMPILER PROGRAM.velk    exit 0 when everything matches, else print diffs
+#   golden.sh update COMPILER PROGRAM.velk    rewrite the sidecars from the current compiler
+#   golden.sh update-all COMPILER DIR         update every program under DIR, then show the diff
+# Sidecars beside PROGRAM.velk:
+#   .expected  "status N", then the compiler's exact standard output (always present)
+#   .err       the compiler's exact standard error (when present; else it must be empty unless
+#              the status is 1)
+#   .s         the exact assembly output (optional)
+#   .in        standard input of the linked program (optional)
+#   .run       "status N", then the linked program's exact standard output (optional; the
+#              assembly is linked with gcc and run)
+set -uo pipefail
+
+mode=$1
+compiler=$(realpath "$2")
+
+if [ "$mode" = update-all ]; then
+  root=$(realpath "$3")
+  find "$root" -name '*.velk' -print0 | sort -z | while IFS= read -r -d '' p; do
+    "$0" update "$compiler" "$p"
+  done
+  git --no-pager -C "$root" diff --stat -- .
+  git --no-pager -C "$root" status --short --untracked-files=all -- .
+  git --no-pager -C "$root" diff -- .
+  exit 0
+fi
+
+program=$(realpath "$3")
+dir=$(dirname "$program")
+name=$(basename "$program" .velk)
+base="$dir/$name"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/velk-golden-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cp "$program" "$work/$name.velk"
+
+(cd "$work" && timeout 120 "$compiler" "$name.velk" >stdout 2>stderr)
+status=$?
+{ printf 'status %d\n' "$status"; cat "$work/stdout"; } >"$work/expected"
+
+failed=0
+fail() {
+  echo "FAIL: $*"
+  failed=1
+}
+compare() {  # compare EXPECTED-FILE ACTUAL-FILE WHAT
+  if ! diff -u --label "$1" --label "$3" "$1" "$2"; then fail "$3 differs"; fi
+}
+
+run_program() {
+  if ! gcc -z noexecstack -o "$work/prog" "$work/$name.s" 2>"$work/link-errors"; then
+    cat "$work/link-errors"
+    fail "the assembly does not assemble and link"
+    return
+  fi
+  local input=/dev/null
+  [ -f "$base.in" ] && input="$base.in"
+  (cd "$work" && timeout 20 ./prog <"$input" >run-stdout 2>/dev/null)
+  local runStatus=$?
+  { printf 'status %d\n' "$runStatus"; cat "$work/run-stdout"; } >"$work/run"
+}
+
+if [ "$mode" = update ]; then
+  cp "$work/expected" "$base.expected"
+  if [ -s "$work/stderr" ]; then cp "$work/stderr" "$base.err"; else rm -f "$base.err"; fi
+  if [ -f "$base.s" ] && [ -f "$work/$name.s" ]; then cp "$work/$name.s" "$base.s"; fi
+  if [ -f "$base.run" ] && [ -f "$work/$name.s" ]; then
+    run_program
+    [ -f "$work/run" ] && cp "$work/run" "$base.run"
+  fi
+  exit 0
+fi
+
+if [ -f "$base.expected" ]; then
+  compare "$base.expected" "$work/expected" "status and standard output"
+else
+  fail "missing $name.expected (run the update-golden target)"
+fi
+
+if [ -f "$base.err" ]; then
+  compare "$base.err" "$work/stderr" "standard error"
+elif [ "$status" -ne 1 ] && [ -s "$work/stderr" ]; then
+  cat "$work/stderr"
+  fail "unexpected standard error"
+fi
+
+if [ "$status" -eq 0 ] && [ ! -f "$work/$name.s" ]; then fail "status 0 but no $name.s written"; fi
+if [ "$status" -ne 0 ] && [ -e "$work/$name.s" ]; then fail "status $status but $name.s written"; fi
+
+if [ -f "$base.s" ] && [ -f "$work/$name.s" ]; then compare "$base.s" "$work/$name.s" "assembly"; fi
+
+if [ -f "$base.run" ] && [ -f "$work/$name.s" ]; then
+  run_program
+  [ -f "$work/run" ] && compare "$base.run" "$work/run" "status and output of the linked program"
+fi
+
+exit "$failed"
