@@ -1,0 +1,295 @@
+#include "semantics/microVelk.h"
+
+#include <functional>
+#include <ostream>
+
+#include "support/record.h"
+
+namespace velk::microVelk {
+
+namespace {
+
+template <typename F>
+decltype(auto) withCase(const Node* n, F&& f) {
+  switch (n->kind) {
+    case Kind::IntLiter:
+      return f(*static_cast<const IntLiter*>(n));
+    case Kind::BoolLiter:
+      return f(*static_cast<const BoolLiter*>(n));
+    case Kind::CharLiter:
+      return f(*static_cast<const CharLiter*>(n));
+    case Kind::ArrayLiter:
+      return f(*static_cast<const ArrayLiter*>(n));
+    case Kind::NullLiter:
+      return f(*static_cast<const NullLiter*>(n));
+    case Kind::Ident:
+      return f(*static_cast<const Ident*>(n));
+    case Kind::ArrayElem:
+      return f(*static_cast<const ArrayElem*>(n));
+    case Kind::UnaryOp:
+      return f(*static_cast<const UnaryOp*>(n));
+    case Kind::BinaryOp:
+      return f(*static_cast<const BinaryOp*>(n));
+    case Kind::Call:
+      return f(*static_cast<const Call*>(n));
+    case Kind::Assign:
+      return f(*static_cast<const Assign*>(n));
+    case Kind::If:
+      return f(*static_cast<const If*>(n));
+    case Kind::While:
+      return f(*static_cast<const While*>(n));
+    case Kind::Return:
+      return f(*static_cast<const Return*>(n));
+    case Kind::FuncDecl:
+      return f(*static_cast<const FuncDecl*>(n));
+    case Kind::Program:
+      return f(*static_cast<const Program*>(n));
+    case Kind::Builtin:
+      return f(*static_cast<const Builtin*>(n));
+  }
+  throw UnexpectedFailure("typed node of unknown kind");
+}
+
+template <typename T>
+requires(std::is_arithmetic_v<T> || std::is_enum_v<T>) bool fieldEqual(T a, T b) {
+  return a == b;
+}
+bool fieldEqual(std::u16string_view a, std::u16string_view b) {
+  return a == b;
+}
+bool fieldEqual(std::string_view a, std::string_view b) {
+  return a == b;
+}
+template <std::uint32_t b>
+bool fieldEqual(const Handle<b>& x, const Handle<b>& y) {
+  return equal(x.node(), y.node());
+}
+bool fieldEqual(const Node* a, const Node* b) {
+  return equal(a, b);
+}
+template <typename T>
+bool fieldEqual(const std::vector<T>& a, const std::vector<T>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!fieldEqual(a[i], b[i])) return false;
+  return true;
+}
+
+template <typename T>
+requires std::is_arithmetic_v<T> std::size_t fieldHash(T v) {
+  return std::hash<T>{}(v);
+}
+template <typename T>
+requires std::is_enum_v<T> std::size_t fieldHash(T v) {
+  return static_cast<std::size_t>(v);
+}
+std::size_t fieldHash(std::u16string_view v) {
+  return std::hash<std::u16string_view>{}(v);
+}
+std::size_t fieldHash(std::string_view v) {
+  return std::hash<std::string_view>{}(v);
+}
+template <std::uint32_t b>
+std::size_t fieldHash(const Handle<b>& h) {
+  return hash(h.node());
+}
+std::size_t fieldHash(const Node* n) {
+  return hash(n);
+}
+template <typename T>
+std::size_t fieldHash(const std::vector<T>& items) {
+  std::size_t h = items.size();
+  for (const auto& item : items)
+    h = record::mix(h, fieldHash(item));
+  return h;
+}
+
+void appendNode(std::string& out, const Node* n);
+
+void appendField(std::string& out, std::int32_t v) {
+  out += std::to_string(v);
+}
+void appendField(std::string& out, bool v) {
+  out += v ? "true" : "false";
+}
+// Characters and names stand as themselves, unquoted and unescaped: a line feed in a character
+// literal is a raw line feed in the text.
+void appendField(std::string& out, char16_t v) {
+  record::appendUtf8(out, std::u16string_view(&v, 1));
+}
+void appendField(std::string& out, const std::u16string& v) {
+  record::appendUtf8(out, v);
+}
+void appendField(std::string& out, std::string_view v) {
+  out += v;
+}
+void appendField(std::string& out, UnaryOperator op) {
+  out += toString(op);
+}
+void appendField(std::string& out, BinaryOperator op) {
+  out += toString(op);
+}
+template <std::uint32_t b>
+void appendField(std::string& out, const Handle<b>& h) {
+  appendNode(out, h.node());
+}
+void appendField(std::string& out, const Node* n) {
+  appendNode(out, n);
+}
+template <typename T>
+void appendField(std::string& out, const std::vector<T>& items) {
+  record::appendList(out, items, [](std::string& o, const T& item) { appendField(o, item); });
+}
+
+void appendNode(std::string& out, const Node* n) {
+  if (n->kind == Kind::Builtin) {
+    out += static_cast<const Builtin*>(n)->name;
+    return;
+  }
+  out += caseName(n->kind);
+  out += '(';
+  withCase(n, [&](const auto& c) {
+    bool first = true;
+    std::apply(
+        [&](const auto&... field) {
+          ((out += first ? "" : ",", first = false, appendField(out, field)), ...);
+        },
+        c.fields());
+  });
+  out += ')';
+}
+
+}  // namespace
+
+bool equal(const Node* a, const Node* b) {
+  if (a == b) return true;
+  if (a == nullptr || b == nullptr || a->kind != b->kind) return false;
+  return withCase(a, [&](const auto& x) {
+    const auto& y = static_cast<const std::decay_t<decltype(x)>&>(*b);
+    return std::apply(
+        [&](const auto&... xs) {
+          return std::apply([&](const auto&... ys) { return (fieldEqual(xs, ys) && ...); },
+                            y.fields());
+        },
+        x.fields());
+  });
+}
+
+std::size_t hash(const Node* node) {
+  if (node == nullptr) return 0;
+  std::size_t h = std::hash<std::string_view>{}(caseName(node->kind));
+  withCase(node, [&](const auto& c) {
+    std::apply([&](const auto&... field) { ((h = record::mix(h, fieldHash(field))), ...); },
+               c.fields());
+  });
+  return h;
+}
+
+std::string toString(const Node* node) {
+  if (node == nullptr) return "<none>";
+  std::string out;
+  appendNode(out, node);
+  return out;
+}
+
+std::string_view toString(UnaryOperator op) {
+  switch (op) {
+    case UnaryOperator::Negate:
+      return "Negate";
+    case UnaryOperator::Not:
+      return "Not";
+    case UnaryOperator::Len:
+      return "Len";
+    case UnaryOperator::Ord:
+      return "Ord";
+    case UnaryOperator::Chr:
+      return "Chr";
+  }
+  throw UnexpectedFailure("unknown unary operator");
+}
+
+std::string_view toString(BinaryOperator op) {
+  switch (op) {
+    case BinaryOperator::Add:
+      return "Add";
+    case BinaryOperator::Sub:
+      return "Sub";
+    case BinaryOperator::Mul:
+      return "Mul";
+    case BinaryOperator::Div:
+      return "Div";
+    case BinaryOperator::Mod:
+      return "Mod";
+    case BinaryOperator::Eq:
+      return "Eq";
+    case BinaryOperator::Neq:
+      return "Neq";
+    case BinaryOperator::Greater:
+      return "Greater";
+    case BinaryOperator::GreaterEq:
+      return "GreaterEq";
+    case BinaryOperator::Less:
+      return "Less";
+    case BinaryOperator::LessEq:
+      return "LessEq";
+    case BinaryOperator::And:
+      return "And";
+    case BinaryOperator::Or:
+      return "Or";
+  }
+  throw UnexpectedFailure("unknown binary operator");
+}
+
+BinaryOperator fromAst(ast::BinaryOp node) {
+  switch (node.kind()) {
+    case ast::Kind::Add:
+      return BinaryOperator::Add;
+    case ast::Kind::Sub:
+      return BinaryOperator::Sub;
+    case ast::Kind::Mul:
+      return BinaryOperator::Mul;
+    case ast::Kind::Div:
+      return BinaryOperator::Div;
+    case ast::Kind::Mod:
+      return BinaryOperator::Mod;
+    case ast::Kind::Greater:
+      return BinaryOperator::Greater;
+    case ast::Kind::GreaterEq:
+      return BinaryOperator::GreaterEq;
+    case ast::Kind::Less:
+      return BinaryOperator::Less;
+    case ast::Kind::LessEq:
+      return BinaryOperator::LessEq;
+    case ast::Kind::Eq:
+      return BinaryOperator::Eq;
+    case ast::Kind::Neq:
+      return BinaryOperator::Neq;
+    case ast::Kind::And:
+      return BinaryOperator::And;
+    case ast::Kind::Or:
+      return BinaryOperator::Or;
+    default:
+      break;
+  }
+  throw UnexpectedFailure("not a binary operator: " + ast::toString(node));
+}
+
+UnaryOperator fromAst(ast::UnaryOp node) {
+  switch (node.kind()) {
+    case ast::Kind::Negate:
+      return UnaryOperator::Negate;
+    case ast::Kind::Not:
+      return UnaryOperator::Not;
+    case ast::Kind::Len:
+      return UnaryOperator::Len;
+    case ast::Kind::Ord:
+      return UnaryOperator::Ord;
+    case ast::Kind::Chr:
+      return UnaryOperator::Chr;
+    default:
+      break;
+  }
+  throw UnexpectedFailure("not a unary operator: " + ast::toString(node));
+}
+
+}  // namespace velk::microVelk

@@ -1,0 +1,420 @@
+// The typed intermediate form: what the type checker produces and the code generator translates.
+// It is small: ten expression kinds that each carry their type `ty`, five statement kinds, function
+// declarations and the program. Source constructs needing run-time support are already calls of
+// built-in targets, pairs are two-element arrays and string literals are character arrays.
+// Like the syntax tree, nodes are kind-tagged structs in the compilation's arena behind family
+// handles (a `Call` is an expression and a statement; an `Ident` is an expression, a place and a
+// call target), and one node may sit in several places (the lowering of `read` shares its target).
+// The record text form of every statement is written into the assembly as a comment.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "semantics/types.h"
+#include "support/Failure.h"
+#include "support/arena.h"
+#include "syntax/ast.h"
+
+namespace velk::microVelk {
+
+using types::SemType;
+
+enum class Kind : std::uint8_t {
+  IntLiter,
+  BoolLiter,
+  CharLiter,
+  ArrayLiter,
+  NullLiter,
+  Ident,
+  ArrayElem,
+  UnaryOp,
+  BinaryOp,
+  Call,
+  Assign,
+  If,
+  While,
+  Return,
+  FuncDecl,
+  Program,
+  Builtin,
+};
+inline constexpr std::size_t kindCount = static_cast<std::size_t>(Kind::Builtin) + 1;
+
+namespace family {
+inline constexpr std::uint32_t None = 0;
+inline constexpr std::uint32_t Expr = 1u << 0;
+inline constexpr std::uint32_t LValue = 1u << 1;
+inline constexpr std::uint32_t CallTarget = 1u << 2;
+inline constexpr std::uint32_t Stmt = 1u << 3;
+}  // namespace family
+
+struct KindRow {
+  Kind kind;
+  std::string_view name;
+  std::uint32_t families;
+};
+
+inline constexpr std::array<KindRow, kindCount> kindRows{{
+    {Kind::IntLiter, "IntLiter", family::Expr},
+    {Kind::BoolLiter, "BoolLiter", family::Expr},
+    {Kind::CharLiter, "CharLiter", family::Expr},
+    {Kind::ArrayLiter, "ArrayLiter", family::Expr},
+    {Kind::NullLiter, "NullLiter", family::Expr},
+    {Kind::Ident, "Ident", family::Expr | family::LValue | family::CallTarget},
+    {Kind::ArrayElem, "ArrayElem", family::Expr | family::LValue},
+    {Kind::UnaryOp, "UnaryOp", family::Expr},
+    {Kind::BinaryOp, "BinaryOp", family::Expr},
+    {Kind::Call, "Call", family::Expr | family::Stmt},
+    {Kind::Assign, "Assign", family::Stmt},
+    {Kind::If, "If", family::Stmt},
+    {Kind::While, "While", family::Stmt},
+    {Kind::Return, "Return", family::Stmt},
+    {Kind::FuncDecl, "FuncDecl", family::None},
+    {Kind::Program, "Program", family::None},
+    {Kind::Builtin, "Builtin", family::CallTarget},
+}};
+
+constexpr const KindRow& row(Kind kind) {
+  return kindRows[static_cast<std::size_t>(kind)];
+}
+constexpr std::string_view caseName(Kind kind) {
+  return row(kind).name;
+}
+constexpr bool inFamily(Kind kind, std::uint32_t familyBit) {
+  return (row(kind).families & familyBit) != 0;
+}
+constexpr bool familyIncludes(std::uint32_t outer, std::uint32_t inner) {
+  for (const KindRow& r : kindRows)
+    if ((r.families & inner) != 0 && (r.families & outer) == 0) return false;
+  return true;
+}
+
+// Prefix operators, one to one with the syntax tree's.
+enum class UnaryOperator : std::uint8_t { Negate, Not, Len, Ord, Chr };
+// Binary operators; `fromAst` picks the case from a syntax-tree operator node by its node type.
+enum class BinaryOperator : std::uint8_t {
+  Add,
+  Sub,
+  Mul,
+  Div,
+  Mod,
+  Eq,
+  Neq,
+  Greater,
+  GreaterEq,
+  Less,
+  LessEq,
+  And,
+  Or,
+};
+std::string_view toString(UnaryOperator op);
+std::string_view toString(BinaryOperator op);
+BinaryOperator fromAst(ast::BinaryOp node);
+UnaryOperator fromAst(ast::UnaryOp node);
+
+// What every node starts with.
+struct Node {
+  Kind kind;
+  constexpr explicit Node(Kind k) : kind(k) {}
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+};
+
+// Every expression node: its type, which never takes part in equality, hashing or the text form.
+struct ExprNode : Node {
+  SemType ty;
+  ExprNode(Kind k, SemType t) : Node(k), ty(t) {}
+};
+
+// Structural operations: same kind and equal fields; `ty` and `retTy` never count. The text is
+// the record text form, written unchanged into the assembly comments.
+bool equal(const Node* a, const Node* b);
+std::size_t hash(const Node* node);
+std::string toString(const Node* node);
+
+// A handle on a node of one family; converts from any node type of the family and from the handle
+// of a family it includes.
+template <std::uint32_t familyBit>
+class Handle {
+ public:
+  static constexpr std::uint32_t bit = familyBit;
+
+  Handle() = default;
+  template <typename T>
+  requires(std::is_base_of_v<Node, T>&& inFamily(T::caseKind, familyBit)) Handle(const T* node)
+      : node_(node) {}
+  template <std::uint32_t otherBit>
+  requires(otherBit != familyBit && familyIncludes(familyBit, otherBit))
+      Handle(const Handle<otherBit>& other)
+      : node_(other.node()) {}
+
+  const Node* node() const { return node_; }
+  Kind kind() const { return node_->kind; }
+  explicit operator bool() const { return node_ != nullptr; }
+
+  template <typename T>
+  bool is() const {
+    return node_ != nullptr && node_->kind == T::caseKind;
+  }
+  template <typename T>
+  const T* as() const {
+    if (!is<T>())
+      throw UnexpectedFailure("typed node is not a " + std::string(caseName(T::caseKind)));
+    return static_cast<const T*>(node_);
+  }
+  template <typename T>
+  const T* tryAs() const {
+    return is<T>() ? static_cast<const T*>(node_) : nullptr;
+  }
+
+ protected:
+  template <std::uint32_t>
+  friend class Handle;
+  template <typename To, std::uint32_t fromBit>
+  friend To narrow(const Handle<fromBit>& from);
+
+  const Node* node_ = nullptr;
+};
+
+// The same node as a handle of another family, or an empty handle when it is not in that family.
+template <typename To, std::uint32_t fromBit>
+To narrow(const Handle<fromBit>& from) {
+  To to;
+  if (from && inFamily(from.kind(), To::bit)) to.node_ = from.node();
+  return to;
+}
+
+template <std::uint32_t a, std::uint32_t b>
+bool operator==(const Handle<a>& x, const Handle<b>& y) {
+  return equal(x.node(), y.node());
+}
+
+class Expr : public Handle<family::Expr> {
+ public:
+  using Handle::Handle;
+  SemType ty() const { return static_cast<const ExprNode*>(node_)->ty; }
+};
+
+// Assignable places: `Ident` and `ArrayElem`; every one is an expression.
+class LValue : public Handle<family::LValue> {
+ public:
+  using Handle::Handle;
+  SemType ty() const { return static_cast<const ExprNode*>(node_)->ty; }
+};
+
+// What a call calls: a user function's `Ident` or a `Builtin`.
+class CallTarget : public Handle<family::CallTarget> {
+ public:
+  using Handle::Handle;
+  SemType retTy() const;
+};
+
+class Stmt : public Handle<family::Stmt> {
+ public:
+  using Handle::Handle;
+};
+
+// ---- Node types. Fields in order in `fields()`; the type is given last at construction.
+
+template <Kind K, typename V>
+struct Literal : ExprNode {
+  static constexpr Kind caseKind = K;
+  const V v;
+  Literal(V value, SemType t) : ExprNode(K, t), v(value) {}
+  auto fields() const { return std::tie(v); }
+};
+using IntLiter = Literal<Kind::IntLiter, std::int32_t>;
+using BoolLiter = Literal<Kind::BoolLiter, bool>;
+using CharLiter = Literal<Kind::CharLiter, char16_t>;
+
+// Array literals, pair literals (two elements, typed as the pair), string literals and format
+// strings (character literals typed `string`).
+struct ArrayLiter : ExprNode {
+  static constexpr Kind caseKind = Kind::ArrayLiter;
+  const std::vector<Expr> elems;
+  ArrayLiter(std::vector<Expr> e, SemType t) : ExprNode(caseKind, t), elems(std::move(e)) {}
+  auto fields() const { return std::tie(elems); }
+};
+
+// "null", of a pair type.
+struct NullLiter : ExprNode {
+  static constexpr Kind caseKind = Kind::NullLiter;
+  explicit NullLiter(SemType t) : ExprNode(caseKind, t) {}
+  auto fields() const { return std::tie(); }
+};
+
+// A numbered name: a variable, a parameter or a user function. Its `retTy` is its `ty`.
+struct Ident : ExprNode {
+  static constexpr Kind caseKind = Kind::Ident;
+  const std::u16string name;
+  const std::int32_t uid;
+  Ident(std::u16string n, std::int32_t u, SemType t)
+      : ExprNode(caseKind, t), name(std::move(n)), uid(u) {}
+  auto fields() const { return std::tie(name, uid); }
+  SemType retTy() const { return ty; }
+};
+
+// Element `index` of the array (or pair) `value`.
+struct ArrayElem : ExprNode {
+  static constexpr Kind caseKind = Kind::ArrayElem;
+  const Expr value;
+  const Expr index;
+  ArrayElem(Expr v, Expr i, SemType t) : ExprNode(caseKind, t), value(v), index(i) {}
+  auto fields() const { return std::tie(value, index); }
+};
+
+struct UnaryOp : ExprNode {
+  static constexpr Kind caseKind = Kind::UnaryOp;
+  const Expr x;
+  const UnaryOperator op;
+  UnaryOp(Expr operand, UnaryOperator o, SemType t) : ExprNode(caseKind, t), x(operand), op(o) {}
+  auto fields() const { return std::tie(x, op); }
+};
+
+struct BinaryOp : ExprNode {
+  static constexpr Kind caseKind = Kind::BinaryOp;
+  const Expr x;
+  const Expr y;
+  const BinaryOperator op;
+  BinaryOp(Expr left, Expr right, BinaryOperator o, SemType t)
+      : ExprNode(caseKind, t), x(left), y(right), op(o) {}
+  auto fields() const { return std::tie(x, y, op); }
+};
+
+// A call of a user function or of a built-in; an expression (as a whole right-hand side) and a
+// statement (the lowered print, free and exit).
+struct Call : ExprNode {
+  static constexpr Kind caseKind = Kind::Call;
+  const CallTarget target;
+  const std::vector<Expr> args;
+  Call(CallTarget tgt, std::vector<Expr> a, SemType t)
+      : ExprNode(caseKind, t), target(tgt), args(std::move(a)) {}
+  auto fields() const { return std::tie(target, args); }
+};
+
+// Declarations with an initialiser and assignments alike.
+struct Assign : Node {
+  static constexpr Kind caseKind = Kind::Assign;
+  const LValue lhs;
+  const Expr rhs;
+  Assign(LValue l, Expr r) : Node(caseKind), lhs(l), rhs(r) {}
+  auto fields() const { return std::tie(lhs, rhs); }
+};
+
+struct If : Node {
+  static constexpr Kind caseKind = Kind::If;
+  const Expr cond;
+  const std::vector<Stmt> thenBranch;
+  const std::vector<Stmt> elseBranch;
+  If(Expr c, std::vector<Stmt> t, std::vector<Stmt> e)
+      : Node(caseKind), cond(c), thenBranch(std::move(t)), elseBranch(std::move(e)) {}
+  auto fields() const { return std::tie(cond, thenBranch, elseBranch); }
+};
+
+struct While : Node {
+  static constexpr Kind caseKind = Kind::While;
+  const Expr cond;
+  const std::vector<Stmt> body;
+  While(Expr c, std::vector<Stmt> b) : Node(caseKind), cond(c), body(std::move(b)) {}
+  auto fields() const { return std::tie(cond, body); }
+};
+
+struct Return : Node {
+  static constexpr Kind caseKind = Kind::Return;
+  const Expr expr;
+  explicit Return(Expr e) : Node(caseKind), expr(e) {}
+  auto fields() const { return std::tie(expr); }
+};
+
+struct FuncDecl : Node {
+  static constexpr Kind caseKind = Kind::FuncDecl;
+  const Ident* const name;
+  const std::vector<const Ident*> params;
+  const std::vector<Stmt> body;
+  FuncDecl(const Ident* n, std::vector<const Ident*> p, std::vector<Stmt> b)
+      : Node(caseKind), name(n), params(std::move(p)), body(std::move(b)) {}
+  auto fields() const { return std::tie(name, params, body); }
+};
+
+struct Program : Node {
+  static constexpr Kind caseKind = Kind::Program;
+  const std::vector<const FuncDecl*> funcs;
+  const std::vector<Stmt> stmts;
+  Program(std::vector<const FuncDecl*> f, std::vector<Stmt> s)
+      : Node(caseKind), funcs(std::move(f)), stmts(std::move(s)) {}
+  auto fields() const { return std::tie(funcs, stmts); }
+};
+
+// The built-in call targets: six shared values, printed and compared by name. The code generator
+// emits a wrapper labelled "_" followed by the name for each.
+struct Builtin : Node {
+  static constexpr Kind caseKind = Kind::Builtin;
+  enum class Which : std::uint8_t { Read, Printf, Exit, Free, Malloc, PrintCharArray };
+  const Which which;
+  const std::string_view name;
+  SemType retTy() const { return SemType::Unknown(); }
+  auto fields() const { return std::tie(name); }
+
+  static const Builtin Read;
+  static const Builtin Printf;
+  static const Builtin Exit;
+  static const Builtin Free;
+  static const Builtin Malloc;
+  static const Builtin PrintCharArray;
+
+ private:
+  constexpr Builtin(Which w, std::string_view n) : Node(caseKind), which(w), name(n) {}
+};
+
+inline const Builtin Builtin::Read{Builtin::Which::Read, "read"};
+inline const Builtin Builtin::Printf{Builtin::Which::Printf, "printf"};
+inline const Builtin Builtin::Exit{Builtin::Which::Exit, "exit"};
+inline const Builtin Builtin::Free{Builtin::Which::Free, "free"};
+inline const Builtin Builtin::Malloc{Builtin::Which::Malloc, "malloc"};
+inline const Builtin Builtin::PrintCharArray{Builtin::Which::PrintCharArray, "printCharArray"};
+
+inline SemType CallTarget::retTy() const {
+  return kind() == Kind::Ident ? static_cast<const Ident*>(node_)->ty : SemType::Unknown();
+}
+
+// Builds a node in `arena` from its fields in order, then (for expressions) its type.
+template <typename T, typename... Args>
+const T* make(Arena& arena, Args&&... args) {
+  return arena.make<T>(std::forward<Args>(args)...);
+}
+
+// Structural equality and hash as function objects, for tables keyed by nodes (the code
+// generator's stack slots keyed by `Ident`).
+struct NodeHash {
+  std::size_t operator()(const Node* node) const { return hash(node); }
+  template <std::uint32_t b>
+  std::size_t operator()(const Handle<b>& h) const {
+    return hash(h.node());
+  }
+};
+struct NodeEqual {
+  bool operator()(const Node* a, const Node* b) const { return equal(a, b); }
+  template <std::uint32_t a, std::uint32_t b>
+  bool operator()(const Handle<a>& x, const Handle<b>& y) const {
+    return equal(x.node(), y.node());
+  }
+};
+
+template <std::uint32_t b>
+std::string toString(const Handle<b>& h) {
+  return toString(h.node());
+}
+template <std::uint32_t b>
+std::ostream& operator<<(std::ostream& out, const Handle<b>& h) {
+  return out << toString(h.node());
+}
+
+}  // namespace velk::microVelk

@@ -1,0 +1,126 @@
+#include "semantics/microVelk.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace velk::microVelk {
+namespace {
+
+class MicroVelkTest : public ::testing::Test {
+ protected:
+  Arena arena;
+  SemType i = SemType::Int();
+
+  const Ident* id(const char16_t* name, int uid, SemType t = SemType::Int()) {
+    return make<Ident>(arena, name, uid, t);
+  }
+  const IntLiter* num(int v) { return make<IntLiter>(arena, v, i); }
+  const CharLiter* chr(char16_t c) { return make<CharLiter>(arena, c, SemType::Char()); }
+  // A format string or string literal: character literals typed `string`.
+  const ArrayLiter* format(std::u16string_view text) {
+    std::vector<Expr> chars;
+    for (char16_t c : text)
+      chars.push_back(chr(c));
+    return make<ArrayLiter>(arena, chars, SemType::String());
+  }
+};
+
+TEST_F(MicroVelkTest, RecordTextForm) {
+  const Ident* x = id(u"x", 0);
+  struct Case {
+    const Node* node;
+    std::string text;
+  };
+  const Case cases[] = {
+      {num(-7), "IntLiter(-7)"},
+      {num(-2147483647 - 1), "IntLiter(-2147483648)"},
+      {make<BoolLiter>(arena, false, SemType::Bool()), "BoolLiter(false)"},
+      {chr(u' '), "CharLiter( )"},
+      {chr(u','), "CharLiter(,)"},
+      {chr(u')'), "CharLiter())"},
+      {x, "Ident(x,0)"},
+      {make<Assign>(arena, x, num(5)), "Assign(Ident(x,0),IntLiter(5))"},
+      {make<ArrayElem>(arena, id(u"p", 1), num(0), i), "ArrayElem(Ident(p,1),IntLiter(0))"},
+      {make<BinaryOp>(arena, id(u"y", 0), num(1), BinaryOperator::Add, i),
+       "BinaryOp(Ident(y,0),IntLiter(1),Add)"},
+      {make<UnaryOp>(arena, x, UnaryOperator::Negate, i), "UnaryOp(Ident(x,0),Negate)"},
+      {make<Call>(arena, &Builtin::Printf, std::vector<Expr>{format(u"%d"), num(5)},
+                  SemType::Unknown()),
+       "Call(printf,List(ArrayLiter(List(CharLiter(%), CharLiter(d))), IntLiter(5)))"},
+      {make<Call>(arena, id(u"f", 0), std::vector<Expr>{}, i), "Call(Ident(f,0),List())"},
+      {make<If>(arena, make<BoolLiter>(arena, true, SemType::Bool()), std::vector<Stmt>{},
+                std::vector<Stmt>{}),
+       "If(BoolLiter(true),List(),List())"},
+      {make<Return>(arena, make<NullLiter>(arena, SemType::Pair(i, i))), "Return(NullLiter())"},
+      {make<ArrayLiter>(arena, std::vector<Expr>{}, SemType::Array(i)), "ArrayLiter(List())"},
+      {chr(u'\n'), "CharLiter(\n)"},
+      {make<Return>(arena, make<UnaryOp>(arena, x, UnaryOperator::Negate, SemType::Unknown())),
+       "Return(UnaryOp(Ident(x,0),Negate))"},
+      {make<While>(arena, make<BinaryOp>(arena, x, num(3), BinaryOperator::Less, SemType::Bool()),
+                   std::vector<Stmt>{make<Assign>(
+                       arena, x, make<BinaryOp>(arena, x, num(1), BinaryOperator::Add, i))}),
+       "While(BinaryOp(Ident(x,0),IntLiter(3),Less),List(Assign(Ident(x,0),BinaryOp(Ident(x,0),"
+       "IntLiter(1),Add))))"},
+      {make<FuncDecl>(arena, id(u"f", 0), std::vector<const Ident*>{id(u"a", 0), id(u"b", 0)},
+                      std::vector<Stmt>{make<Return>(arena, num(1))}),
+       "FuncDecl(Ident(f,0),List(Ident(a,0), Ident(b,0)),List(Return(IntLiter(1))))"},
+      {make<Program>(arena, std::vector<const FuncDecl*>{}, std::vector<Stmt>{}),
+       "Program(List(),List())"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(toString(c.node), c.text);
+}
+
+TEST_F(MicroVelkTest, ReadSharesItsTargetBetweenAssignmentAndCall) {
+  const Ident* x = id(u"x", 0);
+  const Call* read =
+      make<Call>(arena, &Builtin::Read, std::vector<Expr>{format(u" %d"), x}, SemType::Unknown());
+  Stmt stmt = make<Assign>(arena, x, read);
+  EXPECT_EQ(toString(stmt),
+            "Assign(Ident(x,0),Call(read,List(ArrayLiter(List(CharLiter( ), CharLiter(%), "
+            "CharLiter(d))), Ident(x,0))))");
+  EXPECT_EQ(stmt.as<Assign>()->lhs.node(), read->args[1].node());
+}
+
+TEST_F(MicroVelkTest, TypesTakeNoPartInEqualityOrHash) {
+  const Ident* xInt = id(u"x", 0, SemType::Int());
+  const Ident* xChar = id(u"x", 0, SemType::Char());
+  EXPECT_TRUE(equal(xInt, xChar));
+  EXPECT_EQ(hash(xInt), hash(xChar));
+  EXPECT_FALSE(equal(xInt, id(u"x", 1)));
+  EXPECT_TRUE(equal(make<NullLiter>(arena, SemType::Pair(i, i)),
+                    make<NullLiter>(arena, SemType::Pair(SemType::Char(), i))));
+  EXPECT_FALSE(equal(make<UnaryOp>(arena, xInt, UnaryOperator::Not, i),
+                     make<UnaryOp>(arena, xInt, UnaryOperator::Negate, i)));
+  EXPECT_EQ(Expr(xChar).ty(), SemType::Char());
+  EXPECT_EQ(CallTarget(xChar).retTy(), SemType::Char());
+  EXPECT_EQ(CallTarget(&Builtin::Malloc).retTy(), SemType::Unknown());
+  EXPECT_TRUE(equal(&Builtin::Free, &Builtin::Free));
+  EXPECT_FALSE(equal(&Builtin::Free, &Builtin::Exit));
+  EXPECT_EQ(toString(&Builtin::PrintCharArray), "printCharArray");
+}
+
+TEST(MicroVelk, BinaryOperatorFromSyntaxTree) {
+  Arena arena;
+  ast::Position p;
+  const ast::Ident* a = ast::make<ast::Ident>(arena, u"a", p);
+  struct Case {
+    ast::BinaryOp node;
+    BinaryOperator op;
+  };
+  const Case cases[] = {
+      {ast::make<ast::Add>(arena, a, a, p), BinaryOperator::Add},
+      {ast::make<ast::Mod>(arena, a, a, p), BinaryOperator::Mod},
+      {ast::make<ast::GreaterEq>(arena, a, a, p), BinaryOperator::GreaterEq},
+      {ast::make<ast::LessEq>(arena, a, a, p), BinaryOperator::LessEq},
+      {ast::make<ast::Neq>(arena, a, a, p), BinaryOperator::Neq},
+      {ast::make<ast::Or>(arena, a, a, p), BinaryOperator::Or},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(fromAst(c.node), c.op);
+  EXPECT_EQ(fromAst(ast::UnaryOp(ast::make<ast::Chr>(arena, a, p))), UnaryOperator::Chr);
+}
+
+}  // namespace
+}  // namespace velk::microVelk
