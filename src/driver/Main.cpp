@@ -106,13 +106,25 @@ int Main::compile(const std::filesystem::path& sourcePath,
 }
 
 std::variant<TypedProgram, int> Main::frontend(std::u16string_view source, std::ostream& reports) {
-  // The parser is called here: on a syntax error its message and one newline go to `reports`
-  // and the status is syntaxError. Then one error collector is made, the renamer and always the
-  // type checker run with it, and a non-empty collector is reported with reportErrors.
+  // The stages are called here in turn. parser::parse: on a syntax error, its message and one
+  // newline go to `reports` and the status is syntaxError. Then one collector
+  // `std::vector<Error> errors` is made, renamer::rename and then, always, typeChecker::check
+  // run with it; if it is not empty, the result is
+  // reportErrors(errors, text::LineIndex(source), reports), else the typed program.
   // Until the parser is wired in, a decoded source goes no further.
   (void)source;
   (void)reports;
   return success;
+}
+
+int Main::reportErrors(const std::vector<Error>& errors, const text::LineIndex& source,
+                       std::ostream& reports) {
+  int status = semanticErrors;
+  for (const Error& error : errors) {
+    printError(error, source, reports);
+    if (error.isInternal()) status = semanticInternalError;
+  }
+  return status;
 }
 
 Chain<OutputLine> Main::backend(const TypedProgram& program) {

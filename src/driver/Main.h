@@ -12,8 +12,10 @@
 #include <variant>
 #include <vector>
 
+#include "driver/Error.h"
 #include "support/Chain.h"
 #include "support/options.h"
+#include "support/text.h"
 
 namespace velk {
 
@@ -65,6 +67,11 @@ class Main {
   // errors, otherwise the exit status after every report has been printed on `reports`.
   static std::variant<TypedProgram, int> frontend(std::u16string_view source,
                                                   std::ostream& reports);
+
+  // Prints the report of every collected error in order, then returns the status: 201 when one
+  // of them is an internal error, else 200. The collector must not be empty.
+  static int reportErrors(const std::vector<Error>& errors, const text::LineIndex& source,
+                          std::ostream& reports);
 
   // Generates the output lines of a typed program.
   static Chain<OutputLine> backend(const TypedProgram& program);
