@@ -1,0 +1,122 @@
+#include "support/parsing/Failure.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "support/Failure.h"
+
+namespace velk::parsing {
+namespace {
+
+// One table of distinct texts; ids are indices in order of first use.
+template <typename Key>
+class Interner {
+ public:
+  explicit Interner(std::size_t limit, const char* what) : limit_(limit), what_(what) {}
+
+  std::uint16_t intern(const Key& key) {
+    auto found = ids_.find(key);
+    if (found != ids_.end()) return found->second;
+    if (keys_.size() >= limit_) {
+      throw UnexpectedFailure(std::string("too many distinct parse ") + what_);
+    }
+    auto id = static_cast<std::uint16_t>(keys_.size());
+    keys_.push_back(key);
+    ids_.emplace(key, id);
+    return id;
+  }
+  const Key& operator[](std::uint16_t id) const { return keys_.at(id); }
+
+ private:
+  std::size_t limit_;
+  const char* what_;
+  std::vector<Key> keys_;
+  std::map<Key, std::uint16_t> ids_;
+};
+
+using ItemKey = std::pair<ItemKind, std::string>;
+
+Interner<ItemKey>& items() {
+  static Interner<ItemKey> table(maxItems, "items");
+  return table;
+}
+Interner<std::string>& reasons() {
+  static Interner<std::string> table(maxReasons, "reasons");
+  return table;
+}
+Interner<std::string>& descriptions() {
+  static Interner<std::string> table(65536, "descriptions");
+  return table;
+}
+
+// Ranks of unexpected items when two failures are united: end of input over a description over
+// raw input.
+int rank(Unexpected u) {
+  switch (u) {
+    case Unexpected::None:
+      return 0;
+    case Unexpected::Raw:
+      return 1;
+    case Unexpected::Description:
+      return 2;
+    case Unexpected::EndOfInput:
+      return 3;
+  }
+  return 0;
+}
+
+}  // namespace
+
+ItemId internItem(ItemKind kind, std::string_view text) {
+  return items().intern(ItemKey(kind, std::string(text)));
+}
+ItemId endOfInputItem() {
+  static const ItemId id = internItem(ItemKind::EndOfInput, "");
+  return id;
+}
+ItemKind itemKind(ItemId id) {
+  return items()[id].first;
+}
+const std::string& itemText(ItemId id) {
+  return items()[id].second;
+}
+ReasonId internReason(std::string_view text) {
+  return reasons().intern(std::string(text));
+}
+const std::string& reasonText(ReasonId id) {
+  return reasons()[id];
+}
+DescriptionId internDescription(std::string_view text) {
+  return descriptions().intern(std::string(text));
+}
+const std::string& descriptionText(DescriptionId id) {
+  return descriptions()[id];
+}
+
+Failure merge(const Failure& a, const Failure& b) {
+  if (a.occurrence != b.occurrence) return a.occurrence > b.occurrence ? a : b;
+  if (a.at.offset != b.at.offset) return a.at.offset > b.at.offset ? a : b;
+  if (a.isMessage || b.isMessage) {
+    if (!b.isMessage) return a;
+    if (!a.isMessage) return b;
+    Failure both = a;
+    both.messages.insert(both.messages.end(), b.messages.begin(), b.messages.end());
+    both.width = std::max(a.width, b.width);
+    return both;
+  }
+  Failure united = a;
+  united.expected |= b.expected;
+  united.reasons |= b.reasons;
+  united.insideToken = a.insideToken || b.insideToken;
+  // Of two items of the same rank the wider one stays; a missing item only widens the caret.
+  if (rank(b.unexpected) > rank(a.unexpected) ||
+      (rank(b.unexpected) == rank(a.unexpected) && b.width > a.width)) {
+    united.unexpected = b.unexpected;
+    united.description = b.description;
+  }
+  united.width = std::max(a.width, b.width);
+  return united;
+}
+
+}  // namespace velk::parsing

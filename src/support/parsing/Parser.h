@@ -1,0 +1,496 @@
+// A small parser-combinator layer over UTF-16 text, knowing nothing of any particular language.
+//
+// A `Parser<T>` is a cheap handle to an immutable function over a `State`; it either yields a T or
+// leaves a `Failure` in the state. A parser consumed input exactly when the offset moved, and that
+// decides how failures travel: an ordered choice commits to the first alternative that consumed
+// input, a repetition stops at the first failure that consumed none, and `atomic` turns any
+// failure back into one without consumption. Failures that let the parse go on are kept as hints
+// for the offset they occurred at, so a later failure there can list everything that would have
+// fitted. Usage:
+//
+//   // <pair> ::= "(" <item> "," <item> ")"
+//   const Parser<Pair>& pair() {
+//     static const Parser<Pair> rule =
+//         lift(makePair, "("_tok >> lazy(item), ","_tok >> lazy(item) << ")"_tok).label("pair");
+//     return rule;
+//   }
+//
+// `a >> b` keeps b's result, `a << b` keeps a's, `a | b` is ordered choice, `lift(f, p...)` runs
+// the parsers in turn and applies f to their results, `lazy(rule)` defers to a rule function so
+// rules may refer to each other. `parseAll` runs a parser over a whole input.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "support/Failure.h"
+#include "support/parsing/Failure.h"
+
+namespace velk::parsing {
+
+// The result of parsers that yield nothing of interest.
+struct Unit {
+  friend bool operator==(Unit, Unit) { return true; }
+};
+
+// Hints: the expected items of failures that let the parse go on, valid at one offset only.
+struct Hints {
+  ItemSet items;
+  std::uint32_t width = 0;
+  std::uint32_t offset = 0;
+};
+
+// The input and where parsing stands in it, the failure of the parser that last failed, and the
+// hints. One per run; parsers keep no state of their own.
+class State {
+ public:
+  explicit State(std::u16string_view input) : input_(input) {}
+
+  std::u16string_view input() const { return input_; }
+  const Position& position() const { return pos_; }
+  std::uint32_t offset() const { return pos_.offset; }
+  bool atEnd() const { return pos_.offset >= input_.size(); }
+  std::u16string_view rest() const { return input_.substr(pos_.offset); }
+  // The code unit `ahead` units after the current one; false when the input ends first.
+  bool has(std::size_t ahead = 0) const { return pos_.offset + ahead < input_.size(); }
+  char16_t peek(std::size_t ahead = 0) const { return input_[pos_.offset + ahead]; }
+
+  // Reads `units` code units. A line feed starts the next line; a tab moves to the next column
+  // of the form 4k+1; every other unit is one column.
+  void advance(std::size_t units);
+  // Returns to an earlier position (backtracking).
+  void backtrack(const Position& to) { pos_ = to; }
+
+  // An ordinary failure shown and occurring here, with `unexpected` found and caret width `width`.
+  Failure failureHere(Unexpected unexpected, std::uint32_t width) const;
+  // Stores `f` as the current failure. An ordinary failure shown at the current offset takes the
+  // hints valid there; raw input wanted at the end of the input becomes the end of input.
+  void raise(Failure f);
+  // The failure left by the parser that last failed.
+  Failure& failure() { return failure_; }
+
+  // Keeps the expected items of `f` as hints when it is ordinary, shown at the current offset and
+  // names at least one item.
+  void addHint(const Failure& f);
+  // The hints valid at the current offset (none when they belong to another offset).
+  Hints hintsHere() const;
+  void setHints(const Hints& h) { hints_ = h; }
+
+ private:
+  std::u16string_view input_;
+  Position pos_;
+  Failure failure_;
+  Hints hints_;
+};
+
+template <typename T>
+class Parser;
+
+namespace detail {
+template <typename P>
+struct ResultOf;
+template <typename T>
+struct ResultOf<Parser<T>> {
+  using type = T;
+};
+}  // namespace detail
+
+// The result type of a parser type.
+template <typename P>
+using ResultOf = typename detail::ResultOf<std::decay_t<P>>::type;
+
+// Messages of a guard: nothing when the value is accepted.
+using GuardMessages = std::optional<std::vector<std::string>>;
+
+template <typename T>
+class Parser {
+ public:
+  using Result = std::optional<T>;
+  using Fn = std::function<Result(State&)>;
+
+  explicit Parser(Fn fn) : fn_(std::make_shared<const Fn>(std::move(fn))) {}
+
+  Result operator()(State& st) const { return (*fn_)(st); }
+
+  // Applies f to the result.
+  template <typename F>
+  auto map(F f) const {
+    using R = std::invoke_result_t<F, T>;
+    return Parser<R>([self = *this, f](State& st) -> std::optional<R> {
+      auto r = self(st);
+      if (!r) return std::nullopt;
+      return f(std::move(*r));
+    });
+  }
+
+  // Replaces the result by `value`.
+  template <typename V>
+  Parser<V> as(V value) const {
+    return map([value](T) { return value; });
+  }
+
+  // An expected label: a failure before anything of this part was consumed names `text` instead
+  // of the part's own expected items.
+  Parser label(std::string_view text) const;
+  // An explanation: a failure before anything was consumed gains `text` as a reason.
+  Parser explain(std::string_view text) const;
+  // A hidden part: it names nothing where it could have begun.
+  Parser hide() const;
+  // Tests the parsed value: when `check` returns messages, the parse fails where this part began
+  // with those messages, as a failure after consumed input.
+  Parser guard(std::function<GuardMessages(const T&)> check) const;
+
+ private:
+  std::shared_ptr<const Fn> fn_;
+};
+
+// ---- Primitives ----
+
+// Yields `value`, consuming nothing.
+template <typename T>
+Parser<T> pure(T value) {
+  return Parser<T>([value](State&) -> std::optional<T> { return value; });
+}
+
+// Yields the current position, consuming nothing.
+Parser<Position> position();
+
+// Succeeds only at the end of the input, expecting the end of input otherwise.
+Parser<Unit> eof();
+
+// Exactly the text `s` (UTF-8 in the grammar), expected as raw text; nothing consumed on a
+// mismatch.
+Parser<Unit> text(std::string_view s);
+
+// One code unit satisfying `pred`; on a mismatch it fails here naming nothing (label it).
+Parser<char16_t> satisfy(std::function<bool(char16_t)> pred);
+
+// Always fails here, naming nothing: the neutral element of choice.
+template <typename T>
+Parser<T> empty() {
+  return Parser<T>([](State& st) -> std::optional<T> {
+    st.raise(st.failureHere(Unexpected::None, 0));
+    return std::nullopt;
+  });
+}
+
+// ---- Sequencing ----
+
+// a, then b; b's result.
+template <typename A, typename B>
+Parser<B> operator>>(Parser<A> a, Parser<B> b) {
+  return Parser<B>([a, b](State& st) -> std::optional<B> {
+    if (!a(st)) return std::nullopt;
+    return b(st);
+  });
+}
+
+// a, then b; a's result.
+template <typename A, typename B>
+Parser<A> operator<<(Parser<A> a, Parser<B> b) {
+  return Parser<A>([a, b](State& st) -> std::optional<A> {
+    auto r = a(st);
+    if (!r || !b(st)) return std::nullopt;
+    return r;
+  });
+}
+
+namespace detail {
+template <typename Tuple, typename Ps, std::size_t... I>
+bool runAll(State& st, Tuple& results, const Ps& ps, std::index_sequence<I...>) {
+  return ((std::get<I>(results) = std::get<I>(ps)(st)).has_value() && ...);
+}
+}  // namespace detail
+
+// The parsers in turn, then f applied to their results.
+template <typename F, typename... Ts>
+auto lift(F f, Parser<Ts>... ps) {
+  using R = std::invoke_result_t<F, Ts...>;
+  return Parser<R>([f, ps = std::make_tuple(ps...)](State& st) -> std::optional<R> {
+    std::tuple<std::optional<Ts>...> results;
+    if (!detail::runAll(st, results, ps, std::index_sequence_for<Ts...>{})) return std::nullopt;
+    return std::apply([&f](auto&... r) { return f(std::move(*r)...); }, results);
+  });
+}
+
+// The parsers in turn; all their results.
+template <typename... Ts>
+Parser<std::tuple<Ts...>> seq(Parser<Ts>... ps) {
+  return lift([](Ts... rs) { return std::tuple<Ts...>(std::move(rs)...); }, ps...);
+}
+
+// a, then f, whose result is applied to a's.
+template <typename A, typename F>
+auto postfix(Parser<A> a, Parser<F> f) {
+  using R = std::invoke_result_t<F, A>;
+  return lift([](A x, F g) -> R { return g(std::move(x)); }, a, f);
+}
+
+// ---- Choice and backtracking ----
+
+// Ordered choice: the next alternative is tried only after a failure without consumed input;
+// when all fail so, their failures are merged.
+template <typename T>
+Parser<T> choice(std::vector<Parser<T>> alternatives) {
+  return Parser<T>([alts = std::move(alternatives)](State& st) -> std::optional<T> {
+    const std::uint32_t start = st.offset();
+    std::optional<Failure> failed;
+    for (const auto& alt : alts) {
+      auto r = alt(st);
+      if (r) return r;
+      if (st.offset() != start) return std::nullopt;
+      st.addHint(st.failure());
+      failed = failed ? merge(*failed, st.failure()) : st.failure();
+    }
+    if (failed) st.failure() = std::move(*failed);
+    return std::nullopt;
+  });
+}
+
+template <typename T>
+Parser<T> operator|(Parser<T> a, Parser<T> b) {
+  return choice<T>({std::move(a), std::move(b)});
+}
+
+// A backtracking group: any failure counts as one without consumed input. The failure keeps its
+// own offsets, so it still wins over alternatives that got less far.
+template <typename T>
+Parser<T> atomic(Parser<T> p) {
+  return Parser<T>([p](State& st) -> std::optional<T> {
+    const Position start = st.position();
+    auto r = p(st);
+    if (!r) st.backtrack(start);
+    return r;
+  });
+}
+
+// A negative look-ahead: succeeds, consuming nothing, where p does not match; where it does, fails
+// here with the matched input as the unexpected item.
+Parser<Unit> notFollowedByUnit(Parser<Unit> p);
+template <typename T>
+Parser<Unit> notFollowedBy(Parser<T> p) {
+  return notFollowedByUnit(p.as(Unit{}));
+}
+
+// A forbidden-construct check: where p matches, fails at p's start, after consumed input, with
+// the input there as the unexpected item and `reason`; elsewhere fails without consuming input
+// and without naming anything.
+Parser<Unit> rejectUnit(Parser<Unit> p, std::string_view reason);
+template <typename T>
+Parser<Unit> reject(Parser<T> p, std::string_view reason) {
+  return rejectUnit(p.as(Unit{}), reason);
+}
+
+// ---- Repetition ----
+
+namespace detail {
+// Runs p as often as it matches, handing each result to `keep`. False when p failed after
+// consuming input.
+template <typename T, typename Keep>
+bool repeat(State& st, const Parser<T>& p, Keep keep) {
+  for (;;) {
+    const std::uint32_t before = st.offset();
+    auto r = p(st);
+    if (!r) {
+      if (st.offset() != before) return false;
+      st.addHint(st.failure());
+      return true;
+    }
+    if (st.offset() == before) {
+      throw UnexpectedFailure("a repeated parser succeeded without consuming input");
+    }
+    keep(std::move(*r));
+  }
+}
+}  // namespace detail
+
+// Zero or more.
+template <typename T>
+Parser<std::vector<T>> many(Parser<T> p) {
+  return Parser<std::vector<T>>([p](State& st) -> std::optional<std::vector<T>> {
+    std::vector<T> out;
+    if (!detail::repeat(st, p, [&out](T x) { out.push_back(std::move(x)); })) return std::nullopt;
+    return out;
+  });
+}
+
+// Zero or more, results dropped.
+template <typename T>
+Parser<Unit> skipMany(Parser<T> p) {
+  return Parser<Unit>([p](State& st) -> std::optional<Unit> {
+    if (!detail::repeat(st, p, [](T) {})) return std::nullopt;
+    return Unit{};
+  });
+}
+
+// One or more.
+template <typename T>
+Parser<std::vector<T>> some(Parser<T> p) {
+  return lift(
+      [](T first, std::vector<T> others) {
+        others.insert(others.begin(), std::move(first));
+        return others;
+      },
+      p, many(p));
+}
+
+// One or more, yielding how many.
+template <typename T>
+Parser<int> countSome(Parser<T> p) {
+  return Parser<int>([p](State& st) -> std::optional<int> {
+    if (!p(st)) return std::nullopt;
+    int count = 1;
+    if (!detail::repeat(st, p, [&count](T) { ++count; })) return std::nullopt;
+    return count;
+  });
+}
+
+// Zero or one.
+template <typename T>
+Parser<std::optional<T>> opt(Parser<T> p) {
+  return Parser<std::optional<T>>([p](State& st) -> std::optional<std::optional<T>> {
+    const std::uint32_t before = st.offset();
+    auto r = p(st);
+    if (r) return std::optional<T>(std::move(*r));
+    if (st.offset() != before) return std::nullopt;
+    st.addHint(st.failure());
+    return std::optional<T>();
+  });
+}
+
+// One or more p, separated by sep.
+template <typename T, typename S>
+Parser<std::vector<T>> sepBy1(Parser<T> p, Parser<S> sep) {
+  return lift(
+      [](T first, std::vector<T> others) {
+        others.insert(others.begin(), std::move(first));
+        return others;
+      },
+      p, many(sep >> p));
+}
+
+// Zero or more p, separated by sep.
+template <typename T, typename S>
+Parser<std::vector<T>> sepBy(Parser<T> p, Parser<S> sep) {
+  return opt(sepBy1(p, sep)).map([](std::optional<std::vector<T>> r) {
+    return r ? std::move(*r) : std::vector<T>();
+  });
+}
+
+// ---- Rules ----
+
+// A deferred reference to a rule function returning its built-once parser, so that rules may
+// refer to each other (and to themselves) before they are built.
+template <typename T>
+Parser<T> lazy(const Parser<T>& (*rule)()) {
+  return Parser<T>([rule](State& st) { return rule()(st); });
+}
+
+// ---- Running ----
+
+// The result of a whole-input run: a value, or the failure that reached the top.
+template <typename T>
+struct Outcome {
+  std::optional<T> value;
+  Failure failure;
+};
+
+// Runs p over the whole input, which must end where p stops.
+template <typename T>
+Outcome<T> parseAll(const Parser<T>& p, std::u16string_view input) {
+  State st(input);
+  auto r = (p << eof())(st);
+  if (r) return Outcome<T>{std::move(r), Failure{}};
+  return Outcome<T>{std::nullopt, std::move(st.failure())};
+}
+
+// ---- Members ----
+
+namespace detail {
+Failure labelled(const Failure& f, const Hints& entry, ItemId label);
+}
+
+template <typename T>
+Parser<T> Parser<T>::label(std::string_view text) const {
+  const ItemId id = internItem(ItemKind::Label, text);
+  return Parser<T>([self = *this, id](State& st) -> std::optional<T> {
+    const std::uint32_t start = st.offset();
+    const Hints entry = st.hintsHere();
+    auto r = self(st);
+    if (r) {
+      // Items this part left as hints, without consuming, are named by the label instead.
+      if (st.offset() == start && st.hintsHere().items != entry.items) {
+        Hints named = entry;
+        named.items.set(id);
+        named.width = std::max(entry.width, st.hintsHere().width);
+        st.setHints(named);
+      }
+      return r;
+    }
+    Failure& f = st.failure();
+    if (!f.isMessage && st.offset() == start && f.at.offset == start) {
+      f = detail::labelled(f, entry, id);
+    }
+    return std::nullopt;
+  });
+}
+
+template <typename T>
+Parser<T> Parser<T>::explain(std::string_view text) const {
+  const ReasonId id = internReason(text);
+  return Parser<T>([self = *this, id](State& st) -> std::optional<T> {
+    const std::uint32_t start = st.offset();
+    auto r = self(st);
+    if (r) return r;
+    Failure& f = st.failure();
+    if (!f.isMessage && st.offset() == start && f.at.offset == start) f.reasons.set(id);
+    return std::nullopt;
+  });
+}
+
+template <typename T>
+Parser<T> Parser<T>::hide() const {
+  return Parser<T>([self = *this](State& st) -> std::optional<T> {
+    const std::uint32_t start = st.offset();
+    const Hints entry = st.hintsHere();
+    auto r = self(st);
+    if (st.offset() == start) {
+      st.setHints(entry);
+    } else if (r) {
+      st.setHints(Hints{{}, 0, st.offset()});
+    }
+    if (!r && st.offset() == start) st.raise(st.failureHere(Unexpected::None, 0));
+    return r;
+  });
+}
+
+template <typename T>
+Parser<T> Parser<T>::guard(std::function<GuardMessages(const T&)> check) const {
+  return Parser<T>([self = *this, check](State& st) -> std::optional<T> {
+    const Position start = st.position();
+    auto r = self(st);
+    if (!r) return r;
+    GuardMessages messages = check(*r);
+    if (!messages) return r;
+    Failure f;
+    f.isMessage = true;
+    f.occurrence = start.offset;
+    f.at = start;
+    f.width = st.offset() - start.offset;
+    f.messages = std::move(*messages);
+    st.raise(std::move(f));
+    return std::nullopt;
+  });
+}
+
+}  // namespace velk::parsing

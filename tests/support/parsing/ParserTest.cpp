@@ -1,0 +1,169 @@
+#include "support/parsing/Parser.h"
+
+#include <gtest/gtest.h>
+
+#include "support/parsing/Message.h"
+#include "support/parsing/Precedence.h"
+#include "support/text.h"
+
+namespace velk::parsing {
+namespace {
+
+// A tiny language: words of lower-case letters, single digits, and punctuation.
+Parser<std::u16string> word() {
+  auto letter = satisfy([](char16_t c) { return c >= u'a' && c <= u'z'; });
+  return some(letter)
+      .map([](std::vector<char16_t> cs) { return std::u16string(cs.begin(), cs.end()); })
+      .label("word");
+}
+
+Parser<int> digit() {
+  return satisfy([](char16_t c) { return c >= u'0' && c <= u'9'; })
+      .map([](char16_t c) { return int(c - u'0'); })
+      .label("digit");
+}
+
+std::optional<Naming> recogniseWord(std::u16string_view rest) {
+  std::size_t n = 0;
+  while (n < rest.size() && rest[n] >= u'a' && rest[n] <= u'z')
+    ++n;
+  if (n == 0) return std::nullopt;
+  return Naming{"word " + text::encodeUtf8(rest.substr(0, n)), static_cast<std::uint32_t>(n)};
+}
+
+std::optional<Naming> recogniseBlank(std::u16string_view rest) {
+  if (!rest.empty() && rest[0] == u' ') return Naming{"", 1};
+  return std::nullopt;
+}
+
+const MessageConfig& config() {
+  static const MessageConfig c{"end of input",
+                               [](std::u16string_view rest, std::uint32_t, bool in) {
+                                 return nameRawInput(rest, in, {recogniseWord, recogniseBlank});
+                               }};
+  return c;
+}
+
+template <typename T>
+std::string failureOf(const Parser<T>& p, std::u16string_view input) {
+  auto out = parseAll(p, input);
+  if (out.value) return "<success>";
+  return renderMessage(out.failure, input, config());
+}
+
+struct Case {
+  const char* name;
+  Parser<Unit> grammar;
+  std::u16string input;
+  std::string message;
+};
+
+Parser<Unit> unit(Parser<std::u16string> p) {
+  return p.as(Unit{});
+}
+
+TEST(Parser, FailureModelTable) {
+  auto ab = text("a") >> text("b");
+  const Case cases[] = {
+      {"choice commits once an alternative consumed input", ab | text("ac"), u"ac",
+       "(line 1, column 2):\n  unexpected word c\n  expected \"b\"\n  >ac\n    ^"},
+      {"atomic lets the next alternative run", atomic(ab) | text("ac"), u"ac", "<success>"},
+      {"alternatives failing in place are merged", text("x") | text("y") | text("z"), u"q",
+       "(line 1, column 1):\n  unexpected word q\n  expected \"x\", \"y\", or \"z\"\n  >q\n   ^"},
+      {"a group that got further wins the merge", atomic(ab) | text("c"), u"ax",
+       "(line 1, column 2):\n  unexpected word x\n  expected \"b\"\n  >ax\n    ^"},
+      {"hints of an optional part join a later failure",
+       unit(word()) << opt(text(";")) << text("."), u"ab?",
+       "(line 1, column 3):\n  unexpected \"?\"\n  expected \".\" or \";\"\n  >ab?\n     ^"},
+      {"consumed input discards hints", opt(text(";")) >> text("x") >> text("."), u"x?",
+       "(line 1, column 2):\n  unexpected \"?\"\n  expected \".\"\n  >x?\n    ^"},
+      {"a label replaces the items at its start", (text("x") | text("y")).label("letter"), u"?",
+       "(line 1, column 1):\n  unexpected \"?\"\n  expected letter\n  >?\n   ^"},
+      {"a label keeps failures further inside", (text("x") >> text("y")).label("pair"), u"x?",
+       "(line 1, column 2):\n  unexpected \"?\"\n  expected \"y\"\n  >x?\n    ^"},
+      {"a label keeps the hints from before its part",
+       opt(text(";")) >> (text("x") | text("y")).label("letter"), u"?",
+       "(line 1, column 1):\n  unexpected \"?\"\n  expected \";\" or letter\n  >?\n   ^"},
+      {"an explanation adds a reason", text("x").explain("because"), u"?",
+       "(line 1, column 1):\n  unexpected \"?\"\n  expected \"x\"\n  because\n  >?\n   ^"},
+      {"a hidden part names nothing", text("x").hide() | text("y"), u"?",
+       "(line 1, column 1):\n  unexpected \"?\"\n  expected \"y\"\n  >?\n   ^"},
+      {"many leaves a hint", skipMany(text("x")) >> text("."), u"xx?",
+       "(line 1, column 3):\n  unexpected \"?\"\n  expected \".\" or \"x\"\n  >xx?\n     ^"},
+      {"reject shows the raw input at the construct's start",
+       text("a") >> (reject(text("(") >> text("("), "no double parens") | text("(")), u"a(( x",
+       "(line 1, column 2):\n  unexpected \"((\"\n  no double parens\n  >a(( x\n    ^^"},
+      {"a reject that does not match contributes nothing",
+       text("a") >> (reject(text("(") >> text("("), "no double parens") | text("(")), u"a(",
+       "<success>"},
+      {"end of input as unexpected item", text("a") >> text("b"), u"a",
+       "(line 1, column 2):\n  unexpected end of input\n  expected \"b\"\n  >a\n    ^"},
+      {"input left after the whole rule", text("a"), u"ab",
+       "(line 1, column 2):\n  unexpected word b\n  expected end of input\n  >ab\n    ^"},
+      {"nothing named at all", empty<Unit>(), u"x",
+       "(line 1, column 1):\n  unknown parse error\n  >x\n   "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(failureOf(c.grammar, c.input), c.message);
+  }
+}
+
+TEST(Parser, GuardFailsWithItsMessagesOverWhatThePartRead) {
+  auto even = some(digit()).guard([](const std::vector<int>& ds) -> GuardMessages {
+    if (ds.size() % 2 == 0) return std::nullopt;
+    return std::vector<std::string>{"odd count", "of digits"};
+  });
+  EXPECT_EQ(failureOf(even, u"12"), "<success>");
+  EXPECT_EQ(failureOf(opt(text(";")) >> even, u"123"),
+            "(line 1, column 1):\n  odd count\n  of digits\n  >123\n   ^^^");
+}
+
+TEST(Parser, PositionsCountTabsAndLines) {
+  auto p = text("\t") >> text("\t") >> text("\r\n") >> position();
+  State st(u"\t\t\r\nx");
+  auto pos = p(st);
+  ASSERT_TRUE(pos);
+  EXPECT_EQ(*pos, (Position{2, 1, 4}));
+  State st2(u"abc\tx");
+  st2.advance(4);
+  EXPECT_EQ(st2.position(), (Position{1, 5, 4}));
+  State st3(u"abcd\tx");
+  st3.advance(5);
+  EXPECT_EQ(st3.position(), (Position{1, 9, 5}));
+}
+
+TEST(Precedence, LevelsAssociativityAndChaining) {
+  using P = Parser<std::string>;
+  auto atom = word().map([](std::u16string w) { return text::encodeUtf8(w); });
+  auto un = [](const char* op) {
+    return text(op).as(std::function<std::string(std::string)>(
+        [op](std::string x) { return std::string(op) + x; }));
+  };
+  auto bin = [](const char* op) {
+    return text(op).as(std::function<std::string(std::string, std::string)>(
+        [op](std::string x, std::string y) { return "(" + x + op + y + ")"; }));
+  };
+  P expr = Precedence<std::string>(atom)
+               .prefix({un("!"), un("-")})
+               .infixLeft({bin("*")})
+               .infixNone({bin("<")})
+               .infixRight({bin("&")})
+               .build();
+  auto show = [&expr](std::u16string_view in) {
+    auto out = parseAll(expr, in);
+    return out.value ? *out.value : renderMessage(out.failure, in, config());
+  };
+  EXPECT_EQ(show(u"a*b*c"), "((a*b)*c)");
+  EXPECT_EQ(show(u"a&b&c"), "(a&(b&c))");
+  EXPECT_EQ(show(u"!-a*b<c&d"), "(((!-a*b)<c)&d)");
+  EXPECT_EQ(show(u"a<b<c"),
+            "(line 1, column 4):\n  unexpected \"<\"\n  expected \"*\"\n"
+            "  non-associative operators cannot be chained together\n  >a<b<c\n      ^");
+  EXPECT_EQ(show(u"a*"),
+            "(line 1, column 3):\n  unexpected end of input\n  expected \"!\", \"-\", or word\n"
+            "  >a*\n     ^");
+}
+
+}  // namespace
+}  // namespace velk::parsing
