@@ -1,0 +1,56 @@
+// Every label of the output but "main": numbered local labels for branches and loops, labels
+// derived from the names of user functions, built-in functions and runtime-error handlers, and the
+// labels of the read-only string constants. One LabelGenerator serves a whole program, so its
+// numbers run across the main program and all functions in generation order. The pool is emitted
+// once, at the end, in the iteration order of a chained hash table (see generateConstants).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "codegen/assemblyIR.h"
+#include "support/Chain.h"
+
+namespace velk {
+
+class RuntimeError;
+
+class LabelGenerator {
+ public:
+  // The next numbered local label: ".L0", ".L1", ...
+  std::string getLabel();
+  // A handler's label: ".L." followed by its name.
+  std::string getLabel(const RuntimeError& error) const;
+  assemblyIR::LabelDef getLabelDef(const RuntimeError& error) const;
+  assemblyIR::LabelArg getLabelArg(const RuntimeError& error) const;
+
+  // Registers `text` (the characters the generated program sees) as a string constant unless the
+  // pool holds it already, and returns its label: ".L.str" k, or with a handler's name
+  // ".L." name ".str" k, k being the pool's size at the first registration. A text keeps the label
+  // it got first, whatever form a later registration asks for.
+  assemblyIR::LabelArg getLabelArg(std::u16string_view text);
+  assemblyIR::LabelArg getLabelArg(std::u16string_view text, std::string_view name);
+
+  // The whole pool: for each entry its label definition and its ".asciz" line.
+  Chain<assemblyIR::AsmLine> generateConstants() const;
+
+  // The number of the last local label handed out; -1 before the first.
+  std::int32_t labelVal() const { return labelVal_; }
+
+ private:
+  struct Entry {
+    std::u16string text;
+    std::string label;
+  };
+
+  assemblyIR::LabelArg registerText(std::u16string_view text, std::string_view name);
+
+  std::int32_t labelVal_ = -1;
+  std::vector<Entry> strings_;  // in order of registration
+  std::unordered_map<std::u16string, std::size_t> index_;
+};
+
+}  // namespace velk

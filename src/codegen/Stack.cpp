@@ -1,0 +1,94 @@
+#include "codegen/Stack.h"
+
+#include <utility>
+
+#include "support/Failure.h"
+#include "support/record.h"
+
+namespace velk {
+
+using namespace assemblyIR;
+
+const Register Stack::RSP{Size::Q64, RegName::SP};
+
+std::size_t Stack::VarHash::operator()(const Var& var) const {
+  return record::mix(std::hash<std::u16string>{}(var.name), static_cast<std::size_t>(var.uid));
+}
+
+void Stack::throw_(const std::string& what) {
+  throw UnexpectedFailure("stack model: " + what);
+}
+
+void Stack::add(Slot slot) {
+  slot.value.offset = static_cast<std::int32_t>(size()) * elemBytes;
+  if (slot.named) named_.emplace(slot.var, size());
+  slots_.push_back(std::move(slot));
+}
+
+void Stack::removeNewest() {
+  if (slots_.empty()) throw_("no slot to remove");
+  if (slots_.back().named) named_.erase(slots_.back().var);
+  slots_.pop_back();
+}
+
+Operation Stack::push(const Var& var, Size size, Src src) {
+  add(Slot{{size, 0}, true, var});
+  return Push(std::move(src));
+}
+
+Operation Stack::push(Size size, Src src) {
+  add(Slot{{size, 0}, false, {}});
+  return Push(std::move(src));
+}
+
+Operation Stack::reserve(const Var& var, Size size) {
+  add(Slot{{size, 0}, true, var});
+  return Subtract(RSP, ImmediateVal{elemBytes});
+}
+
+Operation Stack::reserve(const std::vector<Size>& sizes) {
+  for (Size size : sizes)
+    add(Slot{{size, 0}, false, {}});
+  return Subtract(RSP, ImmediateVal{static_cast<std::int32_t>(sizes.size()) * elemBytes});
+}
+
+Operation Stack::pop(Dest dest) {
+  removeNewest();
+  return Pop(std::move(dest));
+}
+
+Operation Stack::drop(std::size_t n) {
+  if (n > size()) throw_("cannot drop " + std::to_string(n) + " slots from " + toString());
+  for (std::size_t i = 0; i < n; ++i)
+    removeNewest();
+  return Add(RSP, ImmediateVal{static_cast<std::int32_t>(n) * elemBytes});
+}
+
+MemLocation Stack::accessVar(const Var& var) const {
+  auto found = named_.find(var);
+  if (found == named_.end())
+    throw_("variable " + record::utf8(var.name) + " (" + std::to_string(var.uid) + ") has no slot");
+  const StackValue& value = slots_[found->second].value;
+  const std::int32_t distance =
+      static_cast<std::int32_t>(size()) * elemBytes - (value.offset + elemBytes);
+  return MemLocation(RSP, distance, {RAX, 0}, value.size);
+}
+
+MemLocation Stack::head() const {
+  if (slots_.empty()) throw_("no slot on top of an empty stack");
+  return MemLocation(RSP, 0, {RAX, 0}, slots_.back().value.size);
+}
+
+std::string Stack::toString() const {
+  std::string text = "Stack(";
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    if (i != 0) text += ", ";
+    const Slot& slot = slots_[i];
+    text += slot.named ? record::utf8(slot.var.name) + "#" + std::to_string(slot.var.uid)
+                       : std::to_string(i);
+    text += "@" + std::to_string(slot.value.offset);
+  }
+  return text + ")";
+}
+
+}  // namespace velk

@@ -1,0 +1,93 @@
+// The compile-time model of the machine stack of one piece of generated code (the main program or
+// one user function). Every value lives in an 8-byte slot addressed relative to rsp; the model
+// records the slots oldest first, with the width of the value each holds and, for a variable, its
+// name. Each operation that moves rsp changes the record and returns the instruction that makes the
+// same change on the machine, so record and machine stay in step as long as the lines are emitted
+// in the order the operations were called.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "codegen/assemblyIR.h"
+#include "support/Chain.h"
+
+namespace velk {
+
+class Stack {
+ public:
+  // A named slot's key: a variable or parameter, told apart from shadowed namesakes by its number.
+  struct Var {
+    std::u16string name;
+    std::int32_t uid;
+    friend bool operator==(const Var&, const Var&) = default;
+  };
+
+  // One slot: the width of its value and its distance in bytes from the oldest slot.
+  struct StackValue {
+    assemblyIR::Size size;
+    std::int32_t offset;
+  };
+
+  // The stack pointer, base of every operand the model makes.
+  static const assemblyIR::Register RSP;
+  // The size of every slot, whatever the width of its value.
+  static constexpr std::int32_t elemBytes = 8;
+
+  // Adds a slot on top and returns `push src`.
+  assemblyIR::Operation push(const Var& var, assemblyIR::Size size, assemblyIR::Src src);
+  assemblyIR::Operation push(assemblyIR::Size size, assemblyIR::Src src);
+  // Adds slots without writing them and returns `sub rsp, 8n` (also for n = 0).
+  assemblyIR::Operation reserve(const Var& var, assemblyIR::Size size);
+  assemblyIR::Operation reserve(const std::vector<assemblyIR::Size>& sizes);
+  // Removes the newest slot and returns `pop dest`.
+  assemblyIR::Operation pop(assemblyIR::Dest dest);
+  // Removes the n newest slots and returns `add rsp, 8n` (also for n = 0).
+  assemblyIR::Operation drop(std::size_t n);
+
+  // Runs `step`, then removes every slot it added; its lines are followed by the one drop line.
+  template <typename Step>
+  Chain<assemblyIR::AsmLine> withScope(Step&& step) {
+    const std::size_t before = size();
+    Chain<assemblyIR::AsmLine> lines = std::invoke(std::forward<Step>(step));
+    if (size() < before) throw_("a scope removed slots it did not add");
+    return lines + Chain<assemblyIR::AsmLine>::of(drop(size() - before));
+  }
+
+  // The variable's slot as [rsp + distance], with the slot's width as prefix.
+  assemblyIR::MemLocation accessVar(const Var& var) const;
+  // The newest slot as [rsp], with its width as prefix.
+  assemblyIR::MemLocation head() const;
+
+  std::size_t size() const { return slots_.size(); }
+  std::int64_t sizeBytes() const { return static_cast<std::int64_t>(size()) * elemBytes; }
+  bool contains(const Var& var) const { return named_.count(var) != 0; }
+
+  // The record, oldest first, for diagnostics only.
+  std::string toString() const;
+
+ private:
+  struct VarHash {
+    std::size_t operator()(const Var& var) const;
+  };
+  struct Slot {
+    StackValue value;
+    bool named;
+    Var var;  // meaningful only when named
+  };
+
+  void add(Slot slot);
+  void removeNewest();
+  [[noreturn]] static void throw_(const std::string& what);
+
+  // Slots leave only from the newest end, so a vector in insertion order and an index of the
+  // named slots give constant-time lookup, addition and removal.
+  std::vector<Slot> slots_;
+  std::unordered_map<Var, std::size_t, VarHash> named_;
+};
+
+}  // namespace velk

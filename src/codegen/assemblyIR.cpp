@@ -1,0 +1,391 @@
+#include "codegen/assemblyIR.h"
+
+#include <utility>
+
+#include "support/Failure.h"
+
+namespace velk::assemblyIR {
+
+namespace {
+
+template <class... Fs>
+struct overloaded : Fs... {
+  using Fs::operator()...;
+};
+template <class... Fs>
+overloaded(Fs...) -> overloaded<Fs...>;
+
+struct ClassicTexts {
+  std::string_view base;
+  std::string_view byte;
+};
+
+ClassicTexts classicTexts(RegName name) {
+  switch (name) {
+    case RegName::AX:
+      return {"ax", "al"};
+    case RegName::BX:
+      return {"bx", "bl"};
+    case RegName::CX:
+      return {"cx", "cl"};
+    case RegName::DX:
+      return {"dx", "dl"};
+    case RegName::SI:
+      return {"si", "sil"};
+    case RegName::DI:
+      return {"di", "dil"};
+    case RegName::SP:
+      return {"sp", "spl"};
+    case RegName::BP:
+      return {"bp", "bpl"};
+    case RegName::IP:
+      return {"ip", ""};
+    case RegName::R8:
+    case RegName::R9:
+    case RegName::R10:
+    case RegName::R11:
+    case RegName::R12:
+    case RegName::R13:
+    case RegName::R14:
+    case RegName::R15:
+      break;
+  }
+  return {"", ""};
+}
+
+// The number of a numbered family (8 to 15), or 0 for a classic one.
+int familyNumber(RegName name) {
+  switch (name) {
+    case RegName::R8:
+      return 8;
+    case RegName::R9:
+      return 9;
+    case RegName::R10:
+      return 10;
+    case RegName::R11:
+      return 11;
+    case RegName::R12:
+      return 12;
+    case RegName::R13:
+      return 13;
+    case RegName::R14:
+      return 14;
+    case RegName::R15:
+      return 15;
+    case RegName::AX:
+    case RegName::BX:
+    case RegName::CX:
+    case RegName::DX:
+    case RegName::SI:
+    case RegName::DI:
+    case RegName::SP:
+    case RegName::BP:
+    case RegName::IP:
+      break;
+  }
+  return 0;
+}
+
+std::string tradToString(Size size, ClassicTexts texts) {
+  switch (size) {
+    case Size::Q64:
+      return "r" + std::string(texts.base);
+    case Size::D32:
+      return "e" + std::string(texts.base);
+    case Size::W16:
+      return std::string(texts.base);
+    case Size::B8:
+      return std::string(texts.byte);
+  }
+  return "";
+}
+
+std::string newToString(Size size, int number) {
+  std::string text = "r" + std::to_string(number);
+  switch (size) {
+    case Size::Q64:
+      break;
+    case Size::D32:
+      text += 'd';
+      break;
+    case Size::W16:
+      text += 'w';
+      break;
+    case Size::B8:
+      text += 'b';
+      break;
+  }
+  return text;
+}
+
+Operation binary(std::string ins, Dest op1, Src op2) {
+  return Operation{std::move(ins), {op1.operand(), op2.operand()}};
+}
+
+}  // namespace
+
+int toInt(Size size) {
+  switch (size) {
+    case Size::Q64:
+      return 8;
+    case Size::D32:
+      return 4;
+    case Size::W16:
+      return 2;
+    case Size::B8:
+      return 1;
+  }
+  return 0;
+}
+
+std::string_view toString(Size size) {
+  switch (size) {
+    case Size::Q64:
+      return "qword ptr ";
+    case Size::D32:
+      return "dword ptr ";
+    case Size::W16:
+      return "word ptr ";
+    case Size::B8:
+      return "byte ptr ";
+  }
+  return "";
+}
+
+std::string_view toString(RegName name) {
+  switch (name) {
+    case RegName::AX:
+      return "AX";
+    case RegName::BX:
+      return "BX";
+    case RegName::CX:
+      return "CX";
+    case RegName::DX:
+      return "DX";
+    case RegName::SI:
+      return "SI";
+    case RegName::DI:
+      return "DI";
+    case RegName::SP:
+      return "SP";
+    case RegName::BP:
+      return "BP";
+    case RegName::IP:
+      return "IP";
+    case RegName::R8:
+      return "R8";
+    case RegName::R9:
+      return "R9";
+    case RegName::R10:
+      return "R10";
+    case RegName::R11:
+      return "R11";
+    case RegName::R12:
+      return "R12";
+    case RegName::R13:
+      return "R13";
+    case RegName::R14:
+      return "R14";
+    case RegName::R15:
+      return "R15";
+  }
+  return "";
+}
+
+Register::Register(Size s, RegName n) : size(s), name(n) {
+  if (s == Size::B8 && n == RegName::IP)
+    throw UnexpectedFailure("Cannot have 8 bit register for IP");
+}
+
+std::string toString(const Register& reg) {
+  int number = familyNumber(reg.name);
+  return number == 0 ? tradToString(reg.size, classicTexts(reg.name))
+                     : newToString(reg.size, number);
+}
+
+std::string toString(const MemLocation& mem) {
+  std::string text;
+  if (mem.opSize) text += toString(*mem.opSize);
+  text += '[';
+  text += toString(mem.base);
+  if (mem.scaledIndex.scale != 0) {
+    text += " + ";
+    text += toString(mem.scaledIndex.index);
+    text += " * ";
+    text += std::to_string(mem.scaledIndex.scale);
+  }
+  std::visit(overloaded{[&](std::int32_t offset) {
+                          if (offset != 0) text += " + " + std::to_string(offset);
+                        },
+                        [&](const LabelArg& label) { text += " + " + label.name; }},
+             mem.offset);
+  text += ']';
+  return text;
+}
+
+std::string toString(const ImmediateVal& imm) {
+  return std::to_string(imm.value);
+}
+
+std::string toString(CLibFunc func) {
+  std::string_view name;
+  switch (func) {
+    case CLibFunc::Scanf:
+      name = "scanf";
+      break;
+    case CLibFunc::Fflush:
+      name = "fflush";
+      break;
+    case CLibFunc::Exit:
+      name = "exit";
+      break;
+    case CLibFunc::PrintF:
+      name = "printf";
+      break;
+    case CLibFunc::Malloc:
+      name = "malloc";
+      break;
+    case CLibFunc::Free:
+      name = "free";
+      break;
+  }
+  return std::string(name) + "@plt";
+}
+
+std::string toString(const Operand& op) {
+  return std::visit([](const auto& operand) -> std::string { return toString(operand); }, op);
+}
+
+Operand Dest::operand() const {
+  return std::visit([](const auto& o) -> Operand { return o; }, op);
+}
+
+Operand Src::operand() const {
+  return std::visit([](const auto& o) -> Operand { return o; }, op);
+}
+
+std::string_view toString(Cond cond) {
+  switch (cond) {
+    case Cond::Equal:
+      return "e";
+    case Cond::NotEqual:
+      return "ne";
+    case Cond::Greater:
+      return "g";
+    case Cond::GreaterEqual:
+      return "ge";
+    case Cond::Less:
+      return "l";
+    case Cond::LessEqual:
+      return "le";
+    case Cond::Overflow:
+      return "o";
+    case Cond::Always:
+      return "mp";
+  }
+  return "";
+}
+
+std::string toString(const Operation& op) {
+  std::string text = "\t" + op.ins + " ";
+  for (std::size_t i = 0; i < op.ops.size(); ++i) {
+    if (i != 0) text += ", ";
+    text += toString(op.ops[i]);
+  }
+  return text;
+}
+
+Operation Add(Dest op1, Src op2) {
+  return binary("add", std::move(op1), std::move(op2));
+}
+Operation Subtract(Dest op1, Src op2) {
+  return binary("sub", std::move(op1), std::move(op2));
+}
+Operation Multiply(std::vector<Operand> ops) {
+  return Operation{"imul", std::move(ops)};
+}
+Operation Divide(Dest op1) {
+  return Operation{"idiv", {op1.operand()}};
+}
+Operation And(Dest op1, Src op2) {
+  return binary("and", std::move(op1), std::move(op2));
+}
+Operation Or(Dest op1, Src op2) {
+  return binary("or", std::move(op1), std::move(op2));
+}
+Operation Xor(Dest op1, Src op2) {
+  return binary("xor", std::move(op1), std::move(op2));
+}
+Operation Compare(Dest op1, Src op2) {
+  return binary("cmp", std::move(op1), std::move(op2));
+}
+Operation CDQ() {
+  return Operation{"cdq", {}};
+}
+Operation Push(Src op1) {
+  return Operation{"push", {op1.operand()}};
+}
+Operation Pop(Dest op1) {
+  return Operation{"pop", {op1.operand()}};
+}
+Operation Move(Dest op1, Src op2) {
+  return binary("mov", std::move(op1), std::move(op2));
+}
+Operation Load(Register op1, MemLocation op2) {
+  return Operation{"lea ", {op1, std::move(op2)}};
+}
+Operation Call(LabelArg op1) {
+  return Operation{"call", {std::move(op1)}};
+}
+Operation Call(CLibFunc op1) {
+  return Operation{"call", {op1}};
+}
+Operation Return() {
+  return Operation{"ret", {}};
+}
+Operation Jump(LabelArg op1, Cond condition) {
+  return Operation{"j" + std::string(toString(condition)), {std::move(op1)}};
+}
+Operation Set(Dest op1, Cond condition) {
+  return Operation{"set" + std::string(toString(condition)), {op1.operand()}};
+}
+
+std::string toString(const Comment& comment) {
+  const std::string& text = comment.comment;
+  // Pieces after the last non-empty one give no line.
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] == '\n')
+    --end;
+  if (end == 0 && !text.empty()) return "";
+  std::string out = "# ";
+  for (std::size_t i = 0; i < end; ++i) {
+    out += text[i];
+    if (text[i] == '\n') out += "# ";
+  }
+  return out;
+}
+
+std::string toString(const Directive& directive) {
+  return std::visit(
+      overloaded{
+          [](const Directive::IntelSyntax&) -> std::string { return ".intel_syntax noprefix"; },
+          [](const Directive::Text&) -> std::string { return ".text"; },
+          [](const Directive::RoData&) -> std::string { return ".section .rodata"; },
+          [](const Directive::Global& g) { return ".globl " + g.name; },
+          [](const Directive::Asciz& a) { return "\t.asciz \"" + a.string + "\""; }},
+      directive.v);
+}
+
+std::string toString(const AsmLine& line) {
+  return std::visit(overloaded{[](const Operation& op) { return toString(op); },
+                               [](const Comment& c) { return toString(c); },
+                               [](const LabelDef& l) { return l.name + ":"; },
+                               [](const Directive& d) { return toString(d); }},
+                    line.v);
+}
+
+std::ostream& operator<<(std::ostream& out, const AsmLine& line) {
+  return out << toString(line);
+}
+
+}  // namespace velk::assemblyIR
