@@ -4,6 +4,7 @@
 
 #include "support/Failure.h"
 #include "support/record.h"
+#include "support/text.h"
 
 namespace velk {
 
@@ -67,7 +68,8 @@ Operation Stack::drop(std::size_t n) {
 MemLocation Stack::accessVar(const Var& var) const {
   auto found = named_.find(var);
   if (found == named_.end())
-    throw_("variable " + record::utf8(var.name) + " (" + std::to_string(var.uid) + ") has no slot");
+    throw_("variable " + text::encodeUtf8(var.name) + " (" + std::to_string(var.uid) +
+           ") has no slot");
   const StackValue& value = slots_[found->second].value;
   const std::int32_t distance =
       static_cast<std::int32_t>(size()) * elemBytes - (value.offset + elemBytes);
@@ -84,7 +86,7 @@ std::string Stack::toString() const {
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     if (i != 0) text += ", ";
     const Slot& slot = slots_[i];
-    text += slot.named ? record::utf8(slot.var.name) + "#" + std::to_string(slot.var.uid)
+    text += slot.named ? text::encodeUtf8(slot.var.name) + "#" + std::to_string(slot.var.uid)
                        : std::to_string(i);
     text += "@" + std::to_string(slot.value.offset);
   }
