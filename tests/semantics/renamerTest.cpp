@@ -1,0 +1,226 @@
+#include "semantics/renamer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "support/bigStack.h"
+
+namespace velk::renamer {
+namespace {
+
+using types::FuncType;
+using types::SemType;
+
+// Builds small programs by hand. Every identifier gets its own column, so an error can be told
+// apart from another about the same name.
+class RenamerTest : public ::testing::Test {
+ protected:
+  Arena arena;
+  std::int32_t column = 0;
+  std::vector<Error> errors;
+
+  ast::Position next() { return ast::Position{1, ++column}; }
+  const ast::Ident* id(const char16_t* name) { return ast::make<ast::Ident>(arena, name, next()); }
+  ast::Type intType() { return ast::make<ast::IntType>(arena, next()); }
+  ast::Expr num(int v) { return ast::make<ast::IntLiter>(arena, v, next()); }
+  ast::Stmt decl(const ast::Ident* name, ast::RValue value, ast::Type type = {}) {
+    return ast::make<ast::VarDecl>(arena, type ? type : intType(), name, value, next());
+  }
+  ast::Stmt assign(ast::LValue lhs, ast::RValue value) {
+    return ast::make<ast::Assign>(arena, lhs, value, next());
+  }
+  ast::Stmt block(std::vector<ast::Stmt> stmts) {
+    return ast::make<ast::Block>(arena, list(stmts), next());
+  }
+  ast::Stmt branch(std::vector<ast::Stmt> thenStmt, std::vector<ast::Stmt> elseStmt) {
+    return ast::make<ast::If>(arena, ast::make<ast::BoolLiter>(arena, true, next()), list(thenStmt),
+                              list(elseStmt), next());
+  }
+  ast::Stmt skip() { return ast::make<ast::Skip>(arena, next()); }
+  const ast::Call* call(const ast::Ident* name, std::vector<ast::Expr> args) {
+    return ast::make<ast::Call>(arena, name, std::move(args), next());
+  }
+  const ast::FuncDecl* func(const ast::Ident* name, std::vector<const ast::Ident*> params,
+                            std::vector<ast::Stmt> body, ast::Type returnType = {}) {
+    std::vector<const ast::Param*> ps;
+    for (const ast::Ident* p : params)
+      ps.push_back(ast::make<ast::Param>(arena, intType(), p, next()));
+    return ast::make<ast::FuncDecl>(arena, returnType ? returnType : intType(), name, ps,
+                                    list(body), next());
+  }
+  static ast::Stmts list(const std::vector<ast::Stmt>& stmts) {
+    return *ast::Stmts::fromVector(stmts);
+  }
+
+  Tables run(std::vector<const ast::FuncDecl*> funcs, std::vector<ast::Stmt> main) {
+    return rename(ast::make<ast::Program>(arena, std::move(funcs), list(main), next()), errors);
+  }
+  // Each error as its record text and the column of the identifier it holds.
+  std::vector<std::string> reported() const {
+    std::vector<std::string> out;
+    for (const Error& e : errors) {
+      const ast::Ident* ident = std::visit(
+          [](const auto& c) -> const ast::Ident* {
+            if constexpr (requires { c.ident; })
+              return c.ident;
+            else
+              return nullptr;
+          },
+          e.value);
+      out.push_back(e.toString() + " at " + std::to_string(ident ? ident->pos.column : 0));
+    }
+    return out;
+  }
+  static std::string at(const ast::Ident* ident) {
+    return " at " + std::to_string(ident->pos.column);
+  }
+};
+
+TEST_F(RenamerTest, DuplicateInOneScopeTakesTheEarlierNumber) {
+  const ast::Ident *x1 = id(u"x"), *x2 = id(u"x");
+  Tables tables = run({}, {decl(x1, num(1)), decl(x2, num(2))});
+  EXPECT_EQ(reported(), std::vector<std::string>{"DuplicateDeclaration(Ident(x,0))" + at(x2)});
+  EXPECT_EQ(x1->uid, 0);
+  EXPECT_EQ(x2->uid, 0);
+  ASSERT_EQ(tables.globalNames.size(), 1u);
+  EXPECT_EQ(tables.globalNames.at(x1), SemType::Int());
+}
+
+TEST_F(RenamerTest, InnerScopesShadowAndSiblingsNumberInOrder) {
+  const ast::Ident *x1 = id(u"x"), *x2 = id(u"x"), *xUse = id(u"x"), *xAfter = id(u"x");
+  const ast::Ident *t = id(u"t"), *e = id(u"t");
+  run({}, {decl(x1, num(1)), block({decl(x2, num(2)), assign(xUse, num(3))}),
+           assign(xAfter, num(4)), branch({decl(t, num(0))}, {decl(e, num(0))})});
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(x2->uid, 1);
+  EXPECT_EQ(xUse->uid, 1);
+  EXPECT_EQ(xAfter->uid, 0);  // the block's x is gone
+  EXPECT_EQ(t->uid, 0);
+  EXPECT_EQ(e->uid, 1);
+}
+
+TEST_F(RenamerTest, DeclarationValueIsResolvedBeforeTheName) {
+  // int x = x with no outer x: the use is reported and declared, so the declaration duplicates it.
+  const ast::Ident *declared = id(u"x"), *used = id(u"x");
+  Tables tables = run({}, {decl(declared, used)});
+  EXPECT_EQ(reported(),
+            (std::vector<std::string>{"UndeclaredVariable(Ident(x,0))" + at(used),
+                                      "DuplicateDeclaration(Ident(x,0))" + at(declared)}));
+  EXPECT_EQ(tables.globalNames.at(declared), SemType::Unknown());
+
+  // The same inside a block whose enclosing scope declares x: the value reads the outer x.
+  errors.clear();
+  const ast::Ident *outer = id(u"y"), *inner = id(u"y"), *value = id(u"y");
+  run({}, {decl(outer, num(1)), block({decl(inner, value)})});
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(value->uid, 0);
+  EXPECT_EQ(inner->uid, 1);
+}
+
+TEST_F(RenamerTest, UndeclaredVariablesAreReportedOncePerScopeInSourceOrder) {
+  const ast::Ident *x = id(u"x"), *y = id(u"y"), *xAgain = id(u"x");
+  const ast::Ident *a = id(u"a"), *i = id(u"i");
+  const ast::Ident *z1 = id(u"z"), *z2 = id(u"z");
+  const ast::Ident *w = id(u"w"), *wDecl = id(u"w");
+  ast::LValue elem = ast::make<ast::ArrayElem>(arena, a, NonEmpty<ast::Expr>(i), next());
+  run({},
+      {assign(x, y), assign(xAgain, num(0)), assign(elem, num(0)),
+       branch({assign(z1, num(0))}, {assign(z2, num(0))}), assign(w, num(0)), decl(wDecl, num(1))});
+  EXPECT_EQ(reported(), (std::vector<std::string>{
+                            "UndeclaredVariable(Ident(x,0))" + at(x),
+                            "UndeclaredVariable(Ident(y,0))" + at(y),
+                            "UndeclaredVariable(Ident(a,0))" + at(a),
+                            "UndeclaredVariable(Ident(i,0))" + at(i),
+                            "UndeclaredVariable(Ident(z,0))" + at(z1),
+                            "UndeclaredVariable(Ident(z,1))" + at(z2),
+                            "UndeclaredVariable(Ident(w,0))" + at(w),
+                            "DuplicateDeclaration(Ident(w,0))" + at(wDecl),
+                        }));
+  EXPECT_EQ(xAgain->uid, 0);
+}
+
+TEST_F(RenamerTest, FunctionsParametersAndTheirScopes) {
+  const ast::Ident *f = id(u"f"), *fVar = id(u"f");
+  const ast::Ident *a1 = id(u"a"), *a2 = id(u"a");
+  const ast::Ident *p = id(u"p"), *pLocal = id(u"p"), *pUse = id(u"p");
+  const ast::Ident *mainOnly = id(u"m"), *mainUse = id(u"m");
+  const ast::Ident *gCallsH = id(u"h"), *h = id(u"h"), *hSelf = id(u"h");
+  Tables tables =
+      run({func(f, {a1, a2}, {ast::make<ast::Return>(arena, num(0), next())}),
+           func(id(u"g"), {p},
+                {decl(pLocal, num(1)), assign(pUse, mainUse), decl(id(u"r"), call(gCallsH, {}))}),
+           func(h, {}, {decl(id(u"s"), call(hSelf, {}))})},
+          {decl(fVar, num(0)), decl(mainOnly, num(1))});
+  EXPECT_EQ(reported(), (std::vector<std::string>{"DuplicateDeclaration(Ident(a,0))" + at(a2),
+                                                  "UndeclaredVariable(Ident(m,0))" + at(mainUse)}));
+  EXPECT_EQ(f->uid, 0);
+  EXPECT_EQ(fVar->uid, 1);    // functions are numbered first
+  EXPECT_EQ(pLocal->uid, 1);  // shadows the parameter without complaint
+  EXPECT_EQ(pUse->uid, 1);
+  EXPECT_EQ(mainOnly->uid, 1);      // the function's placeholder m took 0
+  EXPECT_EQ(gCallsH->uid, h->uid);  // called before its declaration
+  EXPECT_EQ(hSelf->uid, h->uid);
+  EXPECT_EQ(tables.globalFuncs.at(f), (FuncType{SemType::Int(), {SemType::Int(), SemType::Int()}}));
+}
+
+TEST_F(RenamerTest, DuplicateFunctionKeepsTheFirstSignature) {
+  const ast::Ident *f1 = id(u"f"), *f2 = id(u"f");
+  const ast::Ident *a1 = id(u"a"), *a2 = id(u"a");
+  ast::Stmt ret = ast::make<ast::Return>(arena, num(0), next());
+  Tables tables = run({func(f1, {}, {ret}),
+                       func(f2, {a1}, {decl(a2, num(0))}, ast::make<ast::BoolType>(arena, next()))},
+                      {skip()});
+  EXPECT_EQ(reported(), std::vector<std::string>{"DuplicateDeclaration(Ident(f,0))" + at(f2)});
+  EXPECT_EQ(f2->uid, 0);
+  EXPECT_EQ(tables.globalFuncs.size(), 1u);
+  EXPECT_EQ(tables.globalFuncs.at(f1), (FuncType{SemType::Int(), {}}));
+  // The duplicate's parameters and body are still renamed in scopes of their own.
+  EXPECT_EQ(a1->uid, 0);
+  EXPECT_EQ(a2->uid, 1);
+}
+
+TEST_F(RenamerTest, UndefinedFunctionGetsAPlaceholderInTheCurrentScope) {
+  const ast::Ident *g1 = id(u"g"), *g2 = id(u"g"), *g3 = id(u"g"), *gElse = id(u"g");
+  const ast::Ident* arg = id(u"u");
+  const ast::Call* first = call(g1, {num(1), ast::make<ast::BoolLiter>(arena, true, next())});
+  Tables tables =
+      run({}, {decl(id(u"a"), first), decl(id(u"b"), call(g2, {arg})),
+               branch({decl(id(u"c"), call(g3, {}))}, {decl(id(u"d"), call(gElse, {}))})});
+  EXPECT_EQ(reported(), (std::vector<std::string>{"UndefinedFunction(Ident(g,0))" + at(g1),
+                                                  "UndeclaredVariable(Ident(u,0))" + at(arg)}));
+  EXPECT_EQ(g3->uid, 0);
+  EXPECT_EQ(gElse->uid, 0);
+  EXPECT_EQ(tables.globalFuncs.at(g1),
+            (FuncType{SemType::Unknown(), {SemType::Unknown(), SemType::Unknown()}}));
+
+  // In a branch, the placeholder lives in the branch: the sibling branch reports again.
+  errors.clear();
+  const ast::Ident *k1 = id(u"k"), *k2 = id(u"k");
+  run({}, {branch({decl(id(u"e"), call(k1, {}))}, {decl(id(u"e"), call(k2, {}))})});
+  EXPECT_EQ(reported(), (std::vector<std::string>{"UndefinedFunction(Ident(k,0))" + at(k1),
+                                                  "UndefinedFunction(Ident(k,1))" + at(k2)}));
+}
+
+TEST_F(RenamerTest, DeepNestingAndManyNamesStayCheap) {
+  // 100,000 nested blocks, each declaring the same name and reading the outermost one.
+  const ast::Ident* outer = id(u"x");
+  std::vector<const ast::Ident*> uses;
+  ast::Stmt inner = skip();
+  for (int i = 0; i < 100'000; ++i) {
+    uses.push_back(id(u"y"));
+    inner = block({decl(id(u"x"), uses.back()), inner});
+  }
+  std::vector<ast::Stmt> main{decl(id(u"y"), num(0)), decl(outer, num(1)), inner};
+  for (int i = 0; i < 100'000; ++i)
+    main.push_back(decl(id(u"v"), num(i)));
+  bigStack::run([&] { run({}, main); });
+  EXPECT_EQ(errors.size(), 99'999u);  // every v after the first is a duplicate
+  EXPECT_EQ(uses.front()->uid, 0);
+  EXPECT_EQ(uses.back()->uid, 0);
+}
+
+}  // namespace
+}  // namespace velk::renamer
