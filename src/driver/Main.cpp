@@ -94,18 +94,22 @@ int Main::main(const std::vector<std::string>& args, std::ostream& out, std::ost
 int Main::compile(const std::filesystem::path& sourcePath,
                   std::optional<std::filesystem::path> output, std::ostream& reports) {
   const std::u16string source = text::decodeUtf8(files::readWholeFile(sourcePath));
-  std::variant<TypedProgram, int> result = frontend(source, reports);
+  // Every node of this run, syntax tree and typed program alike, lives in this arena.
+  Arena arena;
+  const Arena::Use use(arena);
+  std::variant<const microVelk::Program*, int> result = frontend(source, arena, reports);
   if (const int* status = std::get_if<int>(&result)) return *status;
 
   const std::filesystem::path outputFile =
       output ? *output : sourcePath.parent_path() / outputFileFor(sourcePath);
   // The output file is touched only once generation has succeeded.
-  const Chain<OutputLine> lines = backend(std::get<TypedProgram>(result));
+  const Chain<OutputLine> lines = backend(*std::get<const microVelk::Program*>(result));
   writer::writeFile(lines, outputFile);
   return success;
 }
 
-std::variant<TypedProgram, int> Main::frontend(std::u16string_view source, std::ostream& reports) {
+std::variant<const microVelk::Program*, int> Main::frontend(std::u16string_view source,
+                                                            Arena& arena, std::ostream& reports) {
   // The stages are called here in turn. parser::parse: on a syntax error, its message and one
   // newline go to `reports` and the status is syntaxError. Then one collector
   // `std::vector<Error> errors` is made, renamer::rename and then, always, typeChecker::check
@@ -113,6 +117,7 @@ std::variant<TypedProgram, int> Main::frontend(std::u16string_view source, std::
   // reportErrors(errors, text::LineIndex(source), reports), else the typed program.
   // Until the parser is wired in, a decoded source goes no further.
   (void)source;
+  (void)arena;
   (void)reports;
   return success;
 }
@@ -127,7 +132,7 @@ int Main::reportErrors(const std::vector<Error>& errors, const text::LineIndex& 
   return status;
 }
 
-Chain<OutputLine> Main::backend(const TypedProgram& program) {
+Chain<OutputLine> Main::backend(const microVelk::Program& program) {
   // asmGenerator::generateAsm is called here.
   (void)program;
   return {};

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "driver/Error.h"
+#include "semantics/microVelk.h"
 #include "support/Chain.h"
+#include "support/arena.h"
 #include "support/options.h"
 #include "support/text.h"
 
@@ -24,10 +26,6 @@ struct CliConfig {
   std::filesystem::path file{"."};
   bool operator==(const CliConfig&) const = default;
 };
-
-// The typed program that the front end hands to the back end. The stages that make and consume
-// it are not wired in yet, so it carries nothing.
-struct TypedProgram {};
 
 // One line of the output file; the writer prints it with operator<< followed by a newline.
 using OutputLine = std::string;
@@ -63,10 +61,11 @@ class Main {
   static int compile(const std::filesystem::path& sourcePath,
                      std::optional<std::filesystem::path> output, std::ostream& reports);
 
-  // Parses, renames and type-checks the decoded source: the typed program when it is free of
-  // errors, otherwise the exit status after every report has been printed on `reports`.
-  static std::variant<TypedProgram, int> frontend(std::u16string_view source,
-                                                  std::ostream& reports);
+  // Parses, renames and type-checks the decoded source: the typed program (its nodes in
+  // `arena`) when it is free of errors, otherwise the exit status after every report has been
+  // printed on `reports`.
+  static std::variant<const microVelk::Program*, int> frontend(std::u16string_view source,
+                                                               Arena& arena, std::ostream& reports);
 
   // Prints the report of every collected error in order, then returns the status: 201 when one
   // of them is an internal error, else 200. The collector must not be empty.
@@ -74,7 +73,7 @@ class Main {
                           std::ostream& reports);
 
   // Generates the output lines of a typed program.
-  static Chain<OutputLine> backend(const TypedProgram& program);
+  static Chain<OutputLine> backend(const microVelk::Program& program);
 };
 
 }  // namespace velk

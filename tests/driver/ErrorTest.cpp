@@ -30,21 +30,12 @@ class ErrorTest : public ::testing::Test {
   Arena arena_;
 };
 
-struct RenderCase {
-  const char* name;
-  std::u16string source;
-  std::string report;
-};
-
 TEST_F(ErrorTest, ReportsOfEachCase) {
   const std::u16string program = u"begin\n  x = 1\nend";
   const std::u16string callSource = u"begin\n  int r = call f(1, 2)\nend\n";
-  const RenderCase cases[] = {
-      {"undeclared variable", program,
-       "Semantic error:\n(line 2, column 3):\nUndeclared variable x\n"
-       "  >begin\n  >  x = 1\n     ^\n  >end\n"},
-  };
-  EXPECT_EQ(render(Error::UndeclaredVariable{ident(u"x", 2, 3)}, cases[0].source), cases[0].report);
+  EXPECT_EQ(render(Error::UndeclaredVariable{ident(u"x", 2, 3)}, program),
+            "Semantic error:\n(line 2, column 3):\nUndeclared variable x\n"
+            "  >begin\n  >  x = 1\n     ^\n  >end\n");
 
   EXPECT_EQ(
       render(Error::DuplicateDeclaration{ident(u"total", 2, 9)}, u"begin\n  int total = 1\nend"),
