@@ -5,6 +5,7 @@
 
 #include "codegen/RuntimeError.h"
 #include "codegen/asmGenerator.h"
+#include "support/text.h"
 
 namespace velk {
 
@@ -18,12 +19,17 @@ std::string LabelGenerator::getLabel(const RuntimeError& error) const {
   return ".L." + std::string(error.name());
 }
 
-LabelDef LabelGenerator::getLabelDef(const RuntimeError& error) const {
-  return LabelDef{getLabel(error)};
+std::string LabelGenerator::getLabel(const microVelk::Ident& func) const {
+  return "velk_" + text::encodeUtf8(func.name);
 }
 
-LabelArg LabelGenerator::getLabelArg(const RuntimeError& error) const {
-  return LabelArg{getLabel(error)};
+std::string LabelGenerator::getLabel(const microVelk::Builtin& builtin) const {
+  return "_" + std::string(builtin.name);
+}
+
+std::string LabelGenerator::getLabel(microVelk::CallTarget target) const {
+  if (const auto* func = target.tryAs<microVelk::Ident>()) return getLabel(*func);
+  return getLabel(*target.as<microVelk::Builtin>());
 }
 
 LabelArg LabelGenerator::getLabelArg(std::u16string_view text) {

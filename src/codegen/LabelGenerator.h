@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "codegen/assemblyIR.h"
+#include "semantics/microVelk.h"
 #include "support/Chain.h"
 
 namespace velk {
@@ -22,10 +23,25 @@ class LabelGenerator {
  public:
   // The next numbered local label: ".L0", ".L1", ...
   std::string getLabel();
+  // A user function's label: "velk_" followed by its name (its number plays no part).
+  std::string getLabel(const microVelk::Ident& func) const;
+  // A built-in function's label: "_" followed by its name.
+  std::string getLabel(const microVelk::Builtin& builtin) const;
+  // The label of a call target of either kind.
+  std::string getLabel(microVelk::CallTarget target) const;
   // A handler's label: ".L." followed by its name.
   std::string getLabel(const RuntimeError& error) const;
-  assemblyIR::LabelDef getLabelDef(const RuntimeError& error) const;
-  assemblyIR::LabelArg getLabelArg(const RuntimeError& error) const;
+
+  // The definition and the operand of those labels.
+  assemblyIR::LabelDef getLabelDef(const microVelk::Ident& func) const { return {getLabel(func)}; }
+  assemblyIR::LabelDef getLabelDef(const microVelk::Builtin& b) const { return {getLabel(b)}; }
+  assemblyIR::LabelDef getLabelDef(const RuntimeError& error) const { return {getLabel(error)}; }
+  assemblyIR::LabelArg getLabelArg(const microVelk::Ident& func) const { return {getLabel(func)}; }
+  assemblyIR::LabelArg getLabelArg(const microVelk::Builtin& b) const { return {getLabel(b)}; }
+  assemblyIR::LabelArg getLabelArg(microVelk::CallTarget target) const {
+    return {getLabel(target)};
+  }
+  assemblyIR::LabelArg getLabelArg(const RuntimeError& error) const { return {getLabel(error)}; }
 
   // Registers `text` (the characters the generated program sees) as a string constant unless the
   // pool holds it already, and returns its label: ".L.str" k, or with a handler's name

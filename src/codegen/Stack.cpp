@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "codegen/sizeExtensions.h"
 #include "support/Failure.h"
 #include "support/record.h"
 #include "support/text.h"
@@ -51,6 +52,14 @@ Operation Stack::reserve(const std::vector<Size>& sizes) {
   for (Size size : sizes)
     add(Slot{{size, 0}, false, {}});
   return Subtract(RSP, ImmediateVal{static_cast<std::int32_t>(sizes.size()) * elemBytes});
+}
+
+Operation Stack::push(const microVelk::Ident& ident, Src src) {
+  return push(keyOf(ident), sizeExtensions::size(ident.ty), std::move(src));
+}
+
+Operation Stack::reserve(const microVelk::Ident& ident) {
+  return reserve(keyOf(ident), sizeExtensions::size(ident.ty));
 }
 
 Operation Stack::pop(Dest dest) {

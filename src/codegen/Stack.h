@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "codegen/assemblyIR.h"
+#include "semantics/microVelk.h"
 #include "support/Chain.h"
 
 namespace velk {
@@ -48,6 +49,15 @@ class Stack {
   assemblyIR::Operation pop(assemblyIR::Dest dest);
   // Removes the n newest slots and returns `add rsp, 8n` (also for n = 0).
   assemblyIR::Operation drop(std::size_t n);
+
+  // The same for a variable of the typed program: its slot takes the width of its type.
+  static Var keyOf(const microVelk::Ident& ident) { return Var{ident.name, ident.uid}; }
+  assemblyIR::Operation push(const microVelk::Ident& ident, assemblyIR::Src src);
+  assemblyIR::Operation reserve(const microVelk::Ident& ident);
+  assemblyIR::MemLocation accessVar(const microVelk::Ident& ident) const {
+    return accessVar(keyOf(ident));
+  }
+  bool contains(const microVelk::Ident& ident) const { return contains(keyOf(ident)); }
 
   // Runs `step`, then removes every slot it added; its lines are followed by the one drop line.
   template <typename Step>

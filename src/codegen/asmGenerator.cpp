@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "codegen/RuntimeError.h"
 #include "support/text.h"
 
 namespace velk::asmGenerator {
@@ -65,6 +66,49 @@ Lines concatAll(Lines first, const std::vector<Lines>& rest) {
   for (const Lines& lines : rest)
     first += lines;
   return first;
+}
+
+Lines wrapBuiltinFunc(const microVelk::Builtin& target, Lines body, Stack& stack,
+                      LabelGenerator& labels) {
+  Lines label = Lines::of(labels.getLabelDef(target));
+  Lines prologue = funcPrologue(stack);
+  return concatAll(label, {prologue, body, funcEpilogue()});
+}
+
+Lines generateBuiltInFuncs(Stack& stack, LabelGenerator& labels) {
+  using microVelk::Builtin;
+  const Register esi(Size::D32, RegName::SI);
+  const LabelArg nullPtr = labels.getLabelArg(RuntimeError::NullPtrError);
+  const LabelArg outOfMemory = labels.getLabelArg(RuntimeError::OutOfMemoryError);
+
+  Lines exit = wrapBuiltinFunc(Builtin::Exit, {stackAlign(), Call(CLibFunc::Exit)}, stack, labels);
+  // fflush(NULL) after every print, so output is complete whenever the program ends.
+  Lines printf = wrapBuiltinFunc(
+      Builtin::Printf,
+      {stackAlign(), Call(CLibFunc::PrintF), Xor(RDI, RDI), Call(CLibFunc::Fflush)}, stack, labels);
+  // A char array reached through an erased pair type can be null: test before reading its length.
+  Lines printCharArray = wrapBuiltinFunc(
+      Builtin::PrintCharArray,
+      {stackAlign(), Compare(RSI, ImmediateVal{0}), Jump(nullPtr, Cond::Equal),
+       Load(RDX, MemLocation(RSI, 4)), Move(esi, MemLocation(RSI, 0, {RAX, 0}, Size::D32)),
+       Call(CLibFunc::PrintF), Xor(RDI, RDI), Call(CLibFunc::Fflush)},
+      stack, labels);
+  Lines malloc = wrapBuiltinFunc(Builtin::Malloc,
+                                 {stackAlign(), Call(CLibFunc::Malloc),
+                                  Compare(RAX, ImmediateVal{0}), Jump(outOfMemory, Cond::Equal)},
+                                 stack, labels);
+  Lines free = wrapBuiltinFunc(Builtin::Free,
+                               {stackAlign(), Compare(RDI, ImmediateVal{0}),
+                                Jump(nullPtr, Cond::Equal), Call(CLibFunc::Free)},
+                               stack, labels);
+  // scanf writes into an 8-byte cell that starts as the current value, so a failed conversion
+  // leaves the variable as it was; the extra 8 bytes keep the call aligned.
+  Lines read = wrapBuiltinFunc(
+      Builtin::Read,
+      {stackAlign(), Subtract(rsp(), ImmediateVal{8}), Push(RSI),
+       Load(RSI, MemLocation(rsp(), 0, {RAX, 0}, Size::Q64)), Call(CLibFunc::Scanf), Pop(RAX)},
+      stack, labels);
+  return concatAll(exit, {printf, printCharArray, malloc, free, read});
 }
 
 }  // namespace velk::asmGenerator

@@ -14,6 +14,7 @@
 #include "codegen/LabelGenerator.h"
 #include "codegen/Stack.h"
 #include "codegen/assemblyIR.h"
+#include "semantics/microVelk.h"
 #include "support/Chain.h"
 
 namespace velk::asmGenerator {
@@ -44,5 +45,36 @@ assemblyIR::AsmLine stackAlign();
 
 // `first` followed by each of `rest` in order.
 Lines concatAll(Lines first, const std::vector<Lines>& rest);
+
+// The whole output file of a program that passed every check of the front end. Throws
+// UnexpectedFailure on an inconsistency inside generation (a variable without a slot, say).
+Lines generateAsm(const microVelk::Program& program);
+
+// The six wrappers through which generated code reaches the C library, in their fixed order:
+// _exit, _printf, _printCharArray, _malloc, _free, _read.
+Lines generateBuiltInFuncs(Stack& stack, LabelGenerator& labels);
+// The built-in's label, the prologue, `body` and the epilogue.
+Lines wrapBuiltinFunc(const microVelk::Builtin& target, Lines body, Stack& stack,
+                      LabelGenerator& labels);
+
+// The translation of the typed program (translate*.cpp). Each routine emits its lines through
+// `stack`, the model of the code being generated, and takes labels and string constants from the
+// program's one `labels`, in output order.
+
+// The lines that leave the value of `expr` in one new slot on top of the stack, recorded with the
+// width of the expression's type; a bool or char slot is masked to its low byte.
+Lines evalExprOntoStack(microVelk::Expr expr, Stack& stack, LabelGenerator& labels);
+// and <dest>, 255 for a byte and and <dest>, 65535 for a word: clears dest above `size`.
+Lines zeroRest(assemblyIR::Dest dest, assemblyIR::Size size);
+// Compares `reg` (the left operand) with the top slot (the right one) and replaces that slot by
+// the byte 1 or 0.
+Lines generateComparison(const assemblyIR::Register& reg, assemblyIR::Cond cond, Stack& stack);
+// One statement behind the comment of its typed form.
+Lines generateStmt(microVelk::Stmt stmt, Stack& stack, LabelGenerator& labels);
+// Evaluates the arguments, passes them by the calling convention and calls; the result is in rax
+// and the model is left as found.
+Lines generateCall(const microVelk::Call& call, Stack& stack, LabelGenerator& labels);
+// A user function with its own stack model: label, prologue, parameters in slots, body.
+Lines generateUserFunc(const microVelk::FuncDecl& func, LabelGenerator& labels);
 
 }  // namespace velk::asmGenerator

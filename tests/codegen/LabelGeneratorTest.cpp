@@ -102,3 +102,21 @@ TEST(LabelGenerator, EqualBucketsOrderBySignedHashThenRegistration) {
 
 }  // namespace
 }  // namespace velk
+
+namespace velk {
+namespace {
+
+TEST(LabelGenerator, FunctionLabelsComeFromNamesAlone) {
+  LabelGenerator labels;
+  const microVelk::Ident f(u"f", 3, types::SemType::Int());
+  const microVelk::Ident printf(u"printf", 0, types::SemType::Int());
+  EXPECT_EQ(labels.getLabel(f), "velk_f");
+  EXPECT_EQ(labels.getLabelArg(microVelk::CallTarget(&printf)).name, "velk_printf");
+  EXPECT_EQ(labels.getLabelArg(microVelk::CallTarget(&microVelk::Builtin::Printf)).name, "_printf");
+  EXPECT_EQ(toString(AsmLine(labels.getLabelDef(microVelk::Builtin::PrintCharArray))),
+            "_printCharArray:");
+  EXPECT_EQ(labels.labelVal(), -1);
+}
+
+}  // namespace
+}  // namespace velk

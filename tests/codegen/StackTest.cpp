@@ -102,3 +102,20 @@ TEST(Stack, InconsistentRequestsAreInternalFailures) {
 
 }  // namespace
 }  // namespace velk
+
+namespace velk {
+namespace {
+
+TEST(Stack, TypedVariablesTakeTheWidthOfTheirType) {
+  Stack stack;
+  const microVelk::Ident flag(u"b", 0, types::SemType::Bool());
+  const microVelk::Ident n(u"n", 0, types::SemType::Int());
+  EXPECT_EQ(text(stack.reserve(flag)), "\tsub rsp, 8");
+  EXPECT_EQ(text(stack.push(n, assemblyIR::RDI)), "\tpush rdi");
+  EXPECT_TRUE(stack.contains(flag));
+  EXPECT_EQ(text(stack.accessVar(flag)), "byte ptr [rsp + 8]");
+  EXPECT_EQ(text(stack.accessVar(n)), "dword ptr [rsp]");
+}
+
+}  // namespace
+}  // namespace velk

@@ -70,3 +70,83 @@ TEST(AsmGenerator, ConcatAllKeepsOrderAndSkipsEmptyRuns) {
 
 }  // namespace
 }  // namespace velk::asmGenerator
+
+namespace velk::asmGenerator {
+namespace {
+
+TEST(AsmGenerator, BuiltInFunctionsInTheirFixedOrder) {
+  Stack stack;
+  LabelGenerator labels;
+  EXPECT_EQ(texts(generateBuiltInFuncs(stack, labels)),
+            (std::vector<std::string>{"_exit:",
+                                      "\tpush rbp",
+                                      "\tmov rbp, rsp",
+                                      "\tand rsp, -16",
+                                      "\tcall exit@plt",
+                                      "\tmov rsp, rbp",
+                                      "\tpop rbp",
+                                      "\tret ",
+                                      "_printf:",
+                                      "\tpush rbp",
+                                      "\tmov rbp, rsp",
+                                      "\tand rsp, -16",
+                                      "\tcall printf@plt",
+                                      "\txor rdi, rdi",
+                                      "\tcall fflush@plt",
+                                      "\tmov rsp, rbp",
+                                      "\tpop rbp",
+                                      "\tret ",
+                                      "_printCharArray:",
+                                      "\tpush rbp",
+                                      "\tmov rbp, rsp",
+                                      "\tand rsp, -16",
+                                      "\tcmp rsi, 0",
+                                      "\tje .L.errNullPtr",
+                                      "\tlea  rdx, [rsi + 4]",
+                                      "\tmov esi, dword ptr [rsi]",
+                                      "\tcall printf@plt",
+                                      "\txor rdi, rdi",
+                                      "\tcall fflush@plt",
+                                      "\tmov rsp, rbp",
+                                      "\tpop rbp",
+                                      "\tret ",
+                                      "_malloc:",
+                                      "\tpush rbp",
+                                      "\tmov rbp, rsp",
+                                      "\tand rsp, -16",
+                                      "\tcall malloc@plt",
+                                      "\tcmp rax, 0",
+                                      "\tje .L.errOutOfMemory",
+                                      "\tmov rsp, rbp",
+                                      "\tpop rbp",
+                                      "\tret ",
+                                      "_free:",
+                                      "\tpush rbp",
+                                      "\tmov rbp, rsp",
+                                      "\tand rsp, -16",
+                                      "\tcmp rdi, 0",
+                                      "\tje .L.errNullPtr",
+                                      "\tcall free@plt",
+                                      "\tmov rsp, rbp",
+                                      "\tpop rbp",
+                                      "\tret ",
+                                      "_read:",
+                                      "\tpush rbp",
+                                      "\tmov rbp, rsp",
+                                      "\tand rsp, -16",
+                                      "\tsub rsp, 8",
+                                      "\tpush rsi",
+                                      "\tlea  rsi, qword ptr [rsp]",
+                                      "\tcall scanf@plt",
+                                      "\tpop rax",
+                                      "\tmov rsp, rbp",
+                                      "\tpop rbp",
+                                      "\tret "}));
+  // They take no local label and no string constant; each prologue records its saved rbp.
+  EXPECT_EQ(labels.labelVal(), -1);
+  EXPECT_TRUE(labels.generateConstants().empty());
+  EXPECT_EQ(stack.size(), 6u);
+}
+
+}  // namespace
+}  // namespace velk::asmGenerator
