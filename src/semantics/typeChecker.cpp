@@ -1,0 +1,655 @@
+#include "semantics/typeChecker.h"
+
+#include <utility>
+
+#include "support/Failure.h"
+#include "support/arena.h"
+#include "support/text.h"
+#include "support/variant.h"
+
+namespace velk::typeChecker {
+
+namespace {
+
+namespace mv = microVelk;
+using types::SemType;
+
+template <typename T, typename... Args>
+const T* build(Args&&... args) {
+  return mv::make<T>(Arena::current(), std::forward<Args>(args)...);
+}
+
+std::string utf8(std::u16string_view text) {
+  return text::encodeUtf8(text);
+}
+
+SemType charArray() {
+  return SemType::Array(SemType::Char());
+}
+SemType anyArray() {
+  return SemType::Array(SemType::Unknown());
+}
+SemType anyPair() {
+  return SemType::Pair(SemType::Unknown(), SemType::Unknown());
+}
+
+bool isUnknown(SemType t) {
+  return t == SemType::Unknown();
+}
+
+// A char array accepted where a string is required keeps its own type on the node (see
+// checkValue); every other value carries what the check gave it.
+SemType keptType(SemType offered, SemType accepted) {
+  return offered == charArray() && accepted == SemType::String() ? offered : accepted;
+}
+
+mv::Stmt printCall(const mv::Builtin& target, std::u16string_view format, mv::Expr value) {
+  std::vector<mv::Expr> args{toMicroVelkCharArray(format), value};
+  return build<mv::Call>(&target, std::move(args), target.retTy());
+}
+
+// The printf format of a printed value, chosen by its type.
+std::u16string_view printFormat(SemType t) {
+  if (t == SemType::Bool() || t == SemType::String()) return u"%s";
+  if (t == charArray()) return u"%.*s";
+  if (t == SemType::Char()) return u"%c";
+  if (t == SemType::Int()) return u"%d";
+  return u"%p";
+}
+
+void checkStmtInto(ast::Stmt stmt, const Constraint& rc, const TypeCheckerCtx& ctx,
+                   std::vector<mv::Stmt>& out);
+
+void checkStmtsInto(const ast::Stmts& stmts, const Constraint& rc, const TypeCheckerCtx& ctx,
+                    std::vector<mv::Stmt>& out) {
+  for (const ast::Stmt& stmt : stmts)
+    checkStmtInto(stmt, rc, ctx, out);
+}
+
+std::vector<mv::Stmt> checkStmts(const ast::Stmts& stmts, const Constraint& rc,
+                                 const TypeCheckerCtx& ctx) {
+  std::vector<mv::Stmt> out;
+  checkStmtsInto(stmts, rc, ctx, out);
+  return out;
+}
+
+mv::Stmt checkPrint(const ast::Print* print, const TypeCheckerCtx& ctx) {
+  const mv::Expr v = checkValue(print->expr, Constraint::Unconstrained{}, ctx);
+  std::u16string format(printFormat(v.ty()));
+  if (print->newline) format += u'\n';
+  if (v.ty() == SemType::Bool()) {
+    std::vector<mv::Stmt> thenBranch{
+        printCall(mv::Builtin::Printf, format, toMicroVelkCharArray(u"true"))};
+    std::vector<mv::Stmt> elseBranch{
+        printCall(mv::Builtin::Printf, format, toMicroVelkCharArray(u"false"))};
+    return build<mv::If>(v, std::move(thenBranch), std::move(elseBranch));
+  }
+  if (v.ty() == charArray()) return printCall(mv::Builtin::PrintCharArray, format, v);
+  return printCall(mv::Builtin::Printf, format, v);
+}
+
+mv::Stmt checkRead(const ast::Read* read, const TypeCheckerCtx& ctx) {
+  const mv::LValue l = checkLValue(read->lhs, Constraint::Unconstrained{}, ctx);
+  std::u16string_view format = u" %c";
+  if (isUnknown(l.ty())) {
+    ctx.error(Error::SemanticError{read->lhs.pos(),
+                                   "cannot read into a destination with an unknown type"});
+  } else {
+    const SemType t = satisfies(l.ty(),
+                                Constraint::IsEither{SemType::Int(), SemType::Char(),
+                                                     "read must be applied to an int or char"},
+                                read->lhs.pos(), ctx);
+    if (t == SemType::Int()) format = u" %d";
+  }
+  std::vector<mv::Expr> args{toMicroVelkCharArray(format), l};
+  return build<mv::Assign>(
+      l, build<mv::Call>(&mv::Builtin::Read, std::move(args), mv::Builtin::Read.retTy()));
+}
+
+mv::Stmt builtinCall(const mv::Builtin& target, mv::Expr arg) {
+  return build<mv::Call>(&target, std::vector<mv::Expr>{arg}, target.retTy());
+}
+
+void checkStmtInto(ast::Stmt stmt, const Constraint& rc, const TypeCheckerCtx& ctx,
+                   std::vector<mv::Stmt>& out) {
+  switch (stmt.kind()) {
+    case ast::Kind::Skip:
+      return;
+    case ast::Kind::VarDecl: {
+      const auto* decl = stmt.as<ast::VarDecl>();
+      const SemType t = ctx.typeOf(decl->name);
+      const mv::Expr v =
+          checkValue(decl->value,
+                     Constraint::Is{t, "variable " + utf8(decl->name->v) +
+                                           " must be assigned a value of type " + t.toString()},
+                     ctx);
+      out.push_back(build<mv::Assign>(build<mv::Ident>(decl->name->v, decl->name->uid, t), v));
+      return;
+    }
+    case ast::Kind::Assign: {
+      const auto* assign = stmt.as<ast::Assign>();
+      const mv::LValue l = checkLValue(assign->lhs, Constraint::Unconstrained{}, ctx);
+      const mv::Expr r =
+          checkValue(assign->value,
+                     Constraint::Is{l.ty(), "assignment must have type " + l.ty().toString()}, ctx);
+      if (isUnknown(l.ty()) && isUnknown(r.ty()))
+        ctx.error(Error::SemanticError{assign->lhs.pos(),
+                                       "assignment with both sides of unknown type is illegal"});
+      out.push_back(build<mv::Assign>(l, r));
+      return;
+    }
+    case ast::Kind::Read:
+      out.push_back(checkRead(stmt.as<ast::Read>(), ctx));
+      return;
+    case ast::Kind::Free: {
+      const mv::Expr v = checkValue(
+          stmt.as<ast::Free>()->expr,
+          Constraint::IsEither{anyArray(), anyPair(), "free must be applied to an array or pair"},
+          ctx);
+      out.push_back(builtinCall(mv::Builtin::Free, v));
+      return;
+    }
+    case ast::Kind::Return:
+      out.push_back(build<mv::Return>(checkValue(stmt.as<ast::Return>()->expr, rc, ctx)));
+      return;
+    case ast::Kind::Exit: {
+      const mv::Expr v = checkValue(stmt.as<ast::Exit>()->expr,
+                                    Constraint::Is{SemType::Int(), "exit value must be int"}, ctx);
+      out.push_back(builtinCall(mv::Builtin::Exit, v));
+      return;
+    }
+    case ast::Kind::Print:
+      out.push_back(checkPrint(stmt.as<ast::Print>(), ctx));
+      return;
+    case ast::Kind::If: {
+      const auto* branch = stmt.as<ast::If>();
+      const mv::Expr c = checkValue(
+          branch->cond, Constraint::Is{SemType::Bool(), "if condition must be a bool"}, ctx);
+      std::vector<mv::Stmt> thenBranch = checkStmts(branch->thenStmt, rc, ctx);
+      std::vector<mv::Stmt> elseBranch = checkStmts(branch->elseStmt, rc, ctx);
+      out.push_back(build<mv::If>(c, std::move(thenBranch), std::move(elseBranch)));
+      return;
+    }
+    case ast::Kind::While: {
+      const auto* loop = stmt.as<ast::While>();
+      const mv::Expr c = checkValue(
+          loop->cond, Constraint::Is{SemType::Bool(), "while condition must be a bool"}, ctx);
+      out.push_back(build<mv::While>(c, checkStmts(loop->body, rc, ctx)));
+      return;
+    }
+    case ast::Kind::Block:
+      // The typed form has no blocks: their statements join the enclosing list.
+      checkStmtsInto(stmt.as<ast::Block>()->stmt, rc, ctx, out);
+      return;
+    case ast::Kind::Program:
+    case ast::Kind::FuncDecl:
+    case ast::Kind::Param:
+    case ast::Kind::IntType:
+    case ast::Kind::BoolType:
+    case ast::Kind::CharType:
+    case ast::Kind::StringType:
+    case ast::Kind::ArrayType:
+    case ast::Kind::PairType:
+    case ast::Kind::UntypedPairType:
+    case ast::Kind::ArrayLiter:
+    case ast::Kind::NewPair:
+    case ast::Kind::Call:
+    case ast::Kind::Fst:
+    case ast::Kind::Snd:
+    case ast::Kind::IntLiter:
+    case ast::Kind::BoolLiter:
+    case ast::Kind::CharLiter:
+    case ast::Kind::StrLiter:
+    case ast::Kind::PairLiter:
+    case ast::Kind::Ident:
+    case ast::Kind::ArrayElem:
+    case ast::Kind::Parens:
+    case ast::Kind::Negate:
+    case ast::Kind::Not:
+    case ast::Kind::Len:
+    case ast::Kind::Ord:
+    case ast::Kind::Chr:
+    case ast::Kind::Add:
+    case ast::Kind::Sub:
+    case ast::Kind::Mul:
+    case ast::Kind::Div:
+    case ast::Kind::Mod:
+    case ast::Kind::Greater:
+    case ast::Kind::GreaterEq:
+    case ast::Kind::Less:
+    case ast::Kind::LessEq:
+    case ast::Kind::Eq:
+    case ast::Kind::Neq:
+    case ast::Kind::And:
+    case ast::Kind::Or:
+      break;
+  }
+  throw UnexpectedFailure("statement of unexpected kind " +
+                          std::string(ast::caseName(stmt.kind())));
+}
+
+// The rule of a prefix operator: what its operand must be, and what it gives.
+struct UnaryRule {
+  SemType operand;
+  const char* msg;
+  SemType result;
+  mv::UnaryOperator op;
+};
+
+mv::Expr checkUnary(ast::UnaryOp node, const UnaryRule& rule, const Constraint& c,
+                    const TypeCheckerCtx& ctx) {
+  const mv::Expr x = checkValue(node.x(), Constraint::Is{rule.operand, rule.msg}, ctx);
+  // The result is checked where the operand stands, not at the operator.
+  const SemType t = satisfies(rule.result, c, node.x().pos(), ctx);
+  return build<mv::UnaryOp>(x, rule.op, t);
+}
+
+// What the two operands of a binary operator must be.
+enum class OperandRule { Int, SameType, IntOrChar, Bool };
+
+mv::Expr checkBinary(ast::BinaryOp node, OperandRule rule, const Constraint& c,
+                     const TypeCheckerCtx& ctx) {
+  const std::string name(node.name());
+  mv::Expr x;
+  mv::Expr y;
+  SemType result = SemType::Bool();
+  switch (rule) {
+    case OperandRule::Int: {
+      const Constraint operand =
+          Constraint::Is{SemType::Int(), name + " operator must be applied to an int"};
+      x = checkValue(node.x(), operand, ctx);
+      y = checkValue(node.y(), operand, ctx);
+      result = SemType::Int();
+      break;
+    }
+    case OperandRule::SameType:
+      x = checkValue(node.x(), Constraint::Unconstrained{}, ctx);
+      y = checkValue(
+          node.y(),
+          Constraint::Is{x.ty(), name + " operator must be applied to values of the same type"},
+          ctx);
+      break;
+    case OperandRule::IntOrChar: {
+      const Constraint intOrChar = Constraint::IsEither{
+          SemType::Int(), SemType::Char(), name + " operator must be applied to an int or char"};
+      x = checkValue(node.x(), intOrChar, ctx);
+      // An unknown left operand leaves the right one only the operator's own rule.
+      y = isUnknown(x.ty())
+              ? checkValue(node.y(), intOrChar, ctx)
+              : checkValue(
+                    node.y(),
+                    Constraint::Is{x.ty(),
+                                   name + " operator must be applied to values of the same type"},
+                    ctx);
+      break;
+    }
+    case OperandRule::Bool: {
+      const Constraint operand =
+          Constraint::Is{SemType::Bool(), name + " operator must be applied to a bool"};
+      x = checkValue(node.x(), operand, ctx);
+      y = checkValue(node.y(), operand, ctx);
+      break;
+    }
+  }
+  const SemType t = satisfies(result, c, node.pos(), ctx);
+  return build<mv::BinaryOp>(x, y, mv::fromAst(node), t);
+}
+
+mv::Expr checkCall(const ast::Call* call, const Constraint& c, const TypeCheckerCtx& ctx) {
+  const types::FuncType& signature = ctx.funcType(call->name);
+  const std::size_t count = call->args.size();
+  const std::size_t params = signature.params.size();
+  // A wrong count is reported before anything inside the call.
+  if (count != params)
+    ctx.error(Error::FunctionParamsMismatch{call->name, static_cast<std::int32_t>(params),
+                                            static_cast<std::int32_t>(count), signature});
+  std::vector<mv::Expr> args;
+  const std::string msg = "argument type mismatch in function " + utf8(call->name->v);
+  // Arguments beyond the signature are neither checked nor kept.
+  for (std::size_t i = 0; i < count && i < params; ++i)
+    args.push_back(checkValue(call->args[i], Constraint::Is{signature.params[i], msg}, ctx));
+  const SemType t =
+      keptType(signature.returnType, satisfies(signature.returnType, c, call->name->pos, ctx));
+  return build<mv::Call>(build<mv::Ident>(call->name->v, call->name->uid, t), std::move(args), t);
+}
+
+mv::Expr checkArrayLiter(const ast::ArrayLiter* liter, const Constraint& c,
+                         const TypeCheckerCtx& ctx) {
+  SemType running = SemType::Unknown();
+  std::vector<mv::Expr> elems;
+  elems.reserve(liter->elems.size());
+  for (const ast::Expr& elem : liter->elems) {
+    const mv::Expr e = checkValue(
+        elem, Constraint::IsSymmetricCompatible{running, "array elements must have the same type"},
+        ctx);
+    elems.push_back(e);
+    // The element's node may keep char[] where it was accepted as a string; the running type is
+    // the string all the same.
+    running = running == SemType::String() && e.ty() == charArray() ? SemType::String() : e.ty();
+  }
+  const SemType t = satisfies(SemType::Array(running), c, liter->pos, ctx);
+  return build<mv::ArrayLiter>(std::move(elems), t);
+}
+
+}  // namespace
+
+types::SemType TypeCheckerCtx::typeOf(const ast::Ident* ident) const {
+  const auto found = globalNames.find(ident);
+  if (found == globalNames.end())
+    throw UnexpectedFailure("type checker: no type recorded for variable " + utf8(ident->v) + " (" +
+                            std::to_string(ident->uid) + ")");
+  return found->second;
+}
+
+const types::FuncType& TypeCheckerCtx::funcType(const ast::Ident* ident) const {
+  const auto found = globalFuncs.find(ident);
+  if (found == globalFuncs.end())
+    throw UnexpectedFailure("type checker: no signature recorded for function " + utf8(ident->v) +
+                            " (" + std::to_string(ident->uid) + ")");
+  return found->second;
+}
+
+std::optional<SemType> moreSpecific(SemType a, SemType b) {
+  if (isUnknown(b)) return a;
+  if (isUnknown(a)) return b;
+  if (a == b) return a;
+  if (a.kind() == SemType::Case::Array && b.kind() == SemType::Case::Array) {
+    const std::optional<SemType> elem = moreSpecific(a.elem(), b.elem());
+    if (!elem) return std::nullopt;
+    return SemType::Array(*elem);
+  }
+  if (a.kind() == SemType::Case::Pair && b.kind() == SemType::Case::Pair) {
+    const std::optional<SemType> left = moreSpecific(a.left(), b.left());
+    const std::optional<SemType> right = moreSpecific(a.right(), b.right());
+    if (!left || !right) return std::nullopt;
+    return SemType::Pair(*left, *right);
+  }
+  return std::nullopt;
+}
+
+SemType satisfies(SemType t, const Constraint& c, ast::Position pos, const TypeCheckerCtx& ctx) {
+  const auto unweakenable = [&](SemType ty, const std::string& msg) {
+    if (const std::optional<SemType> fit = moreSpecific(t, ty)) return *fit;
+    ctx.error(Error::TypeMismatch{pos, ty, t, msg});
+    return SemType::Unknown();
+  };
+  // A char array counts as a string, and (only between array elements) a string as a char array;
+  // both exceptions hold at the outermost level of the type only.
+  const auto is = [&](SemType ty, const std::string& msg) {
+    if (t == charArray() && ty == SemType::String()) return SemType::String();
+    return unweakenable(ty, msg);
+  };
+  return std::visit(
+      overloaded{
+          [&](const Constraint::Unconstrained&) { return t; },
+          [&](const Constraint::Is& k) { return is(k.ty, k.msg); },
+          [&](const Constraint::IsSymmetricCompatible& k) {
+            if (t == SemType::String() && k.ty == charArray()) return SemType::String();
+            return is(k.ty, k.msg);
+          },
+          [&](const Constraint::IsUnweakenable& k) { return unweakenable(k.ty, k.msg); },
+          [&](const Constraint::IsEither& k) {
+            if (const std::optional<SemType> fit = moreSpecific(t, k.ty1)) return *fit;
+            if (const std::optional<SemType> fit = moreSpecific(t, k.ty2)) return *fit;
+            ctx.error(Error::TypeMismatch{pos, k.ty1, t, k.msg});
+            return SemType::Unknown();
+          },
+          [&](const Constraint::Never& k) {
+            ctx.error(Error::SemanticError{pos, k.msg});
+            return SemType::Unknown();
+          },
+      },
+      c.value);
+}
+
+const mv::ArrayLiter* toMicroVelkCharArray(std::u16string_view text) {
+  std::vector<mv::Expr> chars;
+  chars.reserve(text.size());
+  for (char16_t ch : text)
+    chars.push_back(build<mv::CharLiter>(ch, SemType::Char()));
+  return build<mv::ArrayLiter>(std::move(chars), SemType::String());
+}
+
+mv::Expr checkValue(ast::RValue value, const Constraint& c, const TypeCheckerCtx& ctx) {
+  const ast::Node* node = value.node();
+  const ast::Position pos = node->pos;
+  const auto unary = ast::narrow<ast::UnaryOp>(value);
+  const auto binary = ast::narrow<ast::BinaryOp>(value);
+  switch (value.kind()) {
+    // A literal reports a failed check but keeps its own type.
+    case ast::Kind::IntLiter:
+      satisfies(SemType::Int(), c, pos, ctx);
+      return build<mv::IntLiter>(value.as<ast::IntLiter>()->v, SemType::Int());
+    case ast::Kind::BoolLiter:
+      satisfies(SemType::Bool(), c, pos, ctx);
+      return build<mv::BoolLiter>(value.as<ast::BoolLiter>()->v, SemType::Bool());
+    case ast::Kind::CharLiter:
+      satisfies(SemType::Char(), c, pos, ctx);
+      return build<mv::CharLiter>(value.as<ast::CharLiter>()->v, SemType::Char());
+    case ast::Kind::StrLiter:
+      satisfies(SemType::String(), c, pos, ctx);
+      return toMicroVelkCharArray(value.as<ast::StrLiter>()->v);
+    case ast::Kind::PairLiter:
+      return build<mv::NullLiter>(satisfies(anyPair(), c, pos, ctx));
+    case ast::Kind::ArrayLiter:
+      return checkArrayLiter(value.as<ast::ArrayLiter>(), c, ctx);
+    case ast::Kind::NewPair: {
+      const auto* pair = value.as<ast::NewPair>();
+      // The elements meet the declared pair type only through the pair as a whole, so a mismatch
+      // is reported once, at "newpair".
+      const mv::Expr fst = checkValue(pair->fst, Constraint::Unconstrained{}, ctx);
+      const mv::Expr snd = checkValue(pair->snd, Constraint::Unconstrained{}, ctx);
+      const SemType t = satisfies(SemType::Pair(fst.ty(), snd.ty()), c, pos, ctx);
+      return build<mv::ArrayLiter>(std::vector<mv::Expr>{fst, snd}, t);
+    }
+    case ast::Kind::Call:
+      return checkCall(value.as<ast::Call>(), c, ctx);
+    case ast::Kind::Parens:
+      return checkValue(value.as<ast::Parens>()->expr, c, ctx);
+    case ast::Kind::Ident:
+    case ast::Kind::ArrayElem:
+    case ast::Kind::Fst:
+    case ast::Kind::Snd:
+      return checkLValue(ast::narrow<ast::LValue>(value), c, ctx);
+    case ast::Kind::Negate:
+      return checkUnary(unary,
+                        {SemType::Int(), "negation must be applied to an int", SemType::Int(),
+                         mv::UnaryOperator::Negate},
+                        c, ctx);
+    case ast::Kind::Not:
+      return checkUnary(unary,
+                        {SemType::Bool(), "logical not must be applied to a bool", SemType::Bool(),
+                         mv::UnaryOperator::Not},
+                        c, ctx);
+    case ast::Kind::Len:
+      return checkUnary(
+          unary,
+          {anyArray(), "len must be applied to an array", SemType::Int(), mv::UnaryOperator::Len},
+          c, ctx);
+    case ast::Kind::Ord:
+      return checkUnary(unary,
+                        {SemType::Char(), "ord must be applied to a char", SemType::Int(),
+                         mv::UnaryOperator::Ord},
+                        c, ctx);
+    case ast::Kind::Chr:
+      return checkUnary(unary,
+                        {SemType::Int(), "chr must be applied to an int", SemType::Char(),
+                         mv::UnaryOperator::Chr},
+                        c, ctx);
+    case ast::Kind::Add:
+    case ast::Kind::Sub:
+    case ast::Kind::Mul:
+    case ast::Kind::Div:
+    case ast::Kind::Mod:
+      return checkBinary(binary, OperandRule::Int, c, ctx);
+    case ast::Kind::Eq:
+    case ast::Kind::Neq:
+      return checkBinary(binary, OperandRule::SameType, c, ctx);
+    case ast::Kind::Greater:
+    case ast::Kind::GreaterEq:
+    case ast::Kind::Less:
+    case ast::Kind::LessEq:
+      return checkBinary(binary, OperandRule::IntOrChar, c, ctx);
+    case ast::Kind::And:
+    case ast::Kind::Or:
+      return checkBinary(binary, OperandRule::Bool, c, ctx);
+    case ast::Kind::Program:
+    case ast::Kind::FuncDecl:
+    case ast::Kind::Param:
+    case ast::Kind::IntType:
+    case ast::Kind::BoolType:
+    case ast::Kind::CharType:
+    case ast::Kind::StringType:
+    case ast::Kind::ArrayType:
+    case ast::Kind::PairType:
+    case ast::Kind::UntypedPairType:
+    case ast::Kind::Skip:
+    case ast::Kind::VarDecl:
+    case ast::Kind::Assign:
+    case ast::Kind::Read:
+    case ast::Kind::Free:
+    case ast::Kind::Return:
+    case ast::Kind::Exit:
+    case ast::Kind::Print:
+    case ast::Kind::If:
+    case ast::Kind::While:
+    case ast::Kind::Block:
+      break;
+  }
+  throw UnexpectedFailure("right value of unexpected kind " +
+                          std::string(ast::caseName(value.kind())));
+}
+
+mv::LValue checkLValue(ast::LValue target, const Constraint& c, const TypeCheckerCtx& ctx) {
+  switch (target.kind()) {
+    case ast::Kind::Ident: {
+      const auto* ident = target.as<ast::Ident>();
+      const SemType declared = ctx.typeOf(ident);
+      const SemType t = keptType(declared, satisfies(declared, c, ident->pos, ctx));
+      return build<mv::Ident>(ident->v, ident->uid, t);
+    }
+    case ast::Kind::ArrayElem: {
+      const auto* elem = target.as<ast::ArrayElem>();
+      const SemType declared = ctx.typeOf(elem->name);
+      mv::Expr reached = build<mv::Ident>(elem->name->v, elem->name->uid, declared);
+      SemType r = declared;
+      const std::size_t n = elem->indices.size();
+      for (std::size_t k = 0; k < n; ++k) {
+        const ast::Expr index = elem->indices[k];
+        const mv::Expr e =
+            checkValue(index, Constraint::Is{SemType::Int(), "array index must be an int"}, ctx);
+        if (r.kind() == SemType::Case::Array) {
+          r = r.elem();
+        } else if (!isUnknown(r)) {
+          ctx.error(
+              Error::TypeMismatch{index.pos(), anyArray(), r, "cannot index into a non-array"});
+          r = SemType::Unknown();
+        }
+        // Only the outermost node meets the constraint of the place.
+        const SemType t = k + 1 < n ? r : keptType(r, satisfies(r, c, elem->pos, ctx));
+        reached = build<mv::ArrayElem>(reached, e, t);
+      }
+      return mv::narrow<mv::LValue>(reached);
+    }
+    case ast::Kind::Fst:
+    case ast::Kind::Snd: {
+      const bool first = target.kind() == ast::Kind::Fst;
+      const ast::LValue inner = first ? target.as<ast::Fst>()->elem : target.as<ast::Snd>()->elem;
+      const mv::LValue p =
+          checkLValue(inner,
+                      Constraint::Is{anyPair(), first ? "fst must be applied to a pair"
+                                                      : "snd must be applied to a pair"},
+                      ctx);
+      SemType t = SemType::Unknown();
+      if (p.ty().kind() == SemType::Case::Pair) {
+        const SemType side = first ? p.ty().left() : p.ty().right();
+        // Reported where the pair stands, not at the keyword.
+        t = keptType(side, satisfies(side, c, inner.pos(), ctx));
+      }
+      return build<mv::ArrayElem>(p, build<mv::IntLiter>(first ? 0 : 1, SemType::Int()), t);
+    }
+    case ast::Kind::Program:
+    case ast::Kind::FuncDecl:
+    case ast::Kind::Param:
+    case ast::Kind::IntType:
+    case ast::Kind::BoolType:
+    case ast::Kind::CharType:
+    case ast::Kind::StringType:
+    case ast::Kind::ArrayType:
+    case ast::Kind::PairType:
+    case ast::Kind::UntypedPairType:
+    case ast::Kind::Skip:
+    case ast::Kind::VarDecl:
+    case ast::Kind::Assign:
+    case ast::Kind::Read:
+    case ast::Kind::Free:
+    case ast::Kind::Return:
+    case ast::Kind::Exit:
+    case ast::Kind::Print:
+    case ast::Kind::If:
+    case ast::Kind::While:
+    case ast::Kind::Block:
+    case ast::Kind::ArrayLiter:
+    case ast::Kind::NewPair:
+    case ast::Kind::Call:
+    case ast::Kind::IntLiter:
+    case ast::Kind::BoolLiter:
+    case ast::Kind::CharLiter:
+    case ast::Kind::StrLiter:
+    case ast::Kind::PairLiter:
+    case ast::Kind::Parens:
+    case ast::Kind::Negate:
+    case ast::Kind::Not:
+    case ast::Kind::Len:
+    case ast::Kind::Ord:
+    case ast::Kind::Chr:
+    case ast::Kind::Add:
+    case ast::Kind::Sub:
+    case ast::Kind::Mul:
+    case ast::Kind::Div:
+    case ast::Kind::Mod:
+    case ast::Kind::Greater:
+    case ast::Kind::GreaterEq:
+    case ast::Kind::Less:
+    case ast::Kind::LessEq:
+    case ast::Kind::Eq:
+    case ast::Kind::Neq:
+    case ast::Kind::And:
+    case ast::Kind::Or:
+      break;
+  }
+  throw UnexpectedFailure("assignment target of unexpected kind " +
+                          std::string(ast::caseName(target.kind())));
+}
+
+std::vector<mv::Stmt> checkStmt(ast::Stmt stmt, const Constraint& rc, const TypeCheckerCtx& ctx) {
+  std::vector<mv::Stmt> out;
+  checkStmtInto(stmt, rc, ctx, out);
+  return out;
+}
+
+const mv::Program* check(const ast::Program* program, const TypeCheckerCtx& ctx) {
+  std::vector<const mv::FuncDecl*> funcs;
+  funcs.reserve(program->funcs.size());
+  for (const ast::FuncDecl* func : program->funcs) {
+    // A function declared twice under one name resolves to the first declaration's signature.
+    const types::FuncType& signature = ctx.funcType(func->name);
+    std::vector<const mv::Ident*> params;
+    for (std::size_t i = 0; i < func->params.size() && i < signature.params.size(); ++i) {
+      const ast::Ident* name = func->params[i]->name;
+      params.push_back(build<mv::Ident>(name->v, name->uid, signature.params[i]));
+    }
+    const Constraint rc =
+        Constraint::Is{signature.returnType, "function " + utf8(func->name->v) + " must return " +
+                                                 signature.returnType.toString()};
+    std::vector<mv::Stmt> body = checkStmts(func->body, rc, ctx);
+    funcs.push_back(
+        build<mv::FuncDecl>(build<mv::Ident>(func->name->v, func->name->uid, signature.returnType),
+                            std::move(params), std::move(body)));
+  }
+  std::vector<mv::Stmt> stmts =
+      checkStmts(program->main, Constraint::Never{"main function must not return"}, ctx);
+  return build<mv::Program>(std::move(funcs), std::move(stmts));
+}
+
+}  // namespace velk::typeChecker
