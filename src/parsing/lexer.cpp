@@ -1,0 +1,464 @@
+#include "parsing/lexer.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <map>
+
+#include "support/text.h"
+
+namespace velk::lexer {
+namespace {
+
+using parsing::Failure;
+using parsing::ItemKind;
+using parsing::Naming;
+using parsing::Position;
+using parsing::State;
+using parsing::Unexpected;
+
+constexpr std::array<std::string_view, 32> keywords{
+    "begin",   "end",  "is",    "skip", "if",   "then",   "else",   "fi",
+    "while",   "do",   "done",  "read", "free", "return", "exit",   "print",
+    "println", "true", "false", "int",  "bool", "char",   "string", "pair",
+    "newpair", "fst",  "snd",   "call", "chr",  "ord",    "len",    "null"};
+
+constexpr std::array<std::string_view, 14> operators{"+",  "-",  "*",  "/",  "%",  ">",  "<",
+                                                     ">=", "<=", "==", "!=", "&&", "||", "!"};
+
+constexpr std::int64_t maxInt = 2147483647;
+constexpr std::string_view rangeMessage =
+    "literal is not within the range -2147483648 to 2147483647";
+constexpr std::string_view nonAsciiStringMessage =
+    "non-ascii characters in string literal, this is not allowed";
+
+std::u16string units(std::string_view ascii) {
+  return std::u16string(ascii.begin(), ascii.end());
+}
+
+parsing::ItemId label(std::string_view text) {
+  return parsing::internItem(ItemKind::Label, text);
+}
+parsing::ItemId raw(std::string_view text) {
+  return parsing::internItem(ItemKind::Raw, text);
+}
+
+// Fails here: raw input of `width` found, `expected` wanted.
+void failHere(State& st, std::initializer_list<parsing::ItemId> expected, std::uint32_t width = 1) {
+  Failure f = st.failureHere(Unexpected::Raw, width);
+  for (auto item : expected)
+    f.expected.set(item);
+  st.raise(std::move(f));
+}
+
+// Fails with the token's own message over everything read since `start`, input left consumed.
+void failWithMessage(State& st, const Position& start, std::string_view message) {
+  Failure f;
+  f.isMessage = true;
+  f.occurrence = start.offset;
+  f.at = start;
+  f.width = st.offset() - start.offset;
+  f.messages.emplace_back(message);
+  st.raise(std::move(f));
+}
+
+// A token: a failure past its first character lies inside it, and white space follows it.
+template <typename T>
+Parser<T> lexeme(Parser<T> p) {
+  return Parser<T>([p](State& st) -> std::optional<T> {
+    const std::uint32_t start = st.offset();
+    auto r = p(st);
+    if (!r) {
+      Failure& f = st.failure();
+      if (f.at.offset > start) f.insideToken = true;
+      return r;
+    }
+    whiteSpace()(st);
+    return r;
+  });
+}
+
+std::size_t identLength(std::u16string_view rest) {
+  if (rest.empty() || !isIdentStart(rest[0])) return 0;
+  std::size_t n = 1;
+  while (n < rest.size() && isIdentLetter(rest[n]))
+    ++n;
+  return n;
+}
+
+// The escape after a backslash that has been read; fails at the unit after it.
+std::optional<char16_t> escape(State& st) {
+  if (st.has()) {
+    for (const auto& e : escapedChars) {
+      if (st.peek() == static_cast<char16_t>(e.key)) {
+        st.advance(1);
+        return static_cast<char16_t>(e.code);
+      }
+    }
+  }
+  static const auto endOfEscape = label("end of escape sequence");
+  static const auto invalid = parsing::internReason("invalid escape sequence");
+  Failure f = st.failureHere(Unexpected::Raw, 1);
+  f.expected.set(endOfEscape);
+  f.reasons.set(invalid);
+  st.raise(std::move(f));
+  return std::nullopt;
+}
+
+const Parser<std::u16string>& identToken() {
+  static const Parser<std::u16string> p([](State& st) -> std::optional<std::u16string> {
+    static const auto identifier = label("identifier");
+    const std::size_t n = identLength(st.rest());
+    if (n == 0) {
+      failHere(st, {identifier});
+      return std::nullopt;
+    }
+    std::u16string word(st.rest().substr(0, n));
+    if (isKeyword(word)) {
+      Failure f = st.failureHere(Unexpected::Description, static_cast<std::uint32_t>(n));
+      f.description = parsing::internDescription("keyword " + text::encodeUtf8(word));
+      f.expected.set(identifier);
+      st.raise(std::move(f));
+      return std::nullopt;
+    }
+    st.advance(n);
+    return word;
+  });
+  return p;
+}
+
+const Parser<std::int32_t>& integerToken() {
+  static const Parser<std::int32_t> p([](State& st) -> std::optional<std::int32_t> {
+    static const auto digit = label("digit");
+    const Position start = st.position();
+    const bool negative = st.has() && st.peek() == u'-';
+    const std::size_t sign = st.has() && (negative || st.peek() == u'+') ? 1 : 0;
+    if (!st.has(sign) || !digitValue(st.peek(sign))) {
+      st.advance(sign);
+      failHere(st, {digit});
+      st.backtrack(start);
+      return std::nullopt;
+    }
+    st.advance(sign);
+    // Accumulation stops once past the range; the digits are still read, so the whole literal
+    // is the one that is out of range.
+    std::int64_t value = 0;
+    while (st.has()) {
+      auto d = digitValue(st.peek());
+      if (!d) break;
+      if (value <= maxInt + 1) value = value * 10 + *d;
+      st.advance(1);
+    }
+    if (value > maxInt + (negative ? 1 : 0)) {
+      failWithMessage(st, start, rangeMessage);
+      return std::nullopt;
+    }
+    return static_cast<std::int32_t>(negative ? -value : value);
+  });
+  return p;
+}
+
+const Parser<char16_t>& charToken() {
+  static const Parser<char16_t> p([](State& st) -> std::optional<char16_t> {
+    static const auto quote = raw("'");
+    static const auto escapeSequence = label("escape sequence");
+    static const auto graphic = label("graphic character");
+    static const auto nonAscii = parsing::internReason("non-ascii character");
+    if (!st.has() || st.peek() != u'\'') {
+      failHere(st, {quote});
+      return std::nullopt;
+    }
+    st.advance(1);
+    std::optional<char16_t> c;
+    if (st.has() && st.peek() == u'\\') {
+      st.advance(1);
+      c = escape(st);
+      if (!c) return std::nullopt;
+    } else if (st.has() && isGraphic(st.peek())) {
+      c = st.peek();
+      if (*c >= 0x80) {
+        // The character is read before it is refused, so the failure counts as after consumed
+        // input and names only what was found.
+        Failure f = st.failureHere(Unexpected::Raw, 1);
+        f.reasons.set(nonAscii);
+        st.advance(1);
+        st.raise(std::move(f));
+        return std::nullopt;
+      }
+      st.advance(1);
+    } else {
+      failHere(st, {escapeSequence, graphic});
+      return std::nullopt;
+    }
+    if (!st.has() || st.peek() != u'\'') {
+      failHere(st, {quote});
+      return std::nullopt;
+    }
+    st.advance(1);
+    return c;
+  });
+  return p;
+}
+
+const Parser<std::u16string>& stringToken() {
+  static const Parser<std::u16string> p([](State& st) -> std::optional<std::u16string> {
+    static const auto quote = raw("\"");
+    static const auto stringChar = label("string character");
+    const Position start = st.position();
+    if (!st.has() || st.peek() != u'"') {
+      failHere(st, {quote});
+      return std::nullopt;
+    }
+    st.advance(1);
+    std::u16string out;
+    bool ascii = true;
+    for (;;) {
+      if (!st.has()) {
+        failHere(st, {stringChar, quote});
+        return std::nullopt;
+      }
+      const char16_t c = st.peek();
+      if (c == u'"') break;
+      if (c == u'\\') {
+        st.advance(1);
+        auto e = escape(st);
+        if (!e) return std::nullopt;
+        out += *e;
+      } else if (isGraphic(c)) {
+        ascii = ascii && c < 0x80;
+        out += c;
+        st.advance(1);
+      } else {
+        failHere(st, {stringChar, quote});
+        return std::nullopt;
+      }
+    }
+    st.advance(1);
+    if (!ascii) {
+      failWithMessage(st, start, nonAsciiStringMessage);
+      return std::nullopt;
+    }
+    return out;
+  });
+  return p;
+}
+
+// The symbol parser without trailing white space: keyword, operator or plain symbol.
+Parser<Unit> symbolToken(std::string_view symbol) {
+  const std::u16string s = units(symbol);
+  const bool keyword = isKeyword(s);
+  const bool isOperator = std::find(operators.begin(), operators.end(), symbol) != operators.end();
+  auto named = errConfig::labelSymbol(symbol);
+  const auto expected = named ? label(*named) : keyword || isOperator ? label(symbol) : raw(symbol);
+  // Longer operators that begin with this one; the rest of each must not follow it.
+  std::vector<std::u16string> longer;
+  if (isOperator) {
+    for (auto o : operators) {
+      if (o.size() > symbol.size() && o.substr(0, symbol.size()) == symbol) {
+        longer.push_back(units(o.substr(symbol.size())));
+      }
+    }
+    std::sort(longer.begin(), longer.end(),
+              [](const auto& a, const auto& b) { return a.size() > b.size(); });
+  }
+  const auto endOf = label("end of " + std::string(symbol));
+  return Parser<Unit>([=](State& st) -> std::optional<Unit> {
+    if (st.rest().substr(0, s.size()) != s) {
+      failHere(st, {expected}, static_cast<std::uint32_t>(s.size()));
+      return std::nullopt;
+    }
+    const std::u16string_view after = st.rest().substr(s.size());
+    std::uint32_t blocked = 0;
+    if (keyword && !after.empty() && isIdentLetter(after[0])) blocked = 1;
+    for (const auto& r : longer) {
+      if (blocked == 0 && after.substr(0, r.size()) == r) {
+        blocked = static_cast<std::uint32_t>(r.size());
+      }
+    }
+    if (blocked > 0) {
+      const Position start = st.position();
+      st.advance(s.size());
+      failHere(st, {endOf}, blocked);
+      st.backtrack(start);
+      return std::nullopt;
+    }
+    st.advance(s.size());
+    return Unit{};
+  });
+}
+
+// Runs a token parser alone over `rest`; its result and width when it matches there.
+template <typename T>
+std::optional<std::pair<T, std::uint32_t>> lookAt(const Parser<T>& p, std::u16string_view rest) {
+  State st(rest);
+  auto r = p(st);
+  if (!r) return std::nullopt;
+  return std::make_pair(std::move(*r), st.offset());
+}
+
+}  // namespace
+
+bool isIdentStart(char16_t c) {
+  if (c == u'_') return true;
+  switch (u_charType(c)) {
+    case U_UPPERCASE_LETTER:
+    case U_LOWERCASE_LETTER:
+    case U_TITLECASE_LETTER:
+    case U_MODIFIER_LETTER:
+    case U_OTHER_LETTER:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isIdentLetter(char16_t c) {
+  return isIdentStart(c) || digitValue(c).has_value();
+}
+
+bool isGraphic(char16_t c) {
+  return c >= 0x20 && c != u'\\' && c != u'\'' && c != u'"';
+}
+
+bool isWhiteSpace(char16_t c) {
+  return u_isWhitespace(c);
+}
+
+std::optional<int> digitValue(char16_t c) {
+  if (u_charType(c) != U_DECIMAL_DIGIT_NUMBER) return std::nullopt;
+  return u_charDigitValue(c);
+}
+
+bool isKeyword(std::u16string_view word) {
+  if (word.size() > 7) return false;
+  return std::any_of(keywords.begin(), keywords.end(), [word](std::string_view k) {
+    return std::equal(k.begin(), k.end(), word.begin(), word.end(),
+                      [](char a, char16_t b) { return static_cast<char16_t>(a) == b; });
+  });
+}
+
+const Parser<Unit>& whiteSpace() {
+  static const Parser<Unit> p([](State& st) -> std::optional<Unit> {
+    while (st.has()) {
+      if (isWhiteSpace(st.peek())) {
+        st.advance(1);
+      } else if (st.peek() == u'#') {
+        std::size_t n = 1;
+        while (st.has(n) && st.peek(n) != u'\n')
+          ++n;
+        st.advance(n);
+      } else {
+        break;
+      }
+    }
+    return Unit{};
+  });
+  return p;
+}
+
+const Parser<std::u16string>& ident() {
+  static const Parser<std::u16string> p = lexeme(identToken());
+  return p;
+}
+
+const Parser<std::int32_t>& integer() {
+  static const Parser<std::int32_t> p = lexeme(integerToken());
+  return p;
+}
+
+const Parser<char16_t>& charLit() {
+  static const Parser<char16_t> p = lexeme(charToken());
+  return p;
+}
+
+const Parser<std::u16string>& stringLit() {
+  static const Parser<std::u16string> p = lexeme(stringToken());
+  return p;
+}
+
+Parser<Unit> implicits(std::string_view symbol) {
+  static std::map<std::string, Parser<Unit>, std::less<>> made;
+  auto found = made.find(symbol);
+  if (found != made.end()) return found->second;
+  return made.emplace(std::string(symbol), lexeme(symbolToken(symbol))).first->second;
+}
+
+const Parser<char16_t>& negateCheck() {
+  static const Parser<char16_t> p =
+      symbolToken("-") >> parsing::satisfy([](char16_t c) { return digitValue(c).has_value(); });
+  return p;
+}
+
+const std::vector<parsing::Recogniser>& errTokens() {
+  static const std::vector<parsing::Recogniser> recognisers = [] {
+    std::vector<parsing::Recogniser> rs;
+    rs.emplace_back([](std::u16string_view rest) -> std::optional<Naming> {
+      auto m = lookAt(identToken(), rest);
+      if (!m) return std::nullopt;
+      return Naming{"identifier " + text::encodeUtf8(m->first), m->second};
+    });
+    rs.emplace_back([](std::u16string_view rest) -> std::optional<Naming> {
+      // A literal with more significant digits than the range allows never fits; looking no
+      // further keeps naming a long run of digits linear.
+      std::size_t i = rest.empty() || (rest[0] != u'-' && rest[0] != u'+') ? 0 : 1;
+      while (i < rest.size() && digitValue(rest[i]) == 0)
+        ++i;
+      std::size_t significant = 0;
+      while (i + significant < rest.size() && digitValue(rest[i + significant])) {
+        if (++significant > 10) return std::nullopt;
+      }
+      auto m = lookAt(integerToken(), rest);
+      if (!m) return std::nullopt;
+      return Naming{"integer " + std::to_string(m->first), m->second};
+    });
+    rs.emplace_back([](std::u16string_view rest) -> std::optional<Naming> {
+      auto m = lookAt(charToken(), rest);
+      if (!m) return std::nullopt;
+      return Naming{"character literal '" + text::encodeUtf8(std::u16string(1, m->first)) + "'",
+                    m->second};
+    });
+    rs.emplace_back([](std::u16string_view rest) -> std::optional<Naming> {
+      auto m = lookAt(stringToken(), rest);
+      if (!m) return std::nullopt;
+      return Naming{"string literal \"" + text::encodeUtf8(m->first) + "\"", m->second};
+    });
+    rs.emplace_back([](std::u16string_view rest) -> std::optional<Naming> {
+      if (rest.empty() || rest[0] != u'[') return std::nullopt;
+      return Naming{"array literal", 1};
+    });
+    rs.emplace_back([](std::u16string_view rest) -> std::optional<Naming> {
+      if (rest.empty() || !isWhiteSpace(rest[0])) return std::nullopt;
+      return Naming{"", 1};
+    });
+    for (auto k : keywords) {
+      rs.emplace_back([k, p = symbolToken(k)](std::u16string_view rest) -> std::optional<Naming> {
+        auto m = lookAt(p, rest);
+        if (!m) return std::nullopt;
+        return Naming{"keyword " + std::string(k), m->second};
+      });
+    }
+    return rs;
+  }();
+  return recognisers;
+}
+
+namespace errConfig {
+std::optional<std::string_view> labelSymbol(std::string_view symbol) {
+  static const std::map<std::string_view, std::string_view> labels{
+      {"!=", "binary operator"},  {"%", "binary operator"},     {"&&", "binary operator"},
+      {"*", "binary operator"},   {"/", "binary operator"},     {"<", "binary operator"},
+      {"<=", "binary operator"},  {"==", "binary operator"},    {">", "binary operator"},
+      {">=", "binary operator"},  {"||", "binary operator"},    {"!", "unary operator"},
+      {"len", "unary operator"},  {"ord", "unary operator"},    {"chr", "unary operator"},
+      {"bool", "valid type"},     {"char", "valid type"},       {"int", "valid type"},
+      {"pair", "valid type"},     {"string", "valid type"},     {"fst", "pair extraction"},
+      {"snd", "pair extraction"}, {"false", "boolean literal"}, {"true", "boolean literal"},
+      {"=", "assignment"},        {"[", "array index"}};
+  auto found = labels.find(symbol);
+  if (found == labels.end()) return std::nullopt;
+  return found->second;
+}
+}  // namespace errConfig
+
+}  // namespace velk::lexer

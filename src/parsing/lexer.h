@@ -1,0 +1,92 @@
+// The token level of Velk: character classes, the escape table, white space and comments, and the
+// token parsers every grammar rule is written with. Every token parser here is a lexeme: it skips
+// the white space and comments after its token, and a failure past the token's first character is
+// marked as lying inside the token, so the message names the single character found there.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/parsing/Message.h"
+#include "support/parsing/Parser.h"
+
+namespace velk::lexer {
+
+using parsing::Parser;
+using parsing::Unit;
+
+// One escape: the character written after a backslash and the code it stands for.
+struct EscapedChar {
+  char key;
+  std::int32_t code;
+};
+
+// Every escape of the language, in definition order; every code occurs once, so the table can be
+// read backwards (code to key) to escape text again. The last three stand for their own key.
+inline constexpr std::array<EscapedChar, 9> escapedChars{{
+    {'0', 0},
+    {'b', 8},
+    {'t', 9},
+    {'n', 10},
+    {'f', 12},
+    {'r', 13},
+    {'\\', 92},
+    {'\'', 39},
+    {'"', 34},
+}};
+
+// Character classes, each over one UTF-16 code unit.
+bool isIdentStart(char16_t c);   // "_" or a letter of any script
+bool isIdentLetter(char16_t c);  // an identifier start or a decimal digit of any script
+bool isGraphic(char16_t c);      // 0x20 and above, except backslash and both quotes
+bool isWhiteSpace(char16_t c);
+// The value of a decimal digit of any script; nothing for any other unit.
+std::optional<int> digitValue(char16_t c);
+
+bool isKeyword(std::u16string_view word);
+
+// White space and "#" comments up to the end of the line; never fails.
+const Parser<Unit>& whiteSpace();
+
+// An identifier that is not a keyword; its text.
+const Parser<std::u16string>& ident();
+// An integer literal with an optional sign directly before its digits; its value.
+const Parser<std::int32_t>& integer();
+// A character literal; its (ASCII) character.
+const Parser<char16_t>& charLit();
+// A string literal; its (ASCII) text with escapes replaced.
+const Parser<std::u16string>& stringLit();
+
+// The parser of a keyword, operator or other symbol written in a grammar rule. A keyword must not
+// run on into an identifier letter, an operator must not be the start of a longer operator.
+Parser<Unit> implicits(std::string_view symbol);
+
+namespace literals {
+// "while"_tok is the keyword parser of while.
+inline Parser<Unit> operator""_tok(const char* symbol, std::size_t size) {
+  return implicits(std::string_view(symbol, size));
+}
+}  // namespace literals
+
+// A "-" directly followed by a decimal digit, nothing skipped: the start of a negative literal.
+const Parser<char16_t>& negateCheck();
+
+// White space and comments, then p, then the end of the input.
+template <typename T>
+Parser<T> fully(Parser<T> p) {
+  return whiteSpace() >> p << parsing::eof();
+}
+
+// The recognisers that name unexpected input in syntax errors, in order.
+const std::vector<parsing::Recogniser>& errTokens();
+
+namespace errConfig {
+// The label under which a keyword, operator or symbol is expected, when it has one.
+std::optional<std::string_view> labelSymbol(std::string_view symbol);
+}  // namespace errConfig
+
+}  // namespace velk::lexer
