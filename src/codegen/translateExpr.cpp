@@ -1,0 +1,307 @@
+// Expression evaluation: every typed expression becomes the lines that leave its value in one new
+// 8-byte slot on top of the machine stack. Operators work in place on the stack: the right operand
+// is evaluated before the left one, the left one is popped into rax and the right one is addressed
+// where it lies. Runtime checks jump to the shared handlers.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "codegen/RuntimeError.h"
+#include "codegen/asmGenerator.h"
+#include "codegen/sizeExtensions.h"
+#include "semantics/microVelk.h"
+#include "support/Failure.h"
+
+namespace velk::asmGenerator {
+
+using namespace assemblyIR;
+namespace mv = microVelk;
+
+namespace {
+
+Lines one(AsmLine line) {
+  return Lines::of(std::move(line));
+}
+
+LabelArg handler(const LabelGenerator& labels, const RuntimeError& error) {
+  return labels.getLabelArg(error);
+}
+
+// Records the newest slot with another width. Only the model changes: both lines are dropped.
+void recordTopAs(Stack& stack, Size size) {
+  if (stack.head().opSize == size) return;
+  (void)stack.drop(1);
+  (void)stack.reserve(std::vector<Size>{size});
+}
+
+// [rax + disp], optionally with a width prefix.
+MemLocation atRax(std::int32_t disp, std::optional<Size> size = std::nullopt) {
+  return MemLocation(RAX, disp, {RAX, 0}, size);
+}
+
+// The allocation of a heap block of `bytes` bytes through the built-in malloc wrapper, made up as a
+// call so that it passes its argument like every other call.
+Lines allocate(std::int32_t bytes, Stack& stack, LabelGenerator& labels) {
+  const mv::IntLiter size(bytes, types::SemType::Int());
+  const mv::Call call(mv::CallTarget(&mv::Builtin::Malloc), {mv::Expr(&size)},
+                      types::SemType::Unknown());
+  return generateCall(call, stack, labels);
+}
+
+Lines stringLiteral(const mv::ArrayLiter& literal, Stack& stack, LabelGenerator& labels) {
+  std::u16string text;
+  bool allCharLiters = true;
+  for (const mv::Expr& elem : literal.elems) {
+    if (const auto* c = elem.tryAs<mv::CharLiter>())
+      text += c->v;
+    else
+      allCharLiters = false;
+  }
+  if (allCharLiters) {
+    Lines lines = one(Load(RAX, MemLocation(RIP, labels.getLabelArg(text))));
+    return lines + one(stack.push(Size::Q64, RAX));
+  }
+  // Text with computed characters: zero-terminated text in a fresh block, one byte per element.
+  const auto n = static_cast<std::int32_t>(literal.elems.size());
+  Lines lines = allocate(n + 1, stack, labels);
+  lines += Lines{stack.push(Size::Q64, RAX), Move(atRax(n, Size::B8), ImmediateVal{0})};
+  std::int32_t offset = 0;
+  for (const mv::Expr& elem : literal.elems) {
+    lines += evalExprOntoStack(elem, stack, labels);
+    lines +=
+        Lines{stack.pop(RCX), stack.pop(RAX), Move(atRax(offset), Register(Size::B8, RegName::CX)),
+              stack.push(Size::Q64, RAX)};
+    ++offset;
+  }
+  return lines;
+}
+
+Lines heapLiteral(const mv::ArrayLiter& literal, Stack& stack, LabelGenerator& labels) {
+  const Size es = sizeExtensions::elemSize(literal.ty);
+  Lines lines = allocate(sizeExtensions::heapSize(literal), stack, labels);
+  lines += Lines{
+      stack.push(Size::Q64, RAX),
+      Move(atRax(0, Size::D32), ImmediateVal{static_cast<std::int32_t>(literal.elems.size())})};
+  std::int32_t offset = 4;
+  for (const mv::Expr& elem : literal.elems) {
+    lines += evalExprOntoStack(elem, stack, labels);
+    lines += Lines{stack.pop(RCX), stack.pop(RAX), Move(atRax(offset), Register(es, RegName::CX)),
+                   stack.push(Size::Q64, RAX)};
+    offset += toInt(es);
+  }
+  return lines;
+}
+
+Lines elementRead(const mv::ArrayElem& elem, Stack& stack, LabelGenerator& labels) {
+  const Size es = sizeExtensions::elemSize(elem.value.ty());
+  const LabelArg outOfBounds = handler(labels, RuntimeError::OutOfBoundsError);
+  Lines lines = evalExprOntoStack(elem.value, stack, labels);
+  lines += evalExprOntoStack(elem.index, stack, labels);
+  lines += Lines{
+      stack.pop(RCX),
+      Compare(ECX, ImmediateVal{0}),
+      Jump(outOfBounds, Cond::Less),
+      stack.pop(RAX),
+      Compare(RAX, ImmediateVal{0}),
+      Jump(handler(labels, RuntimeError::NullPtrError), Cond::Equal),
+      Compare(atRax(0, Size::D32), ECX),
+      Jump(outOfBounds, Cond::LessEqual),
+      // Only the low half of an int slot is defined: address with the tested 32 bits alone.
+      Move(ECX, ECX),
+      Move(Register(es, RegName::AX), MemLocation(RAX, 4, {RCX, toInt(es)})),
+      stack.push(sizeExtensions::size(elem.ty), RAX),
+  };
+  return lines;
+}
+
+Lines unaryOp(const mv::UnaryOp& op, Stack& stack, LabelGenerator& labels) {
+  Lines lines = evalExprOntoStack(op.x, stack, labels);
+  switch (op.op) {
+    case mv::UnaryOperator::Not:
+      return lines + one(Xor(stack.head(), ImmediateVal{1}));
+    case mv::UnaryOperator::Negate:
+      lines += Lines{Xor(EAX, EAX), Subtract(EAX, stack.head()),
+                     Jump(handler(labels, RuntimeError::OverflowError), Cond::Overflow)};
+      lines += Lines{stack.drop(1)};
+      return lines + one(stack.push(Size::D32, RAX));
+    case mv::UnaryOperator::Len:
+      // An array reached through an element of an erased pair type may be null.
+      lines += Lines{stack.pop(RAX), Compare(RAX, ImmediateVal{0}),
+                     Jump(handler(labels, RuntimeError::NullPtrError), Cond::Equal),
+                     Move(EAX, atRax(0, Size::D32))};
+      return lines + one(stack.push(Size::D32, RAX));
+    case mv::UnaryOperator::Ord:
+      return lines;
+    case mv::UnaryOperator::Chr:
+      return lines + Lines{Move(EAX, stack.head()), And(EAX, ImmediateVal{-128}),
+                           Compare(EAX, ImmediateVal{0}),
+                           Jump(handler(labels, RuntimeError::BadChrError), Cond::NotEqual)};
+  }
+  throw UnexpectedFailure("unknown unary operator");
+}
+
+Cond comparisonCond(mv::BinaryOperator op) {
+  switch (op) {
+    case mv::BinaryOperator::Eq:
+      return Cond::Equal;
+    case mv::BinaryOperator::Neq:
+      return Cond::NotEqual;
+    case mv::BinaryOperator::Greater:
+      return Cond::Greater;
+    case mv::BinaryOperator::GreaterEq:
+      return Cond::GreaterEqual;
+    case mv::BinaryOperator::Less:
+      return Cond::Less;
+    case mv::BinaryOperator::LessEq:
+      return Cond::LessEqual;
+    case mv::BinaryOperator::Add:
+    case mv::BinaryOperator::Sub:
+    case mv::BinaryOperator::Mul:
+    case mv::BinaryOperator::Div:
+    case mv::BinaryOperator::Mod:
+    case mv::BinaryOperator::And:
+    case mv::BinaryOperator::Or:
+      break;
+  }
+  throw UnexpectedFailure("not a comparison: " + std::string(mv::toString(op)));
+}
+
+// Division and remainder share their checks: a zero divisor, and the one quotient that does not
+// fit in 32 bits (-2147483648 / -1), which the processor would fault on. The second test needs no
+// label: edx and ecx are zero exactly when x is -2147483648 and y is -1.
+Lines divide(const Register& r, bool remainder, Stack& stack, LabelGenerator& labels) {
+  const MemLocation top = stack.head();
+  const Register edx(Size::D32, RegName::DX);
+  Lines lines{
+      Compare(top, ImmediateVal{0}),
+      Jump(handler(labels, RuntimeError::ZeroDivError), Cond::Equal),
+      Move(edx, EAX),
+      Xor(edx, ImmediateVal{INT32_MIN}),
+      Move(ECX, top),
+      Xor(ECX, ImmediateVal{-1}),
+      Or(edx, ECX),
+      Jump(handler(labels, RuntimeError::OverflowError), Cond::Equal),
+      CDQ(),
+      Divide(top),
+  };
+  lines += Lines{stack.drop(1)};
+  return lines + one(stack.push(r.size, remainder ? RDX : RAX));
+}
+
+Lines binaryOp(const mv::BinaryOp& op, Stack& stack, LabelGenerator& labels) {
+  const Register r(sizeExtensions::size(op.x.ty()), RegName::AX);
+  const LabelArg overflow = handler(labels, RuntimeError::OverflowError);
+  Lines lines = evalExprOntoStack(op.y, stack, labels);
+  lines += evalExprOntoStack(op.x, stack, labels);
+  lines += Lines{stack.pop(RAX)};
+  const MemLocation top = stack.head();
+  switch (op.op) {
+    case mv::BinaryOperator::Add:
+      return lines + Lines{Add(top, r), Jump(overflow, Cond::Overflow)};
+    case mv::BinaryOperator::Sub:
+      lines += Lines{Subtract(r, top), Jump(overflow, Cond::Overflow), stack.drop(1)};
+      return lines + one(stack.push(r.size, RAX));
+    case mv::BinaryOperator::Mul:
+      lines += Lines{Multiply({r, top}), Jump(overflow, Cond::Overflow), stack.drop(1)};
+      return lines + one(stack.push(r.size, RAX));
+    case mv::BinaryOperator::Div:
+      return lines + divide(r, false, stack, labels);
+    case mv::BinaryOperator::Mod:
+      return lines + divide(r, true, stack, labels);
+    case mv::BinaryOperator::Eq:
+    case mv::BinaryOperator::Neq:
+    case mv::BinaryOperator::Greater:
+    case mv::BinaryOperator::GreaterEq:
+    case mv::BinaryOperator::Less:
+    case mv::BinaryOperator::LessEq:
+      return lines + generateComparison(r, comparisonCond(op.op), stack);
+    case mv::BinaryOperator::And:
+      return lines + one(And(top, r));
+    case mv::BinaryOperator::Or:
+      return lines + one(Or(top, r));
+  }
+  throw UnexpectedFailure("unknown binary operator");
+}
+
+Lines evalCase(mv::Expr expr, Stack& stack, LabelGenerator& labels) {
+  switch (expr.kind()) {
+    case mv::Kind::IntLiter:
+      return one(stack.push(Size::D32, ImmediateVal{expr.as<mv::IntLiter>()->v}));
+    case mv::Kind::CharLiter:
+      return one(stack.push(Size::B8, ImmediateVal{expr.as<mv::CharLiter>()->v}));
+    case mv::Kind::BoolLiter:
+      if (expr.as<mv::BoolLiter>()->v) return one(stack.push(Size::B8, ImmediateVal{1}));
+      return Lines{Xor(RAX, RAX), stack.push(Size::B8, RAX)};
+    case mv::Kind::NullLiter:
+      return one(stack.push(Size::Q64, ImmediateVal{0}));
+    case mv::Kind::Ident: {
+      const auto* ident = expr.as<mv::Ident>();
+      const MemLocation slot = stack.accessVar(*ident).withSize(std::nullopt);
+      return one(stack.push(sizeExtensions::size(ident->ty), slot));
+    }
+    case mv::Kind::ArrayLiter: {
+      const auto* literal = expr.as<mv::ArrayLiter>();
+      if (literal->ty == types::SemType::String()) return stringLiteral(*literal, stack, labels);
+      return heapLiteral(*literal, stack, labels);
+    }
+    case mv::Kind::ArrayElem:
+      return elementRead(*expr.as<mv::ArrayElem>(), stack, labels);
+    case mv::Kind::UnaryOp:
+      return unaryOp(*expr.as<mv::UnaryOp>(), stack, labels);
+    case mv::Kind::BinaryOp:
+      return binaryOp(*expr.as<mv::BinaryOp>(), stack, labels);
+    case mv::Kind::Call: {
+      const auto* call = expr.as<mv::Call>();
+      Lines lines = generateCall(*call, stack, labels);
+      return lines + one(stack.push(sizeExtensions::size(call->ty), RAX));
+    }
+    case mv::Kind::Assign:
+    case mv::Kind::If:
+    case mv::Kind::While:
+    case mv::Kind::Return:
+    case mv::Kind::FuncDecl:
+    case mv::Kind::Program:
+    case mv::Kind::Builtin:
+      break;
+  }
+  throw UnexpectedFailure("not an expression: " + std::string(mv::caseName(expr.kind())));
+}
+
+}  // namespace
+
+Lines zeroRest(Dest dest, Size size) {
+  switch (size) {
+    case Size::B8:
+      return one(And(std::move(dest), ImmediateVal{255}));
+    case Size::W16:
+      return one(And(std::move(dest), ImmediateVal{65535}));
+    case Size::D32:
+    case Size::Q64:
+      return {};
+  }
+  return {};
+}
+
+Lines evalExprOntoStack(mv::Expr expr, Stack& stack, LabelGenerator& labels) {
+  const std::size_t before = stack.size();
+  Lines lines = evalCase(expr, stack, labels);
+  if (stack.size() != before + 1)
+    throw UnexpectedFailure(
+        "assertion failed: Sanity check: ONLY the evaluated expression should have been pushed "
+        "onto the stack");
+  // The slot is addressed with its recorded width from now on, so it must be the width of the
+  // expression's own type also where the value was produced in another width (a pair element,
+  // ord, chr).
+  const Size size = sizeExtensions::size(expr.ty());
+  recordTopAs(stack, size);
+  return lines + zeroRest(stack.head().withSize(Size::Q64), size);
+}
+
+Lines generateComparison(const Register& reg, Cond cond, Stack& stack) {
+  Lines lines{Compare(reg, stack.head()), Set(Register(Size::B8, RegName::AX), cond)};
+  lines += zeroRest(RAX, Size::B8);
+  lines += Lines{stack.drop(1)};
+  return lines + one(stack.push(Size::B8, RAX));
+}
+
+}  // namespace velk::asmGenerator

@@ -1,0 +1,211 @@
+// Statements, calls and user functions. Every statement is written behind a comment holding its
+// typed form; branches and loop bodies are scopes of the stack model, so each leaves the machine
+// stack as it found it. Calls pass the first six arguments in registers and the rest on the stack.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "codegen/RuntimeError.h"
+#include "codegen/asmGenerator.h"
+#include "codegen/sizeExtensions.h"
+#include "semantics/microVelk.h"
+#include "support/Failure.h"
+
+namespace velk::asmGenerator {
+
+using namespace assemblyIR;
+namespace mv = microVelk;
+
+namespace {
+
+Lines one(AsmLine line) {
+  return Lines::of(std::move(line));
+}
+
+Lines statements(const std::vector<mv::Stmt>& stmts, Stack& stack, LabelGenerator& labels) {
+  Lines lines;
+  for (const mv::Stmt& stmt : stmts)
+    lines += generateStmt(stmt, stack, labels);
+  return lines;
+}
+
+Lines scoped(const std::vector<mv::Stmt>& stmts, Stack& stack, LabelGenerator& labels) {
+  return stack.withScope([&] { return statements(stmts, stack, labels); });
+}
+
+// Evaluates the condition; a false one jumps to `target`.
+Lines jumpIfFalse(const mv::Expr& cond, const std::string& target, Stack& stack,
+                  LabelGenerator& labels) {
+  Lines lines = evalExprOntoStack(cond, stack, labels);
+  return lines +
+         Lines{stack.pop(RAX), Compare(RAX, ImmediateVal{0}), Jump(LabelArg{target}, Cond::Equal)};
+}
+
+Lines assignVariable(const mv::Ident& x, const mv::Expr& rhs, Stack& stack,
+                     LabelGenerator& labels) {
+  Lines lines;
+  if (!stack.contains(x)) lines += one(stack.reserve(x));
+  lines += evalExprOntoStack(rhs, stack, labels);
+  lines += one(stack.pop(RAX));
+  return lines + one(Move(stack.accessVar(x).withSize(Size::Q64), RAX));
+}
+
+Lines assignElement(const mv::ArrayElem& elem, const mv::Expr& rhs, Stack& stack,
+                    LabelGenerator& labels) {
+  const Size s = sizeExtensions::elemSize(elem.value.ty());
+  const LabelArg outOfBounds = labels.getLabelArg(RuntimeError::OutOfBoundsError);
+  Lines lines = evalExprOntoStack(rhs, stack, labels);
+  lines += evalExprOntoStack(elem.index, stack, labels);
+  lines += Lines{stack.pop(RCX), Compare(ECX, ImmediateVal{0}), Jump(outOfBounds, Cond::Less),
+                 stack.push(Size::D32, RCX)};
+  lines += evalExprOntoStack(elem.value, stack, labels);
+  lines += Lines{
+      stack.pop(RAX),
+      stack.pop(RCX),
+      Compare(RAX, ImmediateVal{0}),
+      Jump(labels.getLabelArg(RuntimeError::NullPtrError), Cond::Equal),
+      Compare(MemLocation(RAX, 0, {RAX, 0}, Size::D32), ECX),
+      Jump(outOfBounds, Cond::LessEqual),
+      // Only the low half of an int slot is defined: address with the tested 32 bits alone.
+      Move(ECX, ECX),
+      stack.pop(RDX),
+      Move(MemLocation(RAX, 4, {RCX, toInt(s)}), Register(s, RegName::DX)),
+  };
+  return lines;
+}
+
+Lines ifStmt(const mv::If& stmt, Lines comment, Stack& stack, LabelGenerator& labels) {
+  const std::string elseLabel = labels.getLabel();
+  const std::string endLabel = labels.getLabel();
+  Lines lines = comment + jumpIfFalse(stmt.cond, elseLabel, stack, labels);
+  lines += scoped(stmt.thenBranch, stack, labels);
+  lines += Lines{Jump(LabelArg{endLabel}, Cond::Always), LabelDef{elseLabel}};
+  lines += scoped(stmt.elseBranch, stack, labels);
+  return lines + one(LabelDef{endLabel});
+}
+
+Lines whileStmt(const mv::While& stmt, Lines comment, Stack& stack, LabelGenerator& labels) {
+  const std::string startLabel = labels.getLabel();
+  const std::string endLabel = labels.getLabel();
+  Lines lines = comment + one(LabelDef{startLabel});
+  lines += jumpIfFalse(stmt.cond, endLabel, stack, labels);
+  lines += scoped(stmt.body, stack, labels);
+  return lines + Lines{Jump(LabelArg{startLabel}, Cond::Always), LabelDef{endLabel}};
+}
+
+// Whether control can run off the end of these statements: the front end lets a function body end
+// in a loop (or a branch ending in one) whose condition may be false.
+bool canFallThrough(const std::vector<mv::Stmt>& stmts) {
+  if (stmts.empty()) return true;
+  const mv::Stmt last = stmts.back();
+  switch (last.kind()) {
+    case mv::Kind::Return:
+      return false;
+    case mv::Kind::Call: {
+      const mv::CallTarget target = last.as<mv::Call>()->target;
+      return !(target.is<mv::Builtin>() && target.as<mv::Builtin>() == &mv::Builtin::Exit);
+    }
+    case mv::Kind::If: {
+      const auto* stmt = last.as<mv::If>();
+      return canFallThrough(stmt->thenBranch) || canFallThrough(stmt->elseBranch);
+    }
+    case mv::Kind::Assign:
+    case mv::Kind::While:
+    case mv::Kind::IntLiter:
+    case mv::Kind::BoolLiter:
+    case mv::Kind::CharLiter:
+    case mv::Kind::ArrayLiter:
+    case mv::Kind::NullLiter:
+    case mv::Kind::Ident:
+    case mv::Kind::ArrayElem:
+    case mv::Kind::UnaryOp:
+    case mv::Kind::BinaryOp:
+    case mv::Kind::FuncDecl:
+    case mv::Kind::Program:
+    case mv::Kind::Builtin:
+      break;
+  }
+  return true;
+}
+
+}  // namespace
+
+Lines generateCall(const mv::Call& call, Stack& stack, LabelGenerator& labels) {
+  const std::size_t n = call.args.size();
+  Lines lines;
+  for (const mv::Expr& arg : call.args)
+    lines += evalExprOntoStack(arg, stack, labels);
+  const LabelArg target = labels.getLabelArg(call.target);
+  if (n <= argRegs.size()) {
+    for (std::size_t k = n; k-- > 0;)
+      lines += one(stack.pop(Register(Size::Q64, argRegs[k])));
+    return lines + one(Call(target));
+  }
+  // Every argument stays in its slot until the call: the registers are loaded only once nothing
+  // is left to evaluate, and the seventh and later arguments already lie where the callee looks.
+  for (std::size_t k = 0; k < argRegs.size(); ++k) {
+    const auto distance = static_cast<std::int32_t>((n - 1 - k) * Stack::elemBytes);
+    lines += one(Move(Register(Size::Q64, argRegs[k]), MemLocation(Stack::RSP, distance)));
+  }
+  lines += one(Call(target));
+  return lines + one(stack.drop(n));
+}
+
+Lines generateStmt(mv::Stmt stmt, Stack& stack, LabelGenerator& labels) {
+  Lines comment = one(Comment{mv::toString(stmt)});
+  switch (stmt.kind()) {
+    case mv::Kind::Assign: {
+      const auto* assign = stmt.as<mv::Assign>();
+      if (const auto* x = assign->lhs.tryAs<mv::Ident>())
+        return comment + assignVariable(*x, assign->rhs, stack, labels);
+      return comment + assignElement(*assign->lhs.as<mv::ArrayElem>(), assign->rhs, stack, labels);
+    }
+    case mv::Kind::If:
+      return ifStmt(*stmt.as<mv::If>(), comment, stack, labels);
+    case mv::Kind::While:
+      return whileStmt(*stmt.as<mv::While>(), comment, stack, labels);
+    case mv::Kind::Call:
+      return comment + generateCall(*stmt.as<mv::Call>(), stack, labels);
+    case mv::Kind::Return: {
+      Lines lines = comment + evalExprOntoStack(stmt.as<mv::Return>()->expr, stack, labels);
+      lines += one(stack.pop(RAX));
+      return lines + funcEpilogue();
+    }
+    case mv::Kind::IntLiter:
+    case mv::Kind::BoolLiter:
+    case mv::Kind::CharLiter:
+    case mv::Kind::ArrayLiter:
+    case mv::Kind::NullLiter:
+    case mv::Kind::Ident:
+    case mv::Kind::ArrayElem:
+    case mv::Kind::UnaryOp:
+    case mv::Kind::BinaryOp:
+    case mv::Kind::FuncDecl:
+    case mv::Kind::Program:
+    case mv::Kind::Builtin:
+      break;
+  }
+  throw UnexpectedFailure("not a statement: " + std::string(mv::caseName(stmt.kind())));
+}
+
+Lines generateUserFunc(const mv::FuncDecl& func, LabelGenerator& labels) {
+  Stack stack;
+  // The caller's pushes made the slots of the seventh and later parameters, and the call made
+  // the return address's: they enter the model without a line.
+  for (std::size_t k = argRegs.size(); k < func.params.size(); ++k) {
+    (void)stack.reserve(*func.params[k]);
+  }
+  (void)stack.reserve(std::vector<Size>{Size::Q64});
+  Lines lines = one(labels.getLabelDef(*func.name));
+  lines += funcPrologue(stack);
+  for (std::size_t k = 0; k < func.params.size() && k < argRegs.size(); ++k) {
+    lines += one(stack.push(*func.params[k], Register(Size::Q64, argRegs[k])));
+  }
+  lines += statements(func.body, stack, labels);
+  // A body the front end accepts may still let control reach its end (a final loop whose
+  // condition is false): return 0 instead of running into the next function.
+  if (canFallThrough(func.body)) lines += one(Xor(RAX, RAX)) + funcEpilogue();
+  return lines;
+}
+
+}  // namespace velk::asmGenerator
