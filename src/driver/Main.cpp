@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "driver/writer.h"
+#include "semantics/renamer.h"
+#include "semantics/typeChecker.h"
 #include "support/Failure.h"
 #include "support/bigStack.h"
 #include "support/files.h"
@@ -110,16 +112,24 @@ int Main::compile(const std::filesystem::path& sourcePath,
 
 std::variant<const microVelk::Program*, int> Main::frontend(std::u16string_view source,
                                                             Arena& arena, std::ostream& reports) {
-  // The stages are called here in turn. parser::parse: on a syntax error, its message and one
-  // newline go to `reports` and the status is syntaxError. Then one collector
-  // `std::vector<Error> errors` is made, renamer::rename and then, always, typeChecker::check
-  // run with it; if it is not empty, the result is
-  // reportErrors(errors, text::LineIndex(source), reports), else the typed program.
+  // parser::parse is called here: on a syntax error, its message and one newline go to
+  // `reports` and the status is syntaxError; otherwise the result is analyse(program, ...).
   // Until the parser is wired in, a decoded source goes no further.
   (void)source;
   (void)arena;
   (void)reports;
   return success;
+}
+
+std::variant<const microVelk::Program*, int> Main::analyse(const ast::Program* program,
+                                                           std::u16string_view source,
+                                                           std::ostream& reports) {
+  std::vector<Error> errors;
+  const renamer::Tables tables = renamer::rename(program, errors);
+  const typeChecker::TypeCheckerCtx ctx{tables.globalNames, tables.globalFuncs, errors};
+  const microVelk::Program* typed = typeChecker::check(program, ctx);
+  if (errors.empty()) return typed;
+  return reportErrors(errors, text::LineIndex(source), reports);
 }
 
 int Main::reportErrors(const std::vector<Error>& errors, const text::LineIndex& source,

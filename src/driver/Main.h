@@ -18,6 +18,7 @@
 #include "support/arena.h"
 #include "support/options.h"
 #include "support/text.h"
+#include "syntax/ast.h"
 
 namespace velk {
 
@@ -66,6 +67,13 @@ class Main {
   // printed on `reports`.
   static std::variant<const microVelk::Program*, int> frontend(std::u16string_view source,
                                                                Arena& arena, std::ostream& reports);
+
+  // The semantic half of the front end, over a parsed program: makes the run's error collector,
+  // renames, then always type-checks, so errors of both stages appear in one run. The typed
+  // program when nothing was collected, else the status after every report.
+  static std::variant<const microVelk::Program*, int> analyse(const ast::Program* program,
+                                                              std::u16string_view source,
+                                                              std::ostream& reports);
 
   // Prints the report of every collected error in order, then returns the status: 201 when one
   // of them is an internal error, else 200. The collector must not be empty.
