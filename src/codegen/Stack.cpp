@@ -11,8 +11,6 @@ namespace velk {
 
 using namespace assemblyIR;
 
-const Register Stack::RSP{Size::Q64, RegName::SP};
-
 std::size_t Stack::VarHash::operator()(const Var& var) const {
   return record::mix(std::hash<std::u16string>{}(var.name), static_cast<std::size_t>(var.uid));
 }

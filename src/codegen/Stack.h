@@ -35,7 +35,7 @@ class Stack {
   };
 
   // The stack pointer, base of every operand the model makes.
-  static const assemblyIR::Register RSP;
+  static constexpr assemblyIR::Register RSP{assemblyIR::Size::Q64, assemblyIR::RegName::SP};
   // The size of every slot, whatever the width of its value.
   static constexpr std::int32_t elemBytes = 8;
 

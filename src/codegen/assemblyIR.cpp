@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "support/Failure.h"
-
 namespace velk::assemblyIR {
 
 namespace {
@@ -190,11 +188,6 @@ std::string_view toString(RegName name) {
       return "R15";
   }
   return "";
-}
-
-Register::Register(Size s, RegName n) : size(s), name(n) {
-  if (s == Size::B8 && n == RegName::IP)
-    throw UnexpectedFailure("Cannot have 8 bit register for IP");
 }
 
 std::string toString(const Register& reg) {

@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include "support/Failure.h"
+
 namespace velk::assemblyIR {
 
 // The width of a register or of a memory access.
@@ -35,7 +37,10 @@ struct Register {
   RegName name;
 
   // Throws UnexpectedFailure for (B8, IP).
-  Register(Size s, RegName n);
+  constexpr Register(Size s, RegName n) : size(s), name(n) {
+    if (s == Size::B8 && n == RegName::IP)
+      throw UnexpectedFailure("Cannot have 8 bit register for IP");
+  }
 
   friend bool operator==(const Register&, const Register&) = default;
 };
@@ -227,15 +232,15 @@ std::ostream& operator<<(std::ostream& out, const AsmLine& line);
 
 // The register constants shared by the whole code generator.
 inline namespace commonRegisters {
-inline const Register RAX{Size::Q64, RegName::AX};
-inline const Register EAX{Size::D32, RegName::AX};
-inline const Register RDI{Size::Q64, RegName::DI};
-inline const Register RIP{Size::Q64, RegName::IP};
-inline const Register RBP{Size::Q64, RegName::BP};
-inline const Register RSI{Size::Q64, RegName::SI};
-inline const Register RDX{Size::Q64, RegName::DX};
-inline const Register RCX{Size::Q64, RegName::CX};
-inline const Register ECX{Size::D32, RegName::CX};
+inline constexpr Register RAX{Size::Q64, RegName::AX};
+inline constexpr Register EAX{Size::D32, RegName::AX};
+inline constexpr Register RDI{Size::Q64, RegName::DI};
+inline constexpr Register RIP{Size::Q64, RegName::IP};
+inline constexpr Register RBP{Size::Q64, RegName::BP};
+inline constexpr Register RSI{Size::Q64, RegName::SI};
+inline constexpr Register RDX{Size::Q64, RegName::DX};
+inline constexpr Register RCX{Size::Q64, RegName::CX};
+inline constexpr Register ECX{Size::D32, RegName::CX};
 }  // namespace commonRegisters
 
 }  // namespace velk::assemblyIR
