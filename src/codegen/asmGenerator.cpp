@@ -68,6 +68,34 @@ Lines concatAll(Lines first, const std::vector<Lines>& rest) {
   return first;
 }
 
+Lines generateAsm(const microVelk::Program& program) {
+  // Pieces are generated in this order, which numbers every local label and string constant:
+  // main program, built-in functions, handlers, user functions; the pool comes last, once
+  // every constant is known, though it stands near the top of the file.
+  LabelGenerator labels;
+  Stack stack;
+  Lines mainLabel = Lines::of(LabelDef{"main"});
+  Lines prologue = funcPrologue(stack);
+  // Main's declarations keep their slots until the epilogue restores rsp.
+  Lines statements;
+  for (const microVelk::Stmt& stmt : program.stmts)
+    statements += generateStmt(stmt, stack, labels);
+  Lines status = Lines::of(Xor(RAX, RAX));
+  Lines epilogue = funcEpilogue();
+  Lines builtins = generateBuiltInFuncs(stack, labels);
+  Lines handlers;
+  for (const RuntimeError& error : RuntimeError::all())
+    handlers += error.generate(labels);
+  Lines functions;
+  for (const microVelk::FuncDecl* func : program.funcs)
+    functions += generateUserFunc(*func, labels);
+  Lines body =
+      concatAll(mainLabel, {prologue, statements, status, epilogue, builtins, handlers, functions});
+
+  Lines head{Directive::IntelSyntax{}, Directive::Global{"main"}, Directive::RoData{}};
+  return concatAll(head, {labels.generateConstants(), Lines::of(Directive::Text{}), body});
+}
+
 Lines wrapBuiltinFunc(const microVelk::Builtin& target, Lines body, Stack& stack,
                       LabelGenerator& labels) {
   Lines label = Lines::of(labels.getLabelDef(target));

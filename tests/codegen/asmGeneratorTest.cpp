@@ -1,7 +1,10 @@
 #include "codegen/asmGenerator.h"
 
+#include "codegen/RuntimeError.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -146,6 +149,106 @@ TEST(AsmGenerator, BuiltInFunctionsInTheirFixedOrder) {
   EXPECT_EQ(labels.labelVal(), -1);
   EXPECT_TRUE(labels.generateConstants().empty());
   EXPECT_EQ(stack.size(), 6u);
+}
+
+}  // namespace
+}  // namespace velk::asmGenerator
+
+namespace velk::asmGenerator {
+namespace {
+
+namespace mv = microVelk;
+using types::SemType;
+
+std::vector<std::string> slice(const std::vector<std::string>& all, std::size_t from,
+                               std::size_t count) {
+  return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(from),
+                                  all.begin() + static_cast<std::ptrdiff_t>(from + count));
+}
+
+TEST(AsmGenerator, EmptyProgramGivesTheWholeFrame) {
+  const mv::Program program({}, {});
+  const std::vector<std::string> lines = texts(generateAsm(program));
+  const std::vector<std::string> head{
+      ".intel_syntax noprefix",
+      ".globl main",
+      ".section .rodata",
+      ".L.errOutOfMemory.str5:",
+      "\t.asciz \"fatal error: out of memory\"",
+      ".L.errOverflow.str3:",
+      "\t.asciz \"fatal error: integer overflow or underflow occurred\"",
+      ".L.errDivZero.str0:",
+      "\t.asciz \"fatal error: division or modulo by zero\"",
+      ".L.errOutOfBounds.str4:",
+      "\t.asciz \"fatal error: array index %d out of bounds\"",
+      ".L.errNullPtr.str2:",
+      "\t.asciz \"fatal error: null pair dereferenced or freed\"",
+      ".L.errBadChr.str1:",
+      "\t.asciz \"fatal error: int %d is not an ASCII character 0-127\"",
+      ".text",
+      "main:",
+      "\tpush rbp",
+      "\tmov rbp, rsp",
+      "\txor rax, rax",
+      "\tmov rsp, rbp",
+      "\tpop rbp",
+      "\tret "};
+  ASSERT_GE(lines.size(), head.size());
+  EXPECT_EQ(slice(lines, 0, head.size()), head);
+
+  Stack stack;
+  LabelGenerator labels;
+  stack.push(assemblyIR::Size::Q64, assemblyIR::RBP);
+  const std::vector<std::string> builtins = texts(generateBuiltInFuncs(stack, labels));
+  std::vector<std::string> handlers;
+  for (const RuntimeError& error : RuntimeError::all())
+    for (const std::string& line : texts(error.generate(labels)))
+      handlers.push_back(line);
+  ASSERT_EQ(lines.size(), head.size() + builtins.size() + handlers.size());
+  EXPECT_EQ(slice(lines, head.size(), builtins.size()), builtins);
+  EXPECT_EQ(slice(lines, head.size() + builtins.size(), handlers.size()), handlers);
+  // A second run starts afresh.
+  EXPECT_EQ(texts(generateAsm(program)), lines);
+}
+
+// A print of `text`, as the type checker lowers it.
+mv::Stmt printString(Arena& arena, std::u16string_view format, std::u16string_view text) {
+  auto literal = [&](std::u16string_view chars) {
+    std::vector<mv::Expr> elems;
+    for (char16_t c : chars)
+      elems.push_back(mv::make<mv::CharLiter>(arena, c, SemType::Char()));
+    return mv::Expr(mv::make<mv::ArrayLiter>(arena, std::move(elems), SemType::String()));
+  };
+  return mv::make<mv::Call>(arena, mv::CallTarget(&mv::Builtin::Printf),
+                            std::vector<mv::Expr>{literal(format), literal(text)},
+                            SemType::Unknown());
+}
+
+TEST(AsmGenerator, ConstantsAreNumberedMainFirstThenHandlersThenFunctions) {
+  Arena arena;
+  const auto* f = mv::make<mv::Ident>(arena, u"f", 0, SemType::Int());
+  const mv::Stmt ret =
+      mv::make<mv::Return>(arena, mv::Expr(mv::make<mv::IntLiter>(arena, 0, SemType::Int())));
+  const auto* func = mv::make<mv::FuncDecl>(
+      arena, f, std::vector<const mv::Ident*>{},
+      std::vector<mv::Stmt>{printString(arena, u"%s", u"in f"),
+                            printString(arena, u"%s", RuntimeError::NullPtrError.errStr()), ret});
+  const mv::Program program({func}, {printString(arena, u"%s", u"hello")});
+  const std::vector<std::string> lines = texts(generateAsm(program));
+  auto has = [&](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  EXPECT_TRUE(has(".L.str0:"));  // "%s", shared by all three prints
+  EXPECT_TRUE(has(".L.str1:"));  // "hello"
+  EXPECT_TRUE(has(".L.errDivZero.str2:"));
+  EXPECT_TRUE(has(".L.errOutOfMemory.str7:"));
+  EXPECT_TRUE(has(".L.str8:"));  // "in f"
+  EXPECT_TRUE(has("\tlea  rax, [rip + .L.errNullPtr.str4]"));
+  EXPECT_FALSE(has(".L.str9:"));
+  // The user function comes after the last handler.
+  auto velkF = std::find(lines.begin(), lines.end(), "velk_f:");
+  auto lastHandler = std::find(lines.begin(), lines.end(), ".L.errOutOfMemory:");
+  EXPECT_LT(lastHandler, velkF);
 }
 
 }  // namespace
