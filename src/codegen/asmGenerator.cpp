@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "codegen/RuntimeError.h"
+#include "parsing/lexer.h"
 #include "support/text.h"
 
 namespace velk::asmGenerator {
@@ -18,14 +19,12 @@ const Register& rsp() {
 }  // namespace
 
 const std::map<char16_t, std::u16string>& escapedCharsMapping() {
+  // The lexer's table read backwards: each code is written as a backslash and its letter.
   static const std::map<char16_t, std::u16string> mapping = [] {
-    // The source language's escapes: letter after the backslash to the character it stands for.
-    const std::pair<char16_t, char16_t> escapedChars[] = {{u'0', 0},   {u'b', 8},   {u't', 9},
-                                                          {u'n', 10},  {u'f', 12},  {u'r', 13},
-                                                          {u'\\', 92}, {u'\'', 39}, {u'"', 34}};
     std::map<char16_t, std::u16string> table;
-    for (auto [letter, code] : escapedChars)
-      table.emplace(code, std::u16string{u'\\', letter});
+    for (const lexer::EscapedChar& e : lexer::escapedChars)
+      table.emplace(static_cast<char16_t>(e.code),
+                    std::u16string{u'\\', static_cast<char16_t>(e.key)});
     return table;
   }();
   return mapping;

@@ -4,6 +4,7 @@
 #include <new>
 #include <sstream>
 
+#include "codegen/asmGenerator.h"
 #include "driver/writer.h"
 #include "semantics/renamer.h"
 #include "semantics/typeChecker.h"
@@ -143,9 +144,7 @@ int Main::reportErrors(const std::vector<Error>& errors, const text::LineIndex& 
 }
 
 Chain<OutputLine> Main::backend(const microVelk::Program& program) {
-  // asmGenerator::generateAsm is called here.
-  (void)program;
-  return {};
+  return asmGenerator::generateAsm(program);
 }
 
 }  // namespace velk

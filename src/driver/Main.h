@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "codegen/assemblyIR.h"
 #include "driver/Error.h"
 #include "semantics/microVelk.h"
 #include "support/Chain.h"
@@ -29,7 +30,7 @@ struct CliConfig {
 };
 
 // One line of the output file; the writer prints it with operator<< followed by a newline.
-using OutputLine = std::string;
+using OutputLine = assemblyIR::AsmLine;
 
 class Main {
  public:
