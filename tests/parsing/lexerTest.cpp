@@ -143,6 +143,12 @@ TEST(Lexer, TokenFailures) {
       {"symbols under their labels", sep(ident() >> ("="_tok | "["_tok | "then"_tok)), u"x y",
        "(line 1, column 3):\n  unexpected identifier y\n  expected array index, assignment, or "
        "then\n  >x y\n     ^"},
+      {"a vertical tab inside a string", sep(stringLit()), u"\"a\vb\"",
+       "(line 1, column 3):\n  unexpected whitespace character\n  expected \"\"\" or string "
+       "character\n  >\"a\vb\"\n     ^"},
+      {"a no-break space is not white space", sep("skip"_tok), u"skip\u2003\u00a0",
+       "(line 1, column 6):\n  unexpected \"\u00a0\"\n  expected end of input\n"
+       "  >skip\u2003\u00a0\n        ^"},
       {"empty input", sep("begin"_tok), u"\n\n",
        "(line 3, column 1):\n  unexpected end of input\n  expected begin\n  >\n  >\n   ^"},
       {"text after the whole input", sep("end"_tok), u"end end",
