@@ -1,0 +1,153 @@
+// The built-in functions and handlers at work: small typed programs are generated, assembled and
+// linked with gcc, and run.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "codegen/asmGenerator.h"
+
+namespace velk::asmGenerator {
+namespace {
+
+namespace mv = microVelk;
+using types::SemType;
+
+struct RunResult {
+  int status;
+  std::string output;
+};
+
+// Writes, links and runs the program, feeding it `input`; `limits` are shell commands run first.
+RunResult run(const mv::Program& program, const std::string& input = "",
+              const std::string& limits = "") {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      ("velk-builtins-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream out(dir / "prog.s");
+    for (const assemblyIR::AsmLine& line : generateAsm(program))
+      out << line << '\n';
+    std::ofstream(dir / "in") << input;
+  }
+  const std::string d = dir.string();
+  if (std::system(("gcc -z noexecstack -o " + d + "/prog " + d + "/prog.s").c_str()) != 0) {
+    ADD_FAILURE() << "the generated program does not assemble and link";
+    return {-1, ""};
+  }
+  FILE* pipe = popen(("(" + limits + d + "/prog < " + d + "/in)").c_str(), "r");
+  std::string output;
+  char buffer[256];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    output.append(buffer, n);
+  const int status = pclose(pipe);
+  std::filesystem::remove_all(dir);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+class BuiltinsRun : public ::testing::Test {
+ protected:
+  Arena arena;
+
+  mv::Expr str(std::u16string_view chars) {
+    std::vector<mv::Expr> elems;
+    for (char16_t c : chars)
+      elems.push_back(mv::make<mv::CharLiter>(arena, c, SemType::Char()));
+    return mv::make<mv::ArrayLiter>(arena, std::move(elems), SemType::String());
+  }
+  mv::Expr chars(std::u16string_view text) {
+    std::vector<mv::Expr> elems;
+    for (char16_t c : text)
+      elems.push_back(mv::make<mv::CharLiter>(arena, c, SemType::Char()));
+    return mv::make<mv::ArrayLiter>(arena, std::move(elems), SemType::Array(SemType::Char()));
+  }
+  mv::Expr integer(std::int32_t v) { return mv::make<mv::IntLiter>(arena, v, SemType::Int()); }
+  mv::Stmt call(const mv::Builtin& target, std::vector<mv::Expr> args) {
+    return mv::make<mv::Call>(arena, mv::CallTarget(&target), std::move(args), SemType::Unknown());
+  }
+};
+
+TEST_F(BuiltinsRun, SkipOnlyProgramEndsWithZero) {
+  const RunResult result =
+      run(mv::Program(std::vector<const mv::FuncDecl*>{}, std::vector<mv::Stmt>{}));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, "");
+}
+
+TEST_F(BuiltinsRun, PrintsFlushBeforeExit) {
+  const RunResult result =
+      run(mv::Program({}, {call(mv::Builtin::Printf, {str(u"%d-"), integer(-7)}),
+                           call(mv::Builtin::PrintCharArray, {str(u"%.*s"), chars(u"hi")}),
+                           call(mv::Builtin::PrintCharArray, {str(u"%.*s"), chars(u"")}),
+                           call(mv::Builtin::Exit, {integer(300)})}));
+  EXPECT_EQ(result.status, 300 % 256);
+  EXPECT_EQ(result.output, "-7-hi");
+}
+
+TEST_F(BuiltinsRun, NullCharArrayEndsInTheNullHandler) {
+  // A char array read through an erased pair type can be null.
+  const mv::Expr null = mv::make<mv::NullLiter>(arena, SemType::Array(SemType::Char()));
+  const RunResult result =
+      run(mv::Program({}, {call(mv::Builtin::Printf, {str(u"before ")}),
+                           call(mv::Builtin::PrintCharArray, {str(u"%.*s"), null})}));
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.output, "before fatal error: null pair dereferenced or freed");
+}
+
+TEST_F(BuiltinsRun, FreeingNullEndsInTheNullHandler) {
+  const mv::Expr null =
+      mv::make<mv::NullLiter>(arena, SemType::Pair(SemType::Int(), SemType::Int()));
+  const RunResult result = run(mv::Program({}, {call(mv::Builtin::Free, {null})}));
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.output, "fatal error: null pair dereferenced or freed");
+}
+
+TEST_F(BuiltinsRun, ReadKeepsTheValueWhenNothingMatches) {
+  // x = 5; x = read(" %d", x); print x; x = read(" %d", x); print x
+  const auto* x = mv::make<mv::Ident>(arena, u"x", 0, SemType::Int());
+  auto readX = [&] {
+    return mv::Stmt(mv::make<mv::Assign>(
+        arena, mv::LValue(x),
+        mv::Expr(mv::make<mv::Call>(arena, mv::CallTarget(&mv::Builtin::Read),
+                                    std::vector<mv::Expr>{str(u" %d"), mv::Expr(x)},
+                                    SemType::Unknown()))));
+  };
+  auto printX = [&] { return call(mv::Builtin::Printf, {str(u"%d;"), mv::Expr(x)}); };
+  const mv::Program program({}, {mv::make<mv::Assign>(arena, mv::LValue(x), integer(5)), readX(),
+                                 printX(), readX(), printX()});
+  EXPECT_EQ(run(program, "  42 x").output, "42;42;");
+  EXPECT_EQ(run(program, "").output, "5;5;");
+}
+
+TEST_F(BuiltinsRun, ReadOfACharReplacesItsLowByte) {
+  const auto* c = mv::make<mv::Ident>(arena, u"c", 0, SemType::Char());
+  const mv::Stmt readC = mv::make<mv::Assign>(
+      arena, mv::LValue(c),
+      mv::Expr(mv::make<mv::Call>(arena, mv::CallTarget(&mv::Builtin::Read),
+                                  std::vector<mv::Expr>{str(u" %c"), mv::Expr(c)},
+                                  SemType::Unknown())));
+  const mv::Program program(
+      {}, {mv::make<mv::Assign>(arena, mv::LValue(c),
+                                mv::Expr(mv::make<mv::CharLiter>(arena, u'z', SemType::Char()))),
+           readC, call(mv::Builtin::Printf, {str(u"%c%d;"), mv::Expr(c), mv::Expr(c)})});
+  EXPECT_EQ(run(program, "\n  q").output, "q113;");
+  EXPECT_EQ(run(program, "").output, "z122;");
+}
+
+TEST_F(BuiltinsRun, ExhaustedMemoryEndsInItsHandler) {
+  const RunResult result = run(mv::Program({}, {call(mv::Builtin::Printf, {str(u"a")}),
+                                                call(mv::Builtin::Malloc, {integer(2000000000)})}),
+                               "", "ulimit -v 100000; ");
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.output, "afatal error: out of memory");
+}
+
+}  // namespace
+}  // namespace velk::asmGenerator
