@@ -300,7 +300,7 @@ std::optional<std::pair<T, std::uint32_t>> lookAt(const Parser<T>& p, std::u16st
 }  // namespace
 
 bool isIdentStart(char16_t c) {
-  if (c == u'_') return true;
+  if (c < 0x80) return c == u'_' || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
   switch (u_charType(c)) {
     case U_UPPERCASE_LETTER:
     case U_LOWERCASE_LETTER:
@@ -322,10 +322,15 @@ bool isGraphic(char16_t c) {
 }
 
 bool isWhiteSpace(char16_t c) {
+  if (c < 0x80) return c == u' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
   return u_isWhitespace(c);
 }
 
 std::optional<int> digitValue(char16_t c) {
+  if (c < 0x80) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    return std::nullopt;
+  }
   if (u_charType(c) != U_DECIMAL_DIGIT_NUMBER) return std::nullopt;
   return u_charDigitValue(c);
 }

@@ -95,28 +95,40 @@ const std::string& descriptionText(DescriptionId id) {
 }
 
 Failure merge(const Failure& a, const Failure& b) {
-  if (a.occurrence != b.occurrence) return a.occurrence > b.occurrence ? a : b;
-  if (a.at.offset != b.at.offset) return a.at.offset > b.at.offset ? a : b;
-  if (a.isMessage || b.isMessage) {
-    if (!b.isMessage) return a;
-    if (!a.isMessage) return b;
-    Failure both = a;
-    both.messages.insert(both.messages.end(), b.messages.begin(), b.messages.end());
-    both.width = std::max(a.width, b.width);
-    return both;
+  Failure out = a;
+  mergeInto(out, b);
+  return out;
+}
+
+void mergeInto(Failure& a, const Failure& b) {
+  if (a.occurrence != b.occurrence) {
+    if (b.occurrence > a.occurrence) a = b;
+    return;
   }
-  Failure united = a;
-  united.expected |= b.expected;
-  united.reasons |= b.reasons;
-  united.insideToken = a.insideToken || b.insideToken;
+  if (a.at.offset != b.at.offset) {
+    if (b.at.offset > a.at.offset) a = b;
+    return;
+  }
+  if (a.isMessage || b.isMessage) {
+    if (!b.isMessage) return;
+    if (!a.isMessage) {
+      a = b;
+      return;
+    }
+    a.messages.insert(a.messages.end(), b.messages.begin(), b.messages.end());
+    a.width = std::max(a.width, b.width);
+    return;
+  }
+  a.expected |= b.expected;
+  a.reasons |= b.reasons;
+  a.insideToken = a.insideToken || b.insideToken;
   // Of two items of the same rank the wider one stays; a missing item only widens the caret.
   if (rank(b.unexpected) > rank(a.unexpected) ||
       (rank(b.unexpected) == rank(a.unexpected) && b.width > a.width)) {
-    united.unexpected = b.unexpected;
-    united.description = b.description;
+    a.unexpected = b.unexpected;
+    a.description = b.description;
   }
-  united.width = std::max(a.width, b.width);
-  return united;
+  a.width = std::max(a.width, b.width);
 }
 
 }  // namespace velk::parsing

@@ -73,5 +73,7 @@ struct Failure {
 // The failure that survives when two alternatives failed without consuming input; `a` comes from
 // the earlier alternative.
 Failure merge(const Failure& a, const Failure& b);
+// The same, leaving the result in `a`.
+void mergeInto(Failure& a, const Failure& b);
 
 }  // namespace velk::parsing

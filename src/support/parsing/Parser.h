@@ -244,15 +244,21 @@ template <typename T>
 Parser<T> choice(std::vector<Parser<T>> alternatives) {
   return Parser<T>([alts = std::move(alternatives)](State& st) -> std::optional<T> {
     const std::uint32_t start = st.offset();
-    std::optional<Failure> failed;
+    Failure failed;
+    bool anyFailed = false;
     for (const auto& alt : alts) {
       auto r = alt(st);
       if (r) return r;
       if (st.offset() != start) return std::nullopt;
       st.addHint(st.failure());
-      failed = failed ? merge(*failed, st.failure()) : st.failure();
+      if (anyFailed) {
+        mergeInto(failed, st.failure());
+      } else {
+        std::swap(failed, st.failure());
+        anyFailed = true;
+      }
     }
-    if (failed) st.failure() = std::move(*failed);
+    if (anyFailed) std::swap(st.failure(), failed);
     return std::nullopt;
   });
 }
