@@ -71,6 +71,7 @@ Lines generateAsm(const microVelk::Program& program) {
   // Pieces are generated in this order, which numbers every local label and string constant:
   // main program, built-in functions, handlers, user functions; the pool comes last, once
   // every constant is known, though it stands near the top of the file.
+  const TranslationScope scope(program);
   LabelGenerator labels;
   Stack stack;
   Lines mainLabel = Lines::of(LabelDef{"main"});
@@ -88,6 +89,7 @@ Lines generateAsm(const microVelk::Program& program) {
   Lines functions;
   for (const microVelk::FuncDecl* func : program.funcs)
     functions += generateUserFunc(*func, labels);
+  functions += scope.helpers();
   Lines body =
       concatAll(mainLabel, {prologue, statements, status, epilogue, builtins, handlers, functions});
 

@@ -77,4 +77,24 @@ Lines generateCall(const microVelk::Call& call, Stack& stack, LabelGenerator& la
 // A user function with its own stack model: label, prologue, parameters in slots, body.
 Lines generateUserFunc(const microVelk::FuncDecl& func, LabelGenerator& labels);
 
+// A char array that stands where a string is required (a declaration, assignment, argument or
+// return of string type, an element of a string array literal) is copied into fresh
+// zero-terminated text by one routine, emitted after the user functions by the programs that use
+// it. While generateAsm runs, one TranslationScope holds what that needs of the whole program:
+// the user functions' parameter and return types, and whether a conversion was emitted.
+class TranslationScope {
+ public:
+  explicit TranslationScope(const microVelk::Program& program);
+  ~TranslationScope();
+  TranslationScope(const TranslationScope&) = delete;
+  TranslationScope& operator=(const TranslationScope&) = delete;
+
+  // The conversion routine, or nothing when no conversion was emitted.
+  Lines helpers() const;
+};
+
+// When `got` is a char array and `wanted` the string type: pop rdi / call the conversion / push
+// rax, replacing the block on top by its text. Otherwise nothing.
+Lines convertForPlace(types::SemType wanted, types::SemType got, Stack& stack);
+
 }  // namespace velk::asmGenerator

@@ -85,6 +85,8 @@ Lines heapLiteral(const mv::ArrayLiter& literal, Stack& stack, LabelGenerator& l
   std::int32_t offset = 4;
   for (const mv::Expr& elem : literal.elems) {
     lines += evalExprOntoStack(elem, stack, labels);
+    if (literal.ty.kind() == types::SemType::Case::Array)
+      lines += convertForPlace(literal.ty.elem(), elem.ty(), stack);
     lines += Lines{stack.pop(RCX), stack.pop(RAX), Move(atRax(offset), Register(es, RegName::CX)),
                    stack.push(Size::Q64, RAX)};
     offset += toInt(es);

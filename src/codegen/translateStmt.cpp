@@ -1,8 +1,14 @@
 // Statements, calls and user functions. Every statement is written behind a comment holding its
 // typed form; branches and loop bodies are scopes of the stack model, so each leaves the machine
 // stack as it found it. Calls pass the first six arguments in registers and the rest on the stack.
+// A char array's block holds its length and then its characters with no terminator, so where one
+// stands in place of a string its characters are copied into a fresh block of length + 1 bytes
+// that ends in a zero: the string keeps the array's text as it was at that moment.
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codegen/RuntimeError.h"
@@ -20,6 +26,82 @@ namespace {
 
 Lines one(AsmLine line) {
   return Lines::of(std::move(line));
+}
+
+const char* const conversionLabel = "_stringOfChars";
+
+struct ProgramFacts {
+  std::map<std::pair<std::u16string, std::int32_t>, const mv::FuncDecl*> funcs;
+  const mv::FuncDecl* current = nullptr;
+  bool converts = false;
+};
+
+// The facts of the generation in progress; set only while a TranslationScope lives.
+thread_local std::optional<ProgramFacts> facts;
+
+bool isCharArray(types::SemType type) {
+  return type.kind() == types::SemType::Case::Array && type.elem() == types::SemType::Char();
+}
+
+// rdi: a char array's block. rax: its text, zero-terminated, in a fresh block.
+Lines conversionRoutine() {
+  const std::string loop = std::string(".L.") + conversionLabel + ".next";
+  const std::string done = std::string(".L.") + conversionLabel + ".done";
+  const LabelGenerator labels;
+  const Register edi(Size::D32, RegName::DI);
+  const Register dl(Size::B8, RegName::DX);
+  Lines lines = one(LabelDef{conversionLabel});
+  Stack frame;
+  lines += funcPrologue(frame);
+  lines += Lines{
+      stackAlign(),
+      Compare(RDI, ImmediateVal{0}),
+      Jump(labels.getLabelArg(RuntimeError::NullPtrError), Cond::Equal),
+      // Saved twice to keep rsp a multiple of 16 at the call.
+      Push(RDI),
+      Push(RDI),
+      Move(edi, MemLocation(RDI, 0, {RAX, 0}, Size::D32)),
+      Add(RDI, ImmediateVal{1}),
+      Call(CLibFunc::Malloc),
+      Compare(RAX, ImmediateVal{0}),
+      Jump(labels.getLabelArg(RuntimeError::OutOfMemoryError), Cond::Equal),
+      Pop(RSI),
+      Move(ECX, MemLocation(RSI, 0, {RAX, 0}, Size::D32)),
+      Move(MemLocation(RAX, 0, {RCX, 1}, Size::B8), ImmediateVal{0}),
+      LabelDef{loop},
+      Compare(ECX, ImmediateVal{0}),
+      Jump(LabelArg{done}, Cond::Equal),
+      Subtract(ECX, ImmediateVal{1}),
+      Move(dl, MemLocation(RSI, 4, {RCX, 1})),
+      Move(MemLocation(RAX, 0, {RCX, 1}), dl),
+      Jump(LabelArg{loop}, Cond::Always),
+      LabelDef{done},
+  };
+  return lines + funcEpilogue();
+}
+
+// The declaration of the user function `name`, when a TranslationScope knows the program.
+const mv::FuncDecl* declarationOf(const mv::Ident& name) {
+  if (!facts) return nullptr;
+  auto found = facts->funcs.find({name.name, name.uid});
+  return found == facts->funcs.end() ? nullptr : found->second;
+}
+
+// Marks the function whose body is being translated, for the conversion of what it returns.
+class CurrentFunction {
+ public:
+  explicit CurrentFunction(const mv::FuncDecl& func) {
+    if (facts) facts->current = &func;
+  }
+  ~CurrentFunction() {
+    if (facts) facts->current = nullptr;
+  }
+  CurrentFunction(const CurrentFunction&) = delete;
+  CurrentFunction& operator=(const CurrentFunction&) = delete;
+};
+
+types::SemType currentReturnType() {
+  return facts && facts->current ? facts->current->name->ty : types::SemType::Unknown();
 }
 
 Lines statements(const std::vector<mv::Stmt>& stmts, Stack& stack, LabelGenerator& labels) {
@@ -46,6 +128,7 @@ Lines assignVariable(const mv::Ident& x, const mv::Expr& rhs, Stack& stack,
   Lines lines;
   if (!stack.contains(x)) lines += one(stack.reserve(x));
   lines += evalExprOntoStack(rhs, stack, labels);
+  lines += convertForPlace(x.ty, rhs.ty(), stack);
   lines += one(stack.pop(RAX));
   return lines + one(Move(stack.accessVar(x).withSize(Size::Q64), RAX));
 }
@@ -55,6 +138,7 @@ Lines assignElement(const mv::ArrayElem& elem, const mv::Expr& rhs, Stack& stack
   const Size s = sizeExtensions::elemSize(elem.value.ty());
   const LabelArg outOfBounds = labels.getLabelArg(RuntimeError::OutOfBoundsError);
   Lines lines = evalExprOntoStack(rhs, stack, labels);
+  lines += convertForPlace(elem.ty, rhs.ty(), stack);
   lines += evalExprOntoStack(elem.index, stack, labels);
   lines += Lines{stack.pop(RCX), Compare(ECX, ImmediateVal{0}), Jump(outOfBounds, Cond::Less),
                  stack.push(Size::D32, RCX)};
@@ -130,11 +214,38 @@ bool canFallThrough(const std::vector<mv::Stmt>& stmts) {
 
 }  // namespace
 
+TranslationScope::TranslationScope(const mv::Program& program) {
+  if (facts) throw UnexpectedFailure("a translation is already in progress");
+  facts.emplace();
+  for (const mv::FuncDecl* func : program.funcs)
+    facts->funcs.emplace(std::make_pair(func->name->name, func->name->uid), func);
+}
+
+TranslationScope::~TranslationScope() {
+  facts.reset();
+}
+
+Lines TranslationScope::helpers() const {
+  return facts->converts ? conversionRoutine() : Lines{};
+}
+
+Lines convertForPlace(types::SemType wanted, types::SemType got, Stack& stack) {
+  if (!(wanted == types::SemType::String() && isCharArray(got))) return {};
+  if (facts) facts->converts = true;
+  Lines lines{stack.pop(RDI), Call(LabelArg{conversionLabel})};
+  return lines + Lines{stack.push(Size::Q64, RAX)};
+}
+
 Lines generateCall(const mv::Call& call, Stack& stack, LabelGenerator& labels) {
   const std::size_t n = call.args.size();
+  const mv::Ident* callee = call.target.tryAs<mv::Ident>();
+  const mv::FuncDecl* decl = callee != nullptr ? declarationOf(*callee) : nullptr;
   Lines lines;
-  for (const mv::Expr& arg : call.args)
-    lines += evalExprOntoStack(arg, stack, labels);
+  for (std::size_t k = 0; k < n; ++k) {
+    lines += evalExprOntoStack(call.args[k], stack, labels);
+    if (decl != nullptr && k < decl->params.size())
+      lines += convertForPlace(decl->params[k]->ty, call.args[k].ty(), stack);
+  }
   const LabelArg target = labels.getLabelArg(call.target);
   if (n <= argRegs.size()) {
     for (std::size_t k = n; k-- > 0;)
@@ -167,7 +278,9 @@ Lines generateStmt(mv::Stmt stmt, Stack& stack, LabelGenerator& labels) {
     case mv::Kind::Call:
       return comment + generateCall(*stmt.as<mv::Call>(), stack, labels);
     case mv::Kind::Return: {
-      Lines lines = comment + evalExprOntoStack(stmt.as<mv::Return>()->expr, stack, labels);
+      const mv::Expr value = stmt.as<mv::Return>()->expr;
+      Lines lines = comment + evalExprOntoStack(value, stack, labels);
+      lines += convertForPlace(currentReturnType(), value.ty(), stack);
       lines += one(stack.pop(RAX));
       return lines + funcEpilogue();
     }
@@ -189,6 +302,7 @@ Lines generateStmt(mv::Stmt stmt, Stack& stack, LabelGenerator& labels) {
 }
 
 Lines generateUserFunc(const mv::FuncDecl& func, LabelGenerator& labels) {
+  const CurrentFunction current(func);
   Stack stack;
   // The caller's pushes made the slots of the seventh and later parameters, and the call made
   // the return address's: they enter the model without a line.

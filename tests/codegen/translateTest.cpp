@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -238,6 +243,106 @@ TEST_F(Translate, StringLiteralWithAComputedCharacterIsBuiltAtRunTime) {
             "push 97 / and qword ptr [rsp], 255 / pop rcx / pop rax / mov [rax], cl / push rax / "
             "push [rsp + 8] / and qword ptr [rsp], 255 / pop rcx / pop rax / mov [rax + 1], cl / "
             "push rax");
+}
+
+TEST_F(Translate, ACharArrayAssignedToAStringIsCopiedIntoText) {
+  const auto* chars = var(u"c", SemType::Array(SemType::Char()));
+  const auto* s = var(u"s", SemType::String(), 1);
+  (void)stack.reserve(*chars);
+  EXPECT_EQ(stmt(assign(s, chars)),
+            "# Assign(Ident(s,1),Ident(c,0)) / sub rsp, 8 / push [rsp + 8] / pop rdi / "
+            "call _stringOfChars / push rax / pop rax / mov qword ptr [rsp], rax");
+  // A char array stored as a char array stays the same block.
+  const auto* other = var(u"d", SemType::Array(SemType::Char()), 2);
+  EXPECT_EQ(stmt(assign(other, chars)),
+            "# Assign(Ident(d,2),Ident(c,0)) / sub rsp, 8 / push [rsp + 16] / pop rax / "
+            "mov qword ptr [rsp], rax");
+}
+
+// Writes, links and runs a whole program; its status and standard output.
+std::pair<int, std::string> run(const mv::Program& program) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      ("velk-translate-" +
+       std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream out(dir / "prog.s");
+    for (const AsmLine& line : asmGenerator::generateAsm(program))
+      out << line << '\n';
+  }
+  const std::string d = dir.string();
+  if (std::system(("gcc -z noexecstack -o " + d + "/prog " + d + "/prog.s").c_str()) != 0) {
+    ADD_FAILURE() << "the generated program does not assemble and link";
+    return {-1, ""};
+  }
+  FILE* pipe = popen((d + "/prog </dev/null").c_str(), "r");
+  std::string output;
+  char buffer[256];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    output.append(buffer, n);
+  const int status = pclose(pipe);
+  std::filesystem::remove_all(dir);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+std::string assembly(const mv::Program& program) {
+  std::string out;
+  for (const AsmLine& line : asmGenerator::generateAsm(program))
+    out += toString(line) + "\n";
+  return out;
+}
+
+// Every way a char array reaches a string place: declaration, argument, return, element of a
+// string array, and a string literal with a computed character. Each string keeps the text the
+// array had when it was converted.
+TEST_F(Translate, CharArraysUsedAsStringsPrintTheirText) {
+  const SemType charArray = SemType::Array(SemType::Char());
+  const auto* chars = var(u"c", charArray);
+  const auto* s = var(u"s", SemType::String(), 1);
+  const auto* t = var(u"t", SemType::String(), 2);
+  const auto* ss = var(u"ss", SemType::Array(SemType::String()), 3);
+  const auto* ch = var(u"x", SemType::Char(), 4);
+  const auto* f = var(u"f", SemType::String(), 5);
+  const auto* g = var(u"g", SemType::String(), 6);
+  const auto* param = var(u"p", SemType::String(), 7);
+  const auto* text = var(u"q", charArray, 8);
+  auto println = [&](mv::Expr value) {
+    return mv::Stmt(mk<mv::Call>(&mv::Builtin::Printf, std::vector<mv::Expr>{str(u"%s\n"), value},
+                                 SemType::Unknown()));
+  };
+  const auto* identity = mk<mv::FuncDecl>(f, std::vector<const mv::Ident*>{param},
+                                          std::vector<mv::Stmt>{mk<mv::Return>(param)});
+  const auto* fromChars = mk<mv::FuncDecl>(g, std::vector<const mv::Ident*>{text},
+                                           std::vector<mv::Stmt>{mk<mv::Return>(text)});
+  const auto* u = var(u"u", SemType::String(), 9);
+  const std::vector<mv::Stmt> stmts{
+      assign(chars, mk<mv::ArrayLiter>(std::vector<mv::Expr>{c(u'h'), c(u'i')}, charArray)),
+      assign(s, chars),
+      assign(t, mk<mv::Call>(f, std::vector<mv::Expr>{chars}, SemType::String())),
+      assign(mk<mv::ArrayElem>(chars, i(0), SemType::Char()), c(u'o')),
+      println(s),
+      println(t),
+      assign(u, mk<mv::Call>(g, std::vector<mv::Expr>{chars}, SemType::String())),
+      println(u),
+      assign(ss, mk<mv::ArrayLiter>(std::vector<mv::Expr>{str(u"a"), chars},
+                                    SemType::Array(SemType::String()))),
+      println(mk<mv::ArrayElem>(ss, i(1), SemType::String())),
+      assign(ch, c(u'k')),
+      println(mk<mv::ArrayLiter>(std::vector<mv::Expr>{c(u'o'), ch}, SemType::String())),
+  };
+  const mv::Program program(std::vector<const mv::FuncDecl*>{identity, fromChars}, stmts);
+  const auto [status, output] = run(program);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(output, "hi\nhi\noi\noi\nok\n");
+  EXPECT_NE(assembly(program).find("_stringOfChars:"), std::string::npos);
+}
+
+TEST_F(Translate, OnlyProgramsThatConvertCarryTheConversionRoutine) {
+  const mv::Program program(
+      std::vector<const mv::FuncDecl*>{},
+      std::vector<mv::Stmt>{assign(var(u"s", SemType::String()), str(u"hi"))});
+  EXPECT_EQ(assembly(program).find("_stringOfChars"), std::string::npos);
 }
 
 class TranslateCalls : public Translate {
