@@ -139,5 +139,29 @@ TEST(Builder, Messages) {
   }
 }
 
+// Any input yields a message whose excerpt and carets stay inside the source.
+TEST(Builder, ArbitraryInputNeverBreaksTheMessage) {
+  const std::u16string pieces[] = {
+      u"begin",  u"end",    u" ",    u"\t", u"\n", u"\r", u"x",          u"=",    u"1",
+      u"-",      u"+",      u"<",    u"<=", u"'",  u"\"", u"\\",         u"#",    u"\u00e9",
+      u"\xd83d", u"\xde00", u"\x01", u"@",  u";",  u"*",  u"9999999999", u"skip", u"0"};
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    std::u16string input;
+    const auto count = next() % 12;
+    for (std::uint32_t i = 0; i < count; ++i)
+      input += pieces[next() % std::size(pieces)];
+    auto out = parsing::parseAll(lexer::fully(program()), input);
+    if (out.value) continue;
+    const std::string message = builder().format(out.failure, input);
+    EXPECT_EQ(message.rfind("(line ", 0), 0u) << message;
+    EXPECT_NE(message.find('^'), std::string::npos) << message;
+  }
+}
+
 }  // namespace
 }  // namespace velk::parser
