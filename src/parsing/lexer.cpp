@@ -118,6 +118,7 @@ const Parser<std::u16string>& identToken() {
     if (isKeyword(word)) {
       Failure f = st.failureHere(Unexpected::Description, static_cast<std::uint32_t>(n));
       f.description = parsing::internDescription("keyword " + text::encodeUtf8(word));
+      f.descriptionWidth = static_cast<std::uint32_t>(n);
       f.expected.set(identifier);
       st.raise(std::move(f));
       return std::nullopt;

@@ -119,6 +119,13 @@ TEST(Builder, Messages) {
        "  >begin\n  > x = ;\n        ^"},
       {"last line with a final newline", program(), u"begin\n@\n",
        "(line 2, column 1):\n  unexpected \"@\"\n  expected statement\n  >begin\n  >@\n   ^\n  >"},
+      {"a description keeps its own width beside wider wanted input",
+       "println"_tok | lexer::ident().as(Unit{}), u"else skip",
+       "(line 1, column 1):\n  unexpected keyword else\n  expected identifier or println\n"
+       "  >else skip\n   ^^^^"},
+      {"raw input is as wide as its name", "println"_tok | "skip"_tok, u"end",
+       "(line 1, column 1):\n  unexpected keyword end\n  expected println or skip\n  >end\n"
+       "   ^^^"},
       {"forbidden construct shows the keyword alone",
        parsing::reject("call"_tok >> lexer::ident(), "calls need a target") | "skip"_tok,
        u"call f()",

@@ -123,10 +123,14 @@ void mergeInto(Failure& a, const Failure& b) {
   a.reasons |= b.reasons;
   a.insideToken = a.insideToken || b.insideToken;
   // Of two items of the same rank the wider one stays; a missing item only widens the caret.
+  const bool wider = b.unexpected == Unexpected::Description
+                         ? b.descriptionWidth > a.descriptionWidth
+                         : b.width > a.width;
   if (rank(b.unexpected) > rank(a.unexpected) ||
-      (rank(b.unexpected) == rank(a.unexpected) && b.width > a.width)) {
+      (rank(b.unexpected) == rank(a.unexpected) && wider)) {
     a.unexpected = b.unexpected;
     a.description = b.description;
+    a.descriptionWidth = b.descriptionWidth;
   }
   a.width = std::max(a.width, b.width);
 }

@@ -65,7 +65,9 @@ struct Failure {
   ReasonSet reasons;
   Unexpected unexpected = Unexpected::None;
   DescriptionId description = 0;
-  std::uint32_t width = 0;   // caret width, or the least width of the unexpected item
+  std::uint32_t descriptionWidth = 0;  // a description keeps its own width
+  std::uint32_t width =
+      0;  // caret width without an unexpected item; for raw input the width wanted
   bool insideToken = false;  // lies past the first character of a token
   std::vector<std::string> messages;
 };

@@ -144,6 +144,7 @@ std::string renderMessage(const Failure& f, std::u16string_view input,
       }
       case Unexpected::Description:
         body.push_back("unexpected " + descriptionText(f.description));
+        width = f.descriptionWidth;
         break;
       case Unexpected::EndOfInput:
         body.push_back("unexpected " + config.endOfInput);
