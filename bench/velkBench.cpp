@@ -1,0 +1,83 @@
+// Times one compilation stage by stage: reading and decoding, the front end (parsing, semantic
+// analysis), generation and writing, each with its wall time and the process's peak resident
+// memory after it. Links the compiler's library and calls the stage functions directly, so the
+// compiler itself carries no timing code.
+//   velk-bench SOURCE.velk OUTPUT.s
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <variant>
+
+#include "driver/Main.h"
+#include "driver/writer.h"
+#include "support/arena.h"
+#include "support/bigStack.h"
+#include "support/files.h"
+#include "support/text.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long peakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+// Prints one stage's line and restarts the clock.
+void report(const char* stage, Clock::time_point& start) {
+  const Clock::time_point now = Clock::now();
+  const double ms = std::chrono::duration<double, std::milli>(now - start).count();
+  std::printf("%-18s %9.1f ms   peak %6ld MB\n", stage, ms, peakMegabytes());
+  start = Clock::now();
+}
+
+int run(const std::string& sourcePath, const std::string& outputPath) {
+  const Clock::time_point begin = Clock::now();
+  Clock::time_point start = begin;
+  const std::u16string source = velk::text::decodeUtf8(velk::files::readWholeFile(sourcePath));
+  report("read and decode", start);
+
+  velk::Arena arena;
+  const velk::Arena::Use use(arena);
+  std::ostringstream reports;
+  const auto typed = velk::Main::frontend(source, arena, reports);
+  report("front end", start);
+  if (const int* status = std::get_if<int>(&typed)) {
+    std::printf("rejected with status %d\n%.400s\n", *status, reports.str().c_str());
+    return *status;
+  }
+
+  const auto lines = velk::Main::backend(*std::get<const velk::microVelk::Program*>(typed));
+  report("generation", start);
+
+  velk::writer::writeFile(lines, outputPath);
+  report("writing", start);
+
+  const double total = std::chrono::duration<double>(Clock::now() - begin).count();
+  const velk::text::LineIndex index(source);
+  std::printf("%-18s %9.1f ms   %d lines, %.0f lines/s\n", "total", total * 1000, index.count(),
+              index.count() / total);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: velk-bench SOURCE.velk OUTPUT.s\n");
+    return 2;
+  }
+  try {
+    return velk::bigStack::run([&] { return run(argv[1], argv[2]); });
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "velk-bench: %s\n", failure.what());
+    return 1;
+  }
+}
