@@ -6,6 +6,7 @@
 
 #include "codegen/asmGenerator.h"
 #include "driver/writer.h"
+#include "parsing/parser.h"
 #include "semantics/renamer.h"
 #include "semantics/typeChecker.h"
 #include "support/Failure.h"
@@ -113,13 +114,13 @@ int Main::compile(const std::filesystem::path& sourcePath,
 
 std::variant<const microVelk::Program*, int> Main::frontend(std::u16string_view source,
                                                             Arena& arena, std::ostream& reports) {
-  // parser::parse is called here: on a syntax error, its message and one newline go to
-  // `reports` and the status is syntaxError; otherwise the result is analyse(program, ...).
-  // Until the parser is wired in, a decoded source goes no further.
-  (void)source;
-  (void)arena;
-  (void)reports;
-  return success;
+  // A syntax error is the one message and a newline; nothing further runs.
+  parser::ParseResult parsed = parser::parse(source, arena);
+  if (const std::string* message = std::get_if<std::string>(&parsed)) {
+    reports << *message << '\n';
+    return syntaxError;
+  }
+  return analyse(std::get<const ast::Program*>(parsed), source, reports);
 }
 
 std::variant<const microVelk::Program*, int> Main::analyse(const ast::Program* program,

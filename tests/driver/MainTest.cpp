@@ -51,10 +51,10 @@ TEST_F(MainTest, CommandLineTextsStreamsAndStatuses) {
   touch("a.velk");
   touch("b.velk");
   touch("UPPER.VELK");
-  touch(".velk");
+  touch(".velk", "begin skip end\n");
   std::filesystem::create_directories("dir.velk");
   std::filesystem::create_directories("sub/deeper");
-  touch("sub/deeper/c.velk");
+  touch("sub/deeper/c.velk", "begin skip end\n");
 
   const CommandLineCase cases[] = {
       {"no arguments", {}, 1, "", "Error: Missing argument <file>\n" + hint},

@@ -1,0 +1,526 @@
+#include "parsing/parser.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "parsing/builder.h"
+#include "parsing/lexer.h"
+#include "support/parsing/Precedence.h"
+#include "syntax/bridges.h"
+
+namespace velk::parser {
+
+namespace {
+
+using parsing::atomic;
+using parsing::countSome;
+using parsing::lift;
+using parsing::many;
+using parsing::notFollowedBy;
+using parsing::opt;
+using parsing::Parser;
+using parsing::postfix;
+using parsing::pure;
+using parsing::reject;
+using parsing::sepBy;
+using parsing::some;
+using parsing::Unit;
+
+// Nesting is bounded by the stack of the thread that parses, not by a fixed depth: a rule is
+// entered again only while a reserve of stack remains. Past that, every rule fails at once, so
+// the parse unwinds by ordinary returns, and `parse` reports the exhausted stack.
+std::uintptr_t stackLimit() {
+  pthread_attr_t attr;
+  void* lowest = nullptr;
+  std::size_t size = 0;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
+  pthread_attr_getstack(&attr, &lowest, &size);
+  pthread_attr_destroy(&attr);
+  const std::size_t reserve = std::min<std::size_t>(size / 4, std::size_t{16} << 20);
+  return reinterpret_cast<std::uintptr_t>(lowest) + reserve;
+}
+
+thread_local bool stackExhausted = false;
+
+// Kept out of line so that the rule reference calling it can hand over to its rule as a tail
+// call, adding no frame of its own to each level of nesting.
+[[gnu::noinline]] bool stackHasRoom() {
+  static thread_local const std::uintptr_t limit = stackLimit();
+  return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) >= limit;
+}
+
+// A deferred reference to a rule, so that rules may refer to each other before they are built.
+// Every way into deeper nesting passes through one, so that is where the stack is watched.
+template <typename T>
+Parser<T> deferred(const Parser<T>& (*rule)()) {
+  return Parser<T>([rule](parsing::State& st) -> std::optional<T> {
+    if (stackExhausted || !stackHasRoom()) {
+      stackExhausted = true;
+      st.raise(st.failureHere(parsing::Unexpected::None, 0));
+      return std::nullopt;
+    }
+    return rule()(st);
+  });
+}
+
+// The token parser of a keyword, operator or symbol as a rule writes it.
+Parser<Unit> tok(std::string_view symbol) {
+  return lexer::implicits(symbol);
+}
+
+// A parser of a node type as a parser of one of its families.
+template <typename Family, typename T>
+Parser<Family> widen(Parser<T> p) {
+  return p.map([](T node) -> Family { return node; });
+}
+
+// A forbidden-construct check standing where a rule expects a T: it never yields one.
+template <typename T>
+Parser<T> rejection(Parser<Unit> check) {
+  return check.map([](Unit) -> T { throw UnexpectedFailure("a rejection yielded a value"); });
+}
+
+const Parser<const ast::Program*>& program();
+const Parser<ast::FuncDeclCompletion>& partialFuncDecl();
+const Parser<const ast::Param*>& param();
+const Parser<ast::Stmts>& stmt();
+const Parser<ast::Stmt>& basicStmt();
+const Parser<ast::Expr>& expr();
+const Parser<ast::Expr>& atom();
+const Parser<const ast::ArrayLiter*>& arrayLiter();
+const Parser<ast::ArrayTypeCompletion>& arrayType();
+const Parser<const ast::Ident*>& ident();
+const Parser<ast::ArrayElemCompletion>& arrayIndices();
+const Parser<ast::Expr>& identOrArrayElem();
+const Parser<ast::LValue>& lvalue();
+const Parser<ast::PairElem>& pairElem();
+const Parser<ast::RValue>& rvalue();
+const Parser<ast::Type>& type();
+const Parser<ast::BaseType>& baseType();
+const Parser<const ast::PairType*>& pairElemsType();
+const Parser<ast::PairElemType>& pairElemType();
+
+// The keyword that starts a pair type; the rules that use it make it a token where they need it.
+constexpr std::string_view pairType = "pair";
+
+// ---- Programs and functions ----
+
+// DECL ::= atomic(<type>.label("function declaration") <ident> "(") <**> <partial-func-decl>
+// Until its "(" has matched a declaration consumes nothing, so a main body that starts with a
+// variable declaration is left to the statements.
+Parser<const ast::FuncDecl*> funcDecl() {
+  auto head = lift([](ast::Type t, const ast::Ident* name) { return ast::FuncHead(t, name); },
+                   deferred(type).label("function declaration"), deferred(ident) << tok("("));
+  return postfix(atomic(head), deferred(partialFuncDecl));
+}
+
+// CHECK ::= reject(atomic(<ident> "("), "function declaration is missing return type")
+Parser<Unit> missingReturnType() {
+  return reject(atomic(deferred(ident) << tok("(")), "function declaration is missing return type");
+}
+
+// <program> ::= Program("begin" many(DECL).label("function declaration") CHECK,
+//                       <stmt>.label("main program body") "end")
+const Parser<const ast::Program*>& program() {
+  static const Parser<const ast::Program*> rule = ast::apply<ast::Program>(
+      tok("begin") >> many(funcDecl()).label("function declaration") << opt(missingReturnType()),
+      deferred(stmt).label("main program body") << tok("end"));
+  return rule;
+}
+
+// A function body that can run off its end is rejected where it begins.
+parsing::GuardMessages returnCheck(const ast::Stmts& body) {
+  if (isReturning(body)) return std::nullopt;
+  return std::vector<std::string>{"all functions must end in a returning statement"};
+}
+
+// <partial-func-decl> ::= FuncDecl(sepBy(<param>, ",") ")" "is", <stmt>.guard(returnCheck) "end")
+const Parser<ast::FuncDeclCompletion>& partialFuncDecl() {
+  static const Parser<ast::FuncDeclCompletion> rule =
+      ast::apply<ast::FuncDecl>(sepBy(deferred(param), tok(",")) << tok(")") << tok("is"),
+                                deferred(stmt).guard(returnCheck) << tok("end"));
+  return rule;
+}
+
+// <param> ::= Param(<type>, <ident>)
+const Parser<const ast::Param*>& param() {
+  static const Parser<const ast::Param*> rule =
+      ast::apply<ast::Param>(deferred(type), deferred(ident));
+  return rule;
+}
+
+// ---- Statements ----
+
+// <stmt> ::= <basic-stmt>.label("main program body")
+//            many(";" <basic-stmt>.label("statement after ';'"))
+const Parser<ast::Stmts>& stmt() {
+  static const Parser<ast::Stmts> rule =
+      lift([](ast::Stmt first,
+              std::vector<ast::Stmt> rest) { return ast::Stmts(first, std::move(rest)); },
+           deferred(basicStmt).label("main program body"),
+           many(tok(";") >> deferred(basicStmt).label("statement after ';'")));
+  return rule;
+}
+
+// The operand of "free", "return", "exit", "print" and "println".
+Parser<ast::Expr> explainedExpr() {
+  return labelAndExplain(deferred(expr), LabelType::Expr);
+}
+// The condition of "if" and "while".
+Parser<ast::Expr> labelledExpr() {
+  return labelWithType(deferred(expr), LabelType::Expr);
+}
+
+// <basic-stmt> ::= Skip.from("skip")
+//   | Read("read" <lvalue>)
+//   | Free("free" EXPLAINED) | Return("return" EXPLAINED) | Exit("exit" EXPLAINED)
+//   | Print("print" EXPLAINED, pure(false)) | Print("println" EXPLAINED, pure(true))
+//   | If("if" LABELLED "then", <stmt> "else", <stmt> "fi")
+//   | While("while" LABELLED "do", <stmt> "done")
+//   | Block("begin" <stmt> "end")
+//   | VarDecl(<type>, <ident> ("=" | reject("(", ...)), <rvalue>.label(...))
+//   | Assign(<lvalue> ("=" | reject("(", ...)), <rvalue>)
+//   | reject(atomic("call" <ident>), "function calls' results must be assigned to a variable")
+const Parser<ast::Stmt>& basicStmt() {
+  static const Parser<ast::Stmt> rule = parsing::choice<ast::Stmt>({
+      widen<ast::Stmt>(ast::from<ast::Skip>(tok("skip"))),
+      widen<ast::Stmt>(ast::apply<ast::Read>(tok("read") >> deferred(lvalue))),
+      widen<ast::Stmt>(ast::apply<ast::Free>(tok("free") >> explainedExpr())),
+      widen<ast::Stmt>(ast::apply<ast::Return>(tok("return") >> explainedExpr())),
+      widen<ast::Stmt>(ast::apply<ast::Exit>(tok("exit") >> explainedExpr())),
+      widen<ast::Stmt>(ast::apply<ast::Print>(tok("print") >> explainedExpr(), pure(false))),
+      widen<ast::Stmt>(ast::apply<ast::Print>(tok("println") >> explainedExpr(), pure(true))),
+      widen<ast::Stmt>(ast::apply<ast::If>(tok("if") >> labelledExpr() << tok("then"),
+                                           deferred(stmt) << tok("else"),
+                                           deferred(stmt) << tok("fi"))),
+      widen<ast::Stmt>(ast::apply<ast::While>(tok("while") >> labelledExpr() << tok("do"),
+                                              deferred(stmt) << tok("done"))),
+      widen<ast::Stmt>(ast::apply<ast::Block>(tok("begin") >> deferred(stmt) << tok("end"))),
+      widen<ast::Stmt>(ast::apply<ast::VarDecl>(
+          deferred(type),
+          deferred(ident) << (tok("=") | reject(tok("("),
+                                                "all function declarations must be above "
+                                                "the main program body")),
+          deferred(rvalue).label("valid initial value for variable"))),
+      widen<ast::Stmt>(ast::apply<ast::Assign>(
+          deferred(lvalue) << (tok("=") | reject(tok("("),
+                                                 "function calls must use the 'call' keyword "
+                                                 "and the result must be assigned to a "
+                                                 "variable")),
+          deferred(rvalue))),
+      rejection<ast::Stmt>(reject(atomic(tok("call") >> deferred(ident)),
+                                  "function calls' results must be assigned to a variable")),
+  });
+  return rule;
+}
+
+// ---- Expressions ----
+
+// <expr>: the operator-precedence table over <atom>, tightest level first.
+//   prefix: "!" Not, "-" Negate (not before digits, hidden), "len" Len, "ord" Ord, "chr" Chr
+//   left:   "*" Mul, "/" Div, "%" Mod
+//   left:   "+" Add, "-" Sub, both labelled "binary operator"
+//   none:   "<" Less, "<=" LessEq, ">" Greater, ">=" GreaterEq
+//   none:   "==" Eq, "!=" Neq
+//   right:  "&&" And
+//   right:  "||" Or
+const Parser<ast::Expr>& expr() {
+  static const Parser<ast::Expr> rule =
+      parsing::Precedence<ast::Expr>(deferred(atom))
+          .prefix({
+              ast::from<ast::Not>(tok("!")),
+              // A "-" directly before a digit is the sign of an integer literal.
+              ast::from<ast::Negate>(notFollowedBy(lexer::negateCheck()) >> tok("-")).hide(),
+              ast::from<ast::Len>(tok("len")),
+              ast::from<ast::Ord>(tok("ord")),
+              ast::from<ast::Chr>(tok("chr")),
+          })
+          .infixLeft({
+              ast::from<ast::Mul>(tok("*")),
+              ast::from<ast::Div>(tok("/")),
+              ast::from<ast::Mod>(tok("%")),
+          })
+          .infixLeft({
+              ast::from<ast::Add>(tok("+")).label("binary operator"),
+              ast::from<ast::Sub>(tok("-")).label("binary operator"),
+          })
+          .infixNone({
+              ast::from<ast::Less>(tok("<")),
+              ast::from<ast::LessEq>(tok("<=")),
+              ast::from<ast::Greater>(tok(">")),
+              ast::from<ast::GreaterEq>(tok(">=")),
+          })
+          .infixNone({
+              ast::from<ast::Eq>(tok("==")),
+              ast::from<ast::Neq>(tok("!=")),
+          })
+          .infixRight({ast::from<ast::And>(tok("&&"))})
+          .infixRight({ast::from<ast::Or>(tok("||"))})
+          .build();
+  return rule;
+}
+
+// <atom> ::= IntLiter(lexer.integer).label("integer literal")
+//          | BoolLiter("true" pure(true) | "false" pure(false)).label("boolean literal")
+//          | CharLiter(lexer.charLit).label("character literal")
+//          | StrLiter(lexer.stringLit).label("string literal")
+//          | PairLiter.from("null")
+//          | <ident-or-array-elem>
+//          | Parens("(" <expr> ")")
+const Parser<ast::Expr>& atom() {
+  static const Parser<ast::Expr> rule = parsing::choice<ast::Expr>({
+      widen<ast::Expr>(ast::apply<ast::IntLiter>(lexer::integer())).label("integer literal"),
+      widen<ast::Expr>(ast::apply<ast::BoolLiter>(tok("true").as(true) | tok("false").as(false)))
+          .label("boolean literal"),
+      widen<ast::Expr>(ast::apply<ast::CharLiter>(lexer::charLit())).label("character literal"),
+      widen<ast::Expr>(ast::apply<ast::StrLiter>(lexer::stringLit())).label("string literal"),
+      widen<ast::Expr>(ast::from<ast::PairLiter>(tok("null"))),
+      deferred(identOrArrayElem),
+      widen<ast::Expr>(ast::apply<ast::Parens>(tok("(") >> deferred(expr) << tok(")"))),
+  });
+  return rule;
+}
+
+// <array-liter> ::= ArrayLiter("[" sepBy(<expr>, ",") "]")
+const Parser<const ast::ArrayLiter*>& arrayLiter() {
+  static const Parser<const ast::ArrayLiter*> rule =
+      ast::apply<ast::ArrayLiter>(tok("[") >> sepBy(deferred(expr), tok(",")) << tok("]"));
+  return rule;
+}
+
+// <array-type> ::= ArrayType(countSome("[" "]"))
+const Parser<ast::ArrayTypeCompletion>& arrayType() {
+  static const Parser<ast::ArrayTypeCompletion> rule =
+      ast::apply<ast::ArrayType>(countSome(tok("[") >> tok("]")));
+  return rule;
+}
+
+// ---- Names, targets and values ----
+
+// <ident> ::= Ident(lexer.ident) | reject(some("*" | "&"), "pointer operators are not allowed")
+const Parser<const ast::Ident*>& ident() {
+  static const Parser<const ast::Ident*> rule =
+      ast::apply<ast::Ident>(lexer::ident()) |
+      rejection<const ast::Ident*>(
+          reject(some(tok("*") | tok("&")), "pointer operators are not allowed"));
+  return rule;
+}
+
+// <array-indices> ::= ArrayElem(some("[" <expr> "]"))
+const Parser<ast::ArrayElemCompletion>& arrayIndices() {
+  static const Parser<ast::ArrayElemCompletion> rule =
+      ast::apply<ast::ArrayElem>(some(tok("[") >> deferred(expr) << tok("]")));
+  return rule;
+}
+
+// <ident-or-array-elem> ::= <ident>
+//     opt(reject("(", "functions can only be called using 'call' keyword")) opt(<array-indices>)
+const Parser<ast::Expr>& identOrArrayElem() {
+  static const Parser<ast::Expr> rule = lift(
+      [](const ast::Ident* name, std::optional<ast::ArrayElemCompletion> indices) -> ast::Expr {
+        if (indices) return (*indices)(name);
+        return name;
+      },
+      deferred(ident) << opt(reject(tok("("), "functions can only be called using 'call' keyword")),
+      opt(deferred(arrayIndices)));
+  return rule;
+}
+
+// <lvalue> ::= <pair-elem> | <ident-or-array-elem>
+const Parser<ast::LValue>& lvalue() {
+  static const Parser<ast::LValue> rule =
+      widen<ast::LValue>(deferred(pairElem)) |
+      deferred(identOrArrayElem).map([](ast::Expr e) { return ast::narrow<ast::LValue>(e); });
+  return rule;
+}
+
+// <pair-elem> ::= Fst("fst" <lvalue>.label("valid pair")) | Snd("snd" <lvalue>.label("valid pair"))
+const Parser<ast::PairElem>& pairElem() {
+  static const Parser<ast::PairElem> rule =
+      widen<ast::PairElem>(
+          ast::apply<ast::Fst>(tok("fst") >> deferred(lvalue).label("valid pair"))) |
+      widen<ast::PairElem>(
+          ast::apply<ast::Snd>(tok("snd") >> deferred(lvalue).label("valid pair")));
+  return rule;
+}
+
+// <rvalue> ::= <array-liter>
+//            | NewPair("newpair" "(" <expr> ",", <expr> ")")
+//            | <pair-elem>
+//            | Call("call" <ident> "(", sepBy(<expr>, ",") ")")
+//            | <expr>.label("valid expression")
+const Parser<ast::RValue>& rvalue() {
+  static const Parser<ast::RValue> rule = parsing::choice<ast::RValue>({
+      widen<ast::RValue>(deferred(arrayLiter)),
+      widen<ast::RValue>(ast::apply<ast::NewPair>(
+          tok("newpair") >> tok("(") >> deferred(expr) << tok(","), deferred(expr) << tok(")"))),
+      widen<ast::RValue>(deferred(pairElem)),
+      widen<ast::RValue>(ast::apply<ast::Call>(tok("call") >> deferred(ident) << tok("("),
+                                               sepBy(deferred(expr), tok(",")) << tok(")"))),
+      widen<ast::RValue>(labelWithType(deferred(expr), LabelType::Expr)),
+  });
+  return rule;
+}
+
+// ---- Written types ----
+
+ast::ArrayTypeCompletion sameType() {
+  return [](ast::Type t) { return t; };
+}
+
+// <type> ::= (<base-type> | <pair-type> <pair-elems-type>) <**> (<array-type> | pure(identity))
+const Parser<ast::Type>& type() {
+  static const Parser<ast::Type> rule =
+      postfix(widen<ast::Type>(deferred(baseType)) |
+                  widen<ast::Type>(tok(pairType) >> deferred(pairElemsType)),
+              deferred(arrayType) | pure(sameType()));
+  return rule;
+}
+
+// <base-type> ::= IntType.from("int") | BoolType.from("bool") | CharType.from("char")
+//               | StringType.from("string")
+const Parser<ast::BaseType>& baseType() {
+  static const Parser<ast::BaseType> rule = parsing::choice<ast::BaseType>({
+      widen<ast::BaseType>(ast::from<ast::IntType>(tok("int"))),
+      widen<ast::BaseType>(ast::from<ast::BoolType>(tok("bool"))),
+      widen<ast::BaseType>(ast::from<ast::CharType>(tok("char"))),
+      widen<ast::BaseType>(ast::from<ast::StringType>(tok("string"))),
+  });
+  return rule;
+}
+
+// <pair-elems-type> ::= PairType("(" <pair-elem-type> ",", <pair-elem-type> ")")
+const Parser<const ast::PairType*>& pairElemsType() {
+  static const Parser<const ast::PairType*> rule = ast::apply<ast::PairType>(
+      tok("(") >> deferred(pairElemType) << tok(","), deferred(pairElemType) << tok(")"));
+  return rule;
+}
+
+// <pair-elem-type> ::= <base-type> <**> (<array-type> | pure(identity))
+//                    | UntypedPairType.from(<pair-type>) <**> (P | pure(identity))
+// where P is <pair-elems-type> followed by <array-type>: a pair with element types stands inside
+// a pair type only as the element type of an array, and then replaces the bare "pair".
+const Parser<ast::PairElemType>& pairElemType() {
+  static const Parser<ast::PairElemType> rule = [] {
+    using Completion = std::function<ast::PairElemType(ast::PairElemType)>;
+    // Every type read here is a base type or an array type, both allowed inside a pair type.
+    auto toPairElem = [](ast::Type t) { return ast::narrow<ast::PairElemType>(t); };
+    auto arrayOfPairs = lift(
+        [toPairElem](const ast::PairType* pair, ast::ArrayTypeCompletion complete) -> Completion {
+          const ast::PairElemType array = toPairElem(complete(pair));
+          return [array](ast::PairElemType) { return array; };
+        },
+        deferred(pairElemsType), deferred(arrayType));
+    const Completion bare = [](ast::PairElemType t) { return t; };
+    return postfix(widen<ast::Type>(deferred(baseType)), deferred(arrayType) | pure(sameType()))
+               .map(toPairElem) |
+           postfix(widen<ast::PairElemType>(ast::from<ast::UntypedPairType>(tok(pairType))),
+                   arrayOfPairs | pure(bare));
+  }();
+  return rule;
+}
+
+// The whole-program parser: white space and comments, <program>, then the end of the input.
+}  // namespace
+
+const parsing::Parser<const ast::Program*>& parser() {
+  static const parsing::Parser<const ast::Program*> rule = lexer::fully(program());
+  return rule;
+}
+
+bool isReturning(const ast::Stmts& stmts) {
+  // Only the last statement counts. The else-branch, loop body and block are followed without
+  // recursion, so a body nested a hundred thousand blocks deep costs no stack.
+  const ast::Stmts* list = &stmts;
+  for (;;) {
+    const ast::Stmt last = list->back();
+    switch (last.kind()) {
+      case ast::Kind::Return:
+      case ast::Kind::Exit:
+        return true;
+      case ast::Kind::If: {
+        const ast::If* branch = last.as<ast::If>();
+        if (!isReturning(branch->thenStmt)) return false;
+        list = &branch->elseStmt;
+        break;
+      }
+      case ast::Kind::While:
+        list = &last.as<ast::While>()->body;
+        break;
+      case ast::Kind::Block:
+        list = &last.as<ast::Block>()->stmt;
+        break;
+      case ast::Kind::Skip:
+      case ast::Kind::VarDecl:
+      case ast::Kind::Assign:
+      case ast::Kind::Read:
+      case ast::Kind::Free:
+      case ast::Kind::Print:
+        return false;
+      // Not statements: a statement handle never holds them.
+      case ast::Kind::Program:
+      case ast::Kind::FuncDecl:
+      case ast::Kind::Param:
+      case ast::Kind::IntType:
+      case ast::Kind::BoolType:
+      case ast::Kind::CharType:
+      case ast::Kind::StringType:
+      case ast::Kind::ArrayType:
+      case ast::Kind::PairType:
+      case ast::Kind::UntypedPairType:
+      case ast::Kind::ArrayLiter:
+      case ast::Kind::NewPair:
+      case ast::Kind::Call:
+      case ast::Kind::Fst:
+      case ast::Kind::Snd:
+      case ast::Kind::IntLiter:
+      case ast::Kind::BoolLiter:
+      case ast::Kind::CharLiter:
+      case ast::Kind::StrLiter:
+      case ast::Kind::PairLiter:
+      case ast::Kind::Ident:
+      case ast::Kind::ArrayElem:
+      case ast::Kind::Parens:
+      case ast::Kind::Negate:
+      case ast::Kind::Not:
+      case ast::Kind::Len:
+      case ast::Kind::Ord:
+      case ast::Kind::Chr:
+      case ast::Kind::Add:
+      case ast::Kind::Sub:
+      case ast::Kind::Mul:
+      case ast::Kind::Div:
+      case ast::Kind::Mod:
+      case ast::Kind::Greater:
+      case ast::Kind::GreaterEq:
+      case ast::Kind::Less:
+      case ast::Kind::LessEq:
+      case ast::Kind::Eq:
+      case ast::Kind::Neq:
+      case ast::Kind::And:
+      case ast::Kind::Or:
+        throw UnexpectedFailure("a statement list holds a node that is no statement");
+    }
+  }
+}
+
+ParseResult parse(std::u16string_view source, Arena& arena) {
+  const Arena::Use use(arena);
+  stackExhausted = false;
+  parsing::Outcome<const ast::Program*> outcome = parsing::parseAll(parser(), source);
+  if (stackExhausted) {
+    throw UnexpectedFailure("the program is nested too deeply for the parser's stack");
+  }
+  if (outcome.value) return *outcome.value;
+  return builder().format(outcome.failure, source);
+}
+
+}  // namespace velk::parser

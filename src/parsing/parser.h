@@ -1,0 +1,59 @@
+// The grammar of Velk: turns the whole source text into an `ast::Program`, or into the one
+// syntax-error message of the first failure that nothing in the grammar recovers from.
+// Each rule is a function returning its parser, built once on first use; rules that refer to
+// each other (statements hold statement lists, expressions hold expressions) do so lazily.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "support/arena.h"
+#include "support/parsing/Parser.h"
+#include "syntax/ast.h"
+
+namespace velk::parser {
+
+// The outcome of one parse: the tree (its nodes live in the arena given to `parse`), or the
+// complete syntax-error message, lines joined by "\n" and no newline at its end.
+using ParseResult = std::variant<const ast::Program*, std::string>;
+
+// Parses a whole source text. Never throws on bad input; only an internal inconsistency raises
+// UnexpectedFailure.
+ParseResult parse(std::u16string_view source, Arena& arena);
+
+// The whole-program parser: white space and comments, <program>, then the end of the input.
+// Its nodes go to the arena in use (`Arena::Use`).
+const parsing::Parser<const ast::Program*>& parser();
+
+// True when a statement list cannot run off its end: its last statement is a `return` or an
+// `exit`, an `if` whose two branches are returning, or a loop or block whose body is.
+bool isReturning(const ast::Stmts& stmts);
+
+// What a labelled part of the grammar stands for in syntax errors.
+enum class LabelType { Expr };
+
+// The part `p`, named in syntax errors by what it stands for ("valid expression").
+template <typename T>
+parsing::Parser<T> labelWithType(const parsing::Parser<T>& p, LabelType type) {
+  switch (type) {
+    case LabelType::Expr:
+      return p.label("valid expression");
+  }
+  return p;
+}
+
+// The same, and for an expression also the sentence that says what an expression may start with.
+template <typename T>
+parsing::Parser<T> labelAndExplain(const parsing::Parser<T>& p, LabelType type) {
+  switch (type) {
+    case LabelType::Expr:
+      return labelWithType(p, type).explain(
+          "a valid expression can start with: null, literals, identifiers, unary operators, or "
+          "parentheses. Expressions can also contain array indexing and binary operators. Pair "
+          "extraction is not allowed in expressions, only in assignments.");
+  }
+  return p;
+}
+
+}  // namespace velk::parser
