@@ -46,10 +46,10 @@ parsing::ItemId raw(std::string_view text) {
 
 // Fails here: raw input of `width` found, `expected` wanted.
 void failHere(State& st, std::initializer_list<parsing::ItemId> expected, std::uint32_t width = 1) {
-  Failure f = st.failureHere(Unexpected::Raw, width);
+  Failure& f = st.failHere(Unexpected::Raw, width);
   for (auto item : expected)
     f.expected.set(item);
-  st.raise(std::move(f));
+  st.raise();
 }
 
 // Fails with the token's own message over everything read since `start`, input left consumed.

@@ -32,7 +32,24 @@ Failure State::failureHere(Unexpected unexpected, std::uint32_t width) const {
   return f;
 }
 
-void State::raise(Failure f) {
+Failure& State::failHere(Unexpected unexpected, std::uint32_t width) {
+  Failure& f = failure_;
+  f.isMessage = false;
+  f.occurrence = pos_.offset;
+  f.at = pos_;
+  f.expected.reset();
+  f.reasons.reset();
+  f.unexpected = unexpected;
+  f.description = 0;
+  f.descriptionWidth = 0;
+  f.width = width;
+  f.insideToken = false;
+  f.messages.clear();
+  return f;
+}
+
+void State::raise() {
+  Failure& f = failure_;
   if (!f.isMessage) {
     if (f.unexpected == Unexpected::Raw && f.at.offset >= input_.size()) {
       f.unexpected = Unexpected::EndOfInput;
@@ -46,7 +63,6 @@ void State::raise(Failure f) {
       hints_ = Hints{{}, 0, f.at.offset};
     }
   }
-  failure_ = std::move(f);
 }
 
 void State::addHint(const Failure& f) {
@@ -69,9 +85,8 @@ Parser<Unit> eof() {
   const ItemId item = endOfInputItem();
   return Parser<Unit>([item](State& st) -> std::optional<Unit> {
     if (st.atEnd()) return Unit{};
-    Failure f = st.failureHere(Unexpected::Raw, 1);
-    f.expected.set(item);
-    st.raise(std::move(f));
+    st.failHere(Unexpected::Raw, 1).expected.set(item);
+    st.raise();
     return std::nullopt;
   });
 }
@@ -83,9 +98,8 @@ Parser<Unit> text(std::string_view s) {
       st.advance(units.size());
       return Unit{};
     }
-    Failure f = st.failureHere(Unexpected::Raw, static_cast<std::uint32_t>(units.size()));
-    f.expected.set(item);
-    st.raise(std::move(f));
+    st.failHere(Unexpected::Raw, static_cast<std::uint32_t>(units.size())).expected.set(item);
+    st.raise();
     return std::nullopt;
   });
 }
@@ -97,7 +111,8 @@ Parser<char16_t> satisfy(std::function<bool(char16_t)> pred) {
       st.advance(1);
       return c;
     }
-    st.raise(st.failureHere(Unexpected::Raw, 1));
+    st.failHere(Unexpected::Raw, 1);
+    st.raise();
     return std::nullopt;
   });
 }
@@ -111,7 +126,8 @@ Parser<Unit> notFollowedByUnit(Parser<Unit> p) {
     st.backtrack(start);
     st.setHints(entry);
     if (!matched) return Unit{};
-    st.raise(st.failureHere(Unexpected::Raw, std::max<std::uint32_t>(width, 1)));
+    st.failHere(Unexpected::Raw, std::max<std::uint32_t>(width, 1));
+    st.raise();
     return std::nullopt;
   });
 }
@@ -124,7 +140,8 @@ Parser<Unit> rejectUnit(Parser<Unit> p, std::string_view reason) {
     if (!p(st)) {
       st.backtrack(start);
       st.setHints(entry);
-      st.raise(st.failureHere(Unexpected::None, 0));
+      st.failHere(Unexpected::None, 0);
+      st.raise();
       return std::nullopt;
     }
     // Shown at the construct's start, but the construct stays consumed: nothing else is tried.

@@ -73,9 +73,17 @@ class State {
 
   // An ordinary failure shown and occurring here, with `unexpected` found and caret width `width`.
   Failure failureHere(Unexpected unexpected, std::uint32_t width) const;
-  // Stores `f` as the current failure. An ordinary failure shown at the current offset takes the
+  // Starts, in place of the last failure, an ordinary one shown and occurring here; the caller
+  // fills in what it expected and then calls raise().
+  Failure& failHere(Unexpected unexpected, std::uint32_t width);
+  // Completes the current failure: an ordinary failure shown at the current offset takes the
   // hints valid there; raw input wanted at the end of the input becomes the end of input.
-  void raise(Failure f);
+  void raise();
+  // Stores `f` as the current failure and completes it.
+  void raise(Failure f) {
+    failure_ = std::move(f);
+    raise();
+  }
   // The failure left by the parser that last failed.
   Failure& failure() { return failure_; }
 
@@ -179,7 +187,8 @@ Parser<char16_t> satisfy(std::function<bool(char16_t)> pred);
 template <typename T>
 Parser<T> empty() {
   return Parser<T>([](State& st) -> std::optional<T> {
-    st.raise(st.failureHere(Unexpected::None, 0));
+    st.failHere(Unexpected::None, 0);
+    st.raise();
     return std::nullopt;
   });
 }
@@ -475,7 +484,10 @@ Parser<T> Parser<T>::hide() const {
     } else if (r) {
       st.setHints(Hints{{}, 0, st.offset()});
     }
-    if (!r && st.offset() == start) st.raise(st.failureHere(Unexpected::None, 0));
+    if (!r && st.offset() == start) {
+      st.failHere(Unexpected::None, 0);
+      st.raise();
+    }
     return r;
   });
 }
