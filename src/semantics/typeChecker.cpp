@@ -110,73 +110,86 @@ mv::Stmt builtinCall(const mv::Builtin& target, mv::Expr arg) {
   return build<mv::Call>(&target, std::vector<mv::Expr>{arg}, target.retTy());
 }
 
+mv::Stmt checkVarDecl(const ast::VarDecl* decl, const TypeCheckerCtx& ctx) {
+  // The type the renamer recorded: a repeated declaration checks against the first one's type.
+  const SemType t = ctx.typeOf(decl->name);
+  const mv::Expr v =
+      checkValue(decl->value,
+                 Constraint::Is{t, "variable " + utf8(decl->name->v) +
+                                       " must be assigned a value of type " + t.toString()},
+                 ctx);
+  return build<mv::Assign>(build<mv::Ident>(decl->name->v, decl->name->uid, t), v);
+}
+
+mv::Stmt checkAssign(const ast::Assign* assign, const TypeCheckerCtx& ctx) {
+  const mv::LValue l = checkLValue(assign->lhs, Constraint::Unconstrained{}, ctx);
+  const mv::Expr r = checkValue(
+      assign->value, Constraint::Is{l.ty(), "assignment must have type " + l.ty().toString()}, ctx);
+  if (isUnknown(l.ty()) && isUnknown(r.ty()))
+    ctx.error(Error::SemanticError{assign->lhs.pos(),
+                                   "assignment with both sides of unknown type is illegal"});
+  return build<mv::Assign>(l, r);
+}
+
+mv::Stmt checkFree(const ast::Free* free, const TypeCheckerCtx& ctx) {
+  const mv::Expr v = checkValue(
+      free->expr,
+      Constraint::IsEither{anyArray(), anyPair(), "free must be applied to an array or pair"}, ctx);
+  return builtinCall(mv::Builtin::Free, v);
+}
+
+mv::Stmt checkExit(const ast::Exit* exit, const TypeCheckerCtx& ctx) {
+  const mv::Expr v =
+      checkValue(exit->expr, Constraint::Is{SemType::Int(), "exit value must be int"}, ctx);
+  return builtinCall(mv::Builtin::Exit, v);
+}
+
+mv::Stmt checkIf(const ast::If* branch, const Constraint& rc, const TypeCheckerCtx& ctx) {
+  const mv::Expr c =
+      checkValue(branch->cond, Constraint::Is{SemType::Bool(), "if condition must be a bool"}, ctx);
+  std::vector<mv::Stmt> thenBranch = checkStmts(branch->thenStmt, rc, ctx);
+  std::vector<mv::Stmt> elseBranch = checkStmts(branch->elseStmt, rc, ctx);
+  return build<mv::If>(c, std::move(thenBranch), std::move(elseBranch));
+}
+
+mv::Stmt checkWhile(const ast::While* loop, const Constraint& rc, const TypeCheckerCtx& ctx) {
+  const mv::Expr c = checkValue(
+      loop->cond, Constraint::Is{SemType::Bool(), "while condition must be a bool"}, ctx);
+  return build<mv::While>(c, checkStmts(loop->body, rc, ctx));
+}
+
 void checkStmtInto(ast::Stmt stmt, const Constraint& rc, const TypeCheckerCtx& ctx,
                    std::vector<mv::Stmt>& out) {
   switch (stmt.kind()) {
     case ast::Kind::Skip:
       return;
-    case ast::Kind::VarDecl: {
-      const auto* decl = stmt.as<ast::VarDecl>();
-      const SemType t = ctx.typeOf(decl->name);
-      const mv::Expr v =
-          checkValue(decl->value,
-                     Constraint::Is{t, "variable " + utf8(decl->name->v) +
-                                           " must be assigned a value of type " + t.toString()},
-                     ctx);
-      out.push_back(build<mv::Assign>(build<mv::Ident>(decl->name->v, decl->name->uid, t), v));
+    case ast::Kind::VarDecl:
+      out.push_back(checkVarDecl(stmt.as<ast::VarDecl>(), ctx));
       return;
-    }
-    case ast::Kind::Assign: {
-      const auto* assign = stmt.as<ast::Assign>();
-      const mv::LValue l = checkLValue(assign->lhs, Constraint::Unconstrained{}, ctx);
-      const mv::Expr r =
-          checkValue(assign->value,
-                     Constraint::Is{l.ty(), "assignment must have type " + l.ty().toString()}, ctx);
-      if (isUnknown(l.ty()) && isUnknown(r.ty()))
-        ctx.error(Error::SemanticError{assign->lhs.pos(),
-                                       "assignment with both sides of unknown type is illegal"});
-      out.push_back(build<mv::Assign>(l, r));
+    case ast::Kind::Assign:
+      out.push_back(checkAssign(stmt.as<ast::Assign>(), ctx));
       return;
-    }
     case ast::Kind::Read:
       out.push_back(checkRead(stmt.as<ast::Read>(), ctx));
       return;
-    case ast::Kind::Free: {
-      const mv::Expr v = checkValue(
-          stmt.as<ast::Free>()->expr,
-          Constraint::IsEither{anyArray(), anyPair(), "free must be applied to an array or pair"},
-          ctx);
-      out.push_back(builtinCall(mv::Builtin::Free, v));
+    case ast::Kind::Free:
+      out.push_back(checkFree(stmt.as<ast::Free>(), ctx));
       return;
-    }
     case ast::Kind::Return:
       out.push_back(build<mv::Return>(checkValue(stmt.as<ast::Return>()->expr, rc, ctx)));
       return;
-    case ast::Kind::Exit: {
-      const mv::Expr v = checkValue(stmt.as<ast::Exit>()->expr,
-                                    Constraint::Is{SemType::Int(), "exit value must be int"}, ctx);
-      out.push_back(builtinCall(mv::Builtin::Exit, v));
+    case ast::Kind::Exit:
+      out.push_back(checkExit(stmt.as<ast::Exit>(), ctx));
       return;
-    }
     case ast::Kind::Print:
       out.push_back(checkPrint(stmt.as<ast::Print>(), ctx));
       return;
-    case ast::Kind::If: {
-      const auto* branch = stmt.as<ast::If>();
-      const mv::Expr c = checkValue(
-          branch->cond, Constraint::Is{SemType::Bool(), "if condition must be a bool"}, ctx);
-      std::vector<mv::Stmt> thenBranch = checkStmts(branch->thenStmt, rc, ctx);
-      std::vector<mv::Stmt> elseBranch = checkStmts(branch->elseStmt, rc, ctx);
-      out.push_back(build<mv::If>(c, std::move(thenBranch), std::move(elseBranch)));
+    case ast::Kind::If:
+      out.push_back(checkIf(stmt.as<ast::If>(), rc, ctx));
       return;
-    }
-    case ast::Kind::While: {
-      const auto* loop = stmt.as<ast::While>();
-      const mv::Expr c = checkValue(
-          loop->cond, Constraint::Is{SemType::Bool(), "while condition must be a bool"}, ctx);
-      out.push_back(build<mv::While>(c, checkStmts(loop->body, rc, ctx)));
+    case ast::Kind::While:
+      out.push_back(checkWhile(stmt.as<ast::While>(), rc, ctx));
       return;
-    }
     case ast::Kind::Block:
       // The typed form has no blocks: their statements join the enclosing list.
       checkStmtsInto(stmt.as<ast::Block>()->stmt, rc, ctx, out);
@@ -236,63 +249,75 @@ struct UnaryRule {
   mv::UnaryOperator op;
 };
 
-mv::Expr checkUnary(ast::UnaryOp node, const UnaryRule& rule, const Constraint& c,
-                    const TypeCheckerCtx& ctx) {
+// The rules of the five prefix operators, in the order of their node kinds.
+const UnaryRule& unaryRule(ast::Kind kind) {
+  static const UnaryRule rules[] = {
+      {SemType::Int(), "negation must be applied to an int", SemType::Int(),
+       mv::UnaryOperator::Negate},
+      {SemType::Bool(), "logical not must be applied to a bool", SemType::Bool(),
+       mv::UnaryOperator::Not},
+      {anyArray(), "len must be applied to an array", SemType::Int(), mv::UnaryOperator::Len},
+      {SemType::Char(), "ord must be applied to a char", SemType::Int(), mv::UnaryOperator::Ord},
+      {SemType::Int(), "chr must be applied to an int", SemType::Char(), mv::UnaryOperator::Chr},
+  };
+  static_assert(static_cast<int>(ast::Kind::Chr) - static_cast<int>(ast::Kind::Negate) == 4);
+  const int index = static_cast<int>(kind) - static_cast<int>(ast::Kind::Negate);
+  if (index < 0 || index > 4) throw UnexpectedFailure("not a prefix operator");
+  return rules[index];
+}
+
+mv::Expr checkUnary(ast::UnaryOp node, const Constraint& c, const TypeCheckerCtx& ctx) {
+  const UnaryRule& rule = unaryRule(node.kind());
   const mv::Expr x = checkValue(node.x(), Constraint::Is{rule.operand, rule.msg}, ctx);
   // The result is checked where the operand stands, not at the operator.
   const SemType t = satisfies(rule.result, c, node.x().pos(), ctx);
   return build<mv::UnaryOp>(x, rule.op, t);
 }
 
-// What the two operands of a binary operator must be.
-enum class OperandRule { Int, SameType, IntOrChar, Bool };
+// The constraint on an operand of `node`: its description followed by `phrase`. Messages are
+// built in these helpers rather than in the recursive checks, which keeps the frames of deeply
+// nested expressions small.
+Constraint operandIs(ast::BinaryOp node, SemType ty, const char* phrase) {
+  return Constraint::Is{ty, std::string(node.name()) + phrase};
+}
 
-mv::Expr checkBinary(ast::BinaryOp node, OperandRule rule, const Constraint& c,
-                     const TypeCheckerCtx& ctx) {
-  const std::string name(node.name());
-  mv::Expr x;
-  mv::Expr y;
-  SemType result = SemType::Bool();
-  switch (rule) {
-    case OperandRule::Int: {
-      const Constraint operand =
-          Constraint::Is{SemType::Int(), name + " operator must be applied to an int"};
-      x = checkValue(node.x(), operand, ctx);
-      y = checkValue(node.y(), operand, ctx);
-      result = SemType::Int();
-      break;
-    }
-    case OperandRule::SameType:
-      x = checkValue(node.x(), Constraint::Unconstrained{}, ctx);
-      y = checkValue(
-          node.y(),
-          Constraint::Is{x.ty(), name + " operator must be applied to values of the same type"},
-          ctx);
-      break;
-    case OperandRule::IntOrChar: {
-      const Constraint intOrChar = Constraint::IsEither{
-          SemType::Int(), SemType::Char(), name + " operator must be applied to an int or char"};
-      x = checkValue(node.x(), intOrChar, ctx);
-      // An unknown left operand leaves the right one only the operator's own rule.
-      y = isUnknown(x.ty())
-              ? checkValue(node.y(), intOrChar, ctx)
-              : checkValue(
-                    node.y(),
-                    Constraint::Is{x.ty(),
-                                   name + " operator must be applied to values of the same type"},
-                    ctx);
-      break;
-    }
-    case OperandRule::Bool: {
-      const Constraint operand =
-          Constraint::Is{SemType::Bool(), name + " operator must be applied to a bool"};
-      x = checkValue(node.x(), operand, ctx);
-      y = checkValue(node.y(), operand, ctx);
-      break;
-    }
-  }
+Constraint operandIsIntOrChar(ast::BinaryOp node) {
+  return Constraint::IsEither{
+      SemType::Int(), SemType::Char(),
+      std::string(node.name()) + " operator must be applied to an int or char"};
+}
+
+constexpr const char* sameType = " operator must be applied to values of the same type";
+
+mv::Expr finishBinary(ast::BinaryOp node, mv::Expr x, mv::Expr y, SemType result,
+                      const Constraint& c, const TypeCheckerCtx& ctx) {
   const SemType t = satisfies(result, c, node.pos(), ctx);
   return build<mv::BinaryOp>(x, y, mv::fromAst(node), t);
+}
+
+// Both operands must be of type `operand`; the operator gives `result`.
+mv::Expr checkUniform(ast::BinaryOp node, SemType operand, const char* phrase, SemType result,
+                      const Constraint& c, const TypeCheckerCtx& ctx) {
+  const mv::Expr x = checkValue(node.x(), operandIs(node, operand, phrase), ctx);
+  const mv::Expr y = checkValue(node.y(), operandIs(node, operand, phrase), ctx);
+  return finishBinary(node, x, y, result, c, ctx);
+}
+
+// Any left operand; the right one is held to the left one's type.
+mv::Expr checkEquality(ast::BinaryOp node, const Constraint& c, const TypeCheckerCtx& ctx) {
+  const mv::Expr x = checkValue(node.x(), Constraint::Unconstrained{}, ctx);
+  const mv::Expr y = checkValue(node.y(), operandIs(node, x.ty(), sameType), ctx);
+  return finishBinary(node, x, y, SemType::Bool(), c, ctx);
+}
+
+// An int or char on the left, the same type on the right; an unknown left operand leaves the
+// right one only the int-or-char rule.
+mv::Expr checkOrdering(ast::BinaryOp node, const Constraint& c, const TypeCheckerCtx& ctx) {
+  const mv::Expr x = checkValue(node.x(), operandIsIntOrChar(node), ctx);
+  const mv::Expr y = checkValue(
+      node.y(), isUnknown(x.ty()) ? operandIsIntOrChar(node) : operandIs(node, x.ty(), sameType),
+      ctx);
+  return finishBinary(node, x, y, SemType::Bool(), c, ctx);
 }
 
 mv::Expr checkCall(const ast::Call* call, const Constraint& c, const TypeCheckerCtx& ctx) {
@@ -313,6 +338,33 @@ mv::Expr checkCall(const ast::Call* call, const Constraint& c, const TypeChecker
   return build<mv::Call>(build<mv::Ident>(call->name->v, call->name->uid, t), std::move(args), t);
 }
 
+// A literal reports a failed check but keeps its own type.
+template <typename Liter, typename TypedLiter>
+mv::Expr checkLiteral(ast::RValue value, SemType own, const Constraint& c,
+                      const TypeCheckerCtx& ctx) {
+  const Liter* liter = value.as<Liter>();
+  satisfies(own, c, liter->pos, ctx);
+  return build<TypedLiter>(liter->v, own);
+}
+
+mv::Expr checkString(const ast::StrLiter* liter, const Constraint& c, const TypeCheckerCtx& ctx) {
+  satisfies(SemType::String(), c, liter->pos, ctx);
+  return toMicroVelkCharArray(liter->v);
+}
+
+mv::Expr checkNull(ast::RValue value, const Constraint& c, const TypeCheckerCtx& ctx) {
+  return build<mv::NullLiter>(satisfies(anyPair(), c, value.node()->pos, ctx));
+}
+
+mv::Expr checkNewPair(const ast::NewPair* pair, const Constraint& c, const TypeCheckerCtx& ctx) {
+  // The elements meet the declared pair type only through the pair as a whole, so a mismatch is
+  // reported once, at "newpair".
+  const mv::Expr fst = checkValue(pair->fst, Constraint::Unconstrained{}, ctx);
+  const mv::Expr snd = checkValue(pair->snd, Constraint::Unconstrained{}, ctx);
+  const SemType t = satisfies(SemType::Pair(fst.ty(), snd.ty()), c, pair->pos, ctx);
+  return build<mv::ArrayLiter>(std::vector<mv::Expr>{fst, snd}, t);
+}
+
 mv::Expr checkArrayLiter(const ast::ArrayLiter* liter, const Constraint& c,
                          const TypeCheckerCtx& ctx) {
   SemType running = SemType::Unknown();
@@ -329,6 +381,53 @@ mv::Expr checkArrayLiter(const ast::ArrayLiter* liter, const Constraint& c,
   }
   const SemType t = satisfies(SemType::Array(running), c, liter->pos, ctx);
   return build<mv::ArrayLiter>(std::move(elems), t);
+}
+
+mv::LValue checkIdent(const ast::Ident* ident, const Constraint& c, const TypeCheckerCtx& ctx) {
+  const SemType declared = ctx.typeOf(ident);
+  const SemType t = keptType(declared, satisfies(declared, c, ident->pos, ctx));
+  return build<mv::Ident>(ident->v, ident->uid, t);
+}
+
+// One ArrayElem node per index, from the inside out; only the outermost meets `c`.
+mv::LValue checkArrayElem(const ast::ArrayElem* elem, const Constraint& c,
+                          const TypeCheckerCtx& ctx) {
+  const SemType declared = ctx.typeOf(elem->name);
+  mv::Expr reached = build<mv::Ident>(elem->name->v, elem->name->uid, declared);
+  SemType r = declared;
+  const std::size_t n = elem->indices.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const ast::Expr index = elem->indices[k];
+    const mv::Expr e =
+        checkValue(index, Constraint::Is{SemType::Int(), "array index must be an int"}, ctx);
+    if (r.kind() == SemType::Case::Array) {
+      r = r.elem();
+    } else if (!isUnknown(r)) {
+      // Reported once per target; the unknown type then lets the later indices pass.
+      ctx.error(Error::TypeMismatch{index.pos(), anyArray(), r, "cannot index into a non-array"});
+      r = SemType::Unknown();
+    }
+    const SemType t = k + 1 < n ? r : keptType(r, satisfies(r, c, elem->pos, ctx));
+    reached = build<mv::ArrayElem>(reached, e, t);
+  }
+  return mv::narrow<mv::LValue>(reached);
+}
+
+// `fst` (side 0) or `snd` (side 1) of the pair `inner`: element 0 or 1 of its two-element array.
+mv::LValue checkPairElem(ast::LValue inner, std::int32_t side, const Constraint& c,
+                         const TypeCheckerCtx& ctx) {
+  const mv::LValue p =
+      checkLValue(inner,
+                  Constraint::Is{anyPair(), side == 0 ? "fst must be applied to a pair"
+                                                      : "snd must be applied to a pair"},
+                  ctx);
+  SemType t = SemType::Unknown();
+  if (p.ty().kind() == SemType::Case::Pair) {
+    const SemType elemType = side == 0 ? p.ty().left() : p.ty().right();
+    // Reported where the pair stands, not at the keyword.
+    t = keptType(elemType, satisfies(elemType, c, inner.pos(), ctx));
+  }
+  return build<mv::ArrayElem>(p, build<mv::IntLiter>(side, SemType::Int()), t);
 }
 
 }  // namespace
@@ -411,37 +510,21 @@ const mv::ArrayLiter* toMicroVelkCharArray(std::u16string_view text) {
 }
 
 mv::Expr checkValue(ast::RValue value, const Constraint& c, const TypeCheckerCtx& ctx) {
-  const ast::Node* node = value.node();
-  const ast::Position pos = node->pos;
-  const auto unary = ast::narrow<ast::UnaryOp>(value);
-  const auto binary = ast::narrow<ast::BinaryOp>(value);
   switch (value.kind()) {
-    // A literal reports a failed check but keeps its own type.
     case ast::Kind::IntLiter:
-      satisfies(SemType::Int(), c, pos, ctx);
-      return build<mv::IntLiter>(value.as<ast::IntLiter>()->v, SemType::Int());
+      return checkLiteral<ast::IntLiter, mv::IntLiter>(value, SemType::Int(), c, ctx);
     case ast::Kind::BoolLiter:
-      satisfies(SemType::Bool(), c, pos, ctx);
-      return build<mv::BoolLiter>(value.as<ast::BoolLiter>()->v, SemType::Bool());
+      return checkLiteral<ast::BoolLiter, mv::BoolLiter>(value, SemType::Bool(), c, ctx);
     case ast::Kind::CharLiter:
-      satisfies(SemType::Char(), c, pos, ctx);
-      return build<mv::CharLiter>(value.as<ast::CharLiter>()->v, SemType::Char());
+      return checkLiteral<ast::CharLiter, mv::CharLiter>(value, SemType::Char(), c, ctx);
     case ast::Kind::StrLiter:
-      satisfies(SemType::String(), c, pos, ctx);
-      return toMicroVelkCharArray(value.as<ast::StrLiter>()->v);
+      return checkString(value.as<ast::StrLiter>(), c, ctx);
     case ast::Kind::PairLiter:
-      return build<mv::NullLiter>(satisfies(anyPair(), c, pos, ctx));
+      return checkNull(value, c, ctx);
     case ast::Kind::ArrayLiter:
       return checkArrayLiter(value.as<ast::ArrayLiter>(), c, ctx);
-    case ast::Kind::NewPair: {
-      const auto* pair = value.as<ast::NewPair>();
-      // The elements meet the declared pair type only through the pair as a whole, so a mismatch
-      // is reported once, at "newpair".
-      const mv::Expr fst = checkValue(pair->fst, Constraint::Unconstrained{}, ctx);
-      const mv::Expr snd = checkValue(pair->snd, Constraint::Unconstrained{}, ctx);
-      const SemType t = satisfies(SemType::Pair(fst.ty(), snd.ty()), c, pos, ctx);
-      return build<mv::ArrayLiter>(std::vector<mv::Expr>{fst, snd}, t);
-    }
+    case ast::Kind::NewPair:
+      return checkNewPair(value.as<ast::NewPair>(), c, ctx);
     case ast::Kind::Call:
       return checkCall(value.as<ast::Call>(), c, ctx);
     case ast::Kind::Parens:
@@ -452,47 +535,30 @@ mv::Expr checkValue(ast::RValue value, const Constraint& c, const TypeCheckerCtx
     case ast::Kind::Snd:
       return checkLValue(ast::narrow<ast::LValue>(value), c, ctx);
     case ast::Kind::Negate:
-      return checkUnary(unary,
-                        {SemType::Int(), "negation must be applied to an int", SemType::Int(),
-                         mv::UnaryOperator::Negate},
-                        c, ctx);
     case ast::Kind::Not:
-      return checkUnary(unary,
-                        {SemType::Bool(), "logical not must be applied to a bool", SemType::Bool(),
-                         mv::UnaryOperator::Not},
-                        c, ctx);
     case ast::Kind::Len:
-      return checkUnary(
-          unary,
-          {anyArray(), "len must be applied to an array", SemType::Int(), mv::UnaryOperator::Len},
-          c, ctx);
     case ast::Kind::Ord:
-      return checkUnary(unary,
-                        {SemType::Char(), "ord must be applied to a char", SemType::Int(),
-                         mv::UnaryOperator::Ord},
-                        c, ctx);
     case ast::Kind::Chr:
-      return checkUnary(unary,
-                        {SemType::Int(), "chr must be applied to an int", SemType::Char(),
-                         mv::UnaryOperator::Chr},
-                        c, ctx);
+      return checkUnary(ast::narrow<ast::UnaryOp>(value), c, ctx);
     case ast::Kind::Add:
     case ast::Kind::Sub:
     case ast::Kind::Mul:
     case ast::Kind::Div:
     case ast::Kind::Mod:
-      return checkBinary(binary, OperandRule::Int, c, ctx);
+      return checkUniform(ast::narrow<ast::BinaryOp>(value), SemType::Int(),
+                          " operator must be applied to an int", SemType::Int(), c, ctx);
     case ast::Kind::Eq:
     case ast::Kind::Neq:
-      return checkBinary(binary, OperandRule::SameType, c, ctx);
+      return checkEquality(ast::narrow<ast::BinaryOp>(value), c, ctx);
     case ast::Kind::Greater:
     case ast::Kind::GreaterEq:
     case ast::Kind::Less:
     case ast::Kind::LessEq:
-      return checkBinary(binary, OperandRule::IntOrChar, c, ctx);
+      return checkOrdering(ast::narrow<ast::BinaryOp>(value), c, ctx);
     case ast::Kind::And:
     case ast::Kind::Or:
-      return checkBinary(binary, OperandRule::Bool, c, ctx);
+      return checkUniform(ast::narrow<ast::BinaryOp>(value), SemType::Bool(),
+                          " operator must be applied to a bool", SemType::Bool(), c, ctx);
     case ast::Kind::Program:
     case ast::Kind::FuncDecl:
     case ast::Kind::Param:
@@ -522,52 +588,14 @@ mv::Expr checkValue(ast::RValue value, const Constraint& c, const TypeCheckerCtx
 
 mv::LValue checkLValue(ast::LValue target, const Constraint& c, const TypeCheckerCtx& ctx) {
   switch (target.kind()) {
-    case ast::Kind::Ident: {
-      const auto* ident = target.as<ast::Ident>();
-      const SemType declared = ctx.typeOf(ident);
-      const SemType t = keptType(declared, satisfies(declared, c, ident->pos, ctx));
-      return build<mv::Ident>(ident->v, ident->uid, t);
-    }
-    case ast::Kind::ArrayElem: {
-      const auto* elem = target.as<ast::ArrayElem>();
-      const SemType declared = ctx.typeOf(elem->name);
-      mv::Expr reached = build<mv::Ident>(elem->name->v, elem->name->uid, declared);
-      SemType r = declared;
-      const std::size_t n = elem->indices.size();
-      for (std::size_t k = 0; k < n; ++k) {
-        const ast::Expr index = elem->indices[k];
-        const mv::Expr e =
-            checkValue(index, Constraint::Is{SemType::Int(), "array index must be an int"}, ctx);
-        if (r.kind() == SemType::Case::Array) {
-          r = r.elem();
-        } else if (!isUnknown(r)) {
-          ctx.error(
-              Error::TypeMismatch{index.pos(), anyArray(), r, "cannot index into a non-array"});
-          r = SemType::Unknown();
-        }
-        // Only the outermost node meets the constraint of the place.
-        const SemType t = k + 1 < n ? r : keptType(r, satisfies(r, c, elem->pos, ctx));
-        reached = build<mv::ArrayElem>(reached, e, t);
-      }
-      return mv::narrow<mv::LValue>(reached);
-    }
+    case ast::Kind::Ident:
+      return checkIdent(target.as<ast::Ident>(), c, ctx);
+    case ast::Kind::ArrayElem:
+      return checkArrayElem(target.as<ast::ArrayElem>(), c, ctx);
     case ast::Kind::Fst:
-    case ast::Kind::Snd: {
-      const bool first = target.kind() == ast::Kind::Fst;
-      const ast::LValue inner = first ? target.as<ast::Fst>()->elem : target.as<ast::Snd>()->elem;
-      const mv::LValue p =
-          checkLValue(inner,
-                      Constraint::Is{anyPair(), first ? "fst must be applied to a pair"
-                                                      : "snd must be applied to a pair"},
-                      ctx);
-      SemType t = SemType::Unknown();
-      if (p.ty().kind() == SemType::Case::Pair) {
-        const SemType side = first ? p.ty().left() : p.ty().right();
-        // Reported where the pair stands, not at the keyword.
-        t = keptType(side, satisfies(side, c, inner.pos(), ctx));
-      }
-      return build<mv::ArrayElem>(p, build<mv::IntLiter>(first ? 0 : 1, SemType::Int()), t);
-    }
+      return checkPairElem(target.as<ast::Fst>()->elem, 0, c, ctx);
+    case ast::Kind::Snd:
+      return checkPairElem(target.as<ast::Snd>()->elem, 1, c, ctx);
     case ast::Kind::Program:
     case ast::Kind::FuncDecl:
     case ast::Kind::Param:
