@@ -37,7 +37,8 @@ Checked checkSource(std::u16string_view source, Arena& arena) {
 
 std::string errorTexts(const std::vector<Error>& errors) {
   std::string out;
-  for (const Error& e : errors) out += e.toString() + "\n";
+  for (const Error& e : errors)
+    out += e.toString() + "\n";
   return out;
 }
 
@@ -136,7 +137,8 @@ end
 
 TEST(TypeCheckerPrograms, AProgramLowersToItsTypedForm) {
   Arena arena;
-  const Checked checked = checkSource(uR"(begin
+  const Checked checked = checkSource(
+      uR"(begin
   int inc(int x) is
     return x + 1
   end
@@ -151,11 +153,13 @@ TEST(TypeCheckerPrograms, AProgramLowersToItsTypedForm) {
   println "ok"
 end
 )",
-                                      arena);
+      arena);
   ASSERT_TRUE(checked.errors.empty()) << errorTexts(checked.errors);
   std::string text;
-  for (const mv::FuncDecl* f : checked.program->funcs) text += mv::toString(f) + "\n";
-  for (const mv::Stmt& s : checked.program->stmts) text += mv::toString(s) + "\n";
+  for (const mv::FuncDecl* f : checked.program->funcs)
+    text += mv::toString(f) + "\n";
+  for (const mv::Stmt& s : checked.program->stmts)
+    text += mv::toString(s) + "\n";
   EXPECT_EQ(text,
             "FuncDecl(Ident(inc,0),List(Ident(x,0)),List(Return(BinaryOp(Ident(x,0),IntLiter(1),"
             "Add))))\n"
