@@ -129,6 +129,87 @@ TEST_F(MainTest, UnreadableInputIsAnUnexpectedFailureWithNothingOnStandardOutput
   EXPECT_FALSE(std::filesystem::exists("mem.s"));
 }
 
+// What stands at the output name before the run, and what must stand there after it.
+enum class Before { Nothing, OldFile, Directory, FullDevice };
+enum class After { Nothing, OldFile, Directory, Assembly };
+
+struct OutputCase {
+  const char* name;
+  const char* source;
+  Before before;
+  int status;
+  std::string outStart;
+  std::string err;
+  After after;
+};
+
+TEST_F(MainTest, OutputFileIsTouchedOnlyAfterSuccessfulGeneration) {
+  const char* valid = "begin\n  println 1\nend\n";
+  const OutputCase cases[] = {
+      {"success writes prog.s in the working directory", valid, Before::Nothing, 0, "", "",
+       After::Assembly},
+      {"success replaces an old file", valid, Before::OldFile, 0, "", "", After::Assembly},
+      {"syntax error leaves an old file alone", "begin\n  println 1;\nend\n", Before::OldFile, 100,
+       "(line ", "", After::OldFile},
+      {"semantic errors leave an old file alone", "begin\n  println y\nend\n", Before::OldFile, 200,
+       "Semantic error:\n", "", After::OldFile},
+      {"an output name taken by a directory fails", valid, Before::Directory, 1, "",
+       "velk-compiler: sub/prog.velk: cannot create output file prog.s: Is a directory\n",
+       After::Directory},
+      {"a write error fails and removes the partial file", valid, Before::FullDevice, 1, "",
+       "velk-compiler: sub/prog.velk: cannot write output file prog.s: No space left on device\n",
+       After::Nothing},
+  };
+  std::filesystem::create_directory("sub");
+  for (const OutputCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all("prog.s");
+    touch("sub/prog.velk", c.source);
+    switch (c.before) {
+      case Before::Nothing:
+        break;
+      case Before::OldFile:
+        touch("prog.s", "old\n");
+        break;
+      case Before::Directory:
+        std::filesystem::create_directory("prog.s");
+        break;
+      case Before::FullDevice:
+        std::filesystem::create_symlink("/dev/full", "prog.s");
+        break;
+    }
+    std::ostringstream out, err;
+    EXPECT_EQ(Main::main({"sub/prog.velk"}, out, err), c.status);
+    EXPECT_EQ(out.str().substr(0, c.outStart.size()), c.outStart);
+    // Reports end with exactly one newline; nothing else reaches standard output.
+    const std::string printed = out.str();
+    EXPECT_TRUE(c.outStart.empty() ? printed.empty()
+                                   : printed.back() == '\n' && printed[printed.size() - 2] != '\n')
+        << printed;
+    EXPECT_EQ(err.str(), c.err);
+    EXPECT_FALSE(std::filesystem::exists("sub/prog.s"));
+    std::ifstream in("prog.s");
+    std::stringstream content;
+    content << in.rdbuf();
+    switch (c.after) {
+      case After::Nothing:
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("prog.s")));
+        break;
+      case After::OldFile:
+        EXPECT_EQ(content.str(), "old\n");
+        break;
+      case After::Directory:
+        EXPECT_TRUE(std::filesystem::is_directory("prog.s"));
+        break;
+      case After::Assembly:
+        EXPECT_NE(content.str().find("main:\n"), std::string::npos);
+        EXPECT_EQ(content.str().back(), '\n');
+        break;
+    }
+  }
+  EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+}
+
 using namespace ast;
 
 // Builds small syntax trees by hand, as the parser would, and runs the semantic half of the front
