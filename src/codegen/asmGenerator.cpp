@@ -16,6 +16,17 @@ const Register& rsp() {
   return Stack::RSP;
 }
 
+// The same lines in one run. A statement's lines arrive as a tree of many small runs, whose
+// nodes weigh more than the lines themselves; keeping only the lines bounds the memory of a
+// large program.
+Lines compact(const Lines& lines) {
+  std::vector<AsmLine> all;
+  all.reserve(lines.size());
+  for (const AsmLine& line : lines)
+    all.push_back(line);
+  return Lines(std::move(all));
+}
+
 }  // namespace
 
 const std::map<char16_t, std::u16string>& escapedCharsMapping() {
@@ -79,7 +90,7 @@ Lines generateAsm(const microVelk::Program& program) {
   // Main's declarations keep their slots until the epilogue restores rsp.
   Lines statements;
   for (const microVelk::Stmt& stmt : program.stmts)
-    statements += generateStmt(stmt, stack, labels);
+    statements += compact(generateStmt(stmt, stack, labels));
   Lines status = Lines::of(Xor(RAX, RAX));
   Lines epilogue = funcEpilogue();
   Lines builtins = generateBuiltInFuncs(stack, labels);
@@ -88,7 +99,7 @@ Lines generateAsm(const microVelk::Program& program) {
     handlers += error.generate(labels);
   Lines functions;
   for (const microVelk::FuncDecl* func : program.funcs)
-    functions += generateUserFunc(*func, labels);
+    functions += compact(generateUserFunc(*func, labels));
   functions += scope.helpers();
   Lines body =
       concatAll(mainLabel, {prologue, statements, status, epilogue, builtins, handlers, functions});

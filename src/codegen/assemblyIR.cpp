@@ -1,5 +1,6 @@
 #include "codegen/assemblyIR.h"
 
+#include <array>
 #include <utility>
 
 namespace velk::assemblyIR {
@@ -116,8 +117,21 @@ std::string newToString(Size size, int number) {
   return text;
 }
 
-Operation binary(std::string ins, Dest op1, Src op2) {
-  return Operation{std::move(ins), {op1.operand(), op2.operand()}};
+Operation binary(std::string_view ins, Dest op1, Src op2) {
+  return Operation{ins, {op1.operand(), op2.operand()}};
+}
+
+// The mnemonic of a jump or set-on-condition: its prefix followed by the condition's text.
+std::string_view conditional(bool jump, Cond condition) {
+  static const auto mnemonics = [] {
+    std::array<std::array<std::string, 8>, 2> table;
+    for (std::size_t c = 0; c < 8; ++c) {
+      table[0][c] = "set" + std::string(toString(static_cast<Cond>(c)));
+      table[1][c] = "j" + std::string(toString(static_cast<Cond>(c)));
+    }
+    return table;
+  }();
+  return mnemonics[jump ? 1 : 0][static_cast<std::size_t>(condition)];
 }
 
 }  // namespace
@@ -280,7 +294,9 @@ std::string_view toString(Cond cond) {
 }
 
 std::string toString(const Operation& op) {
-  std::string text = "\t" + op.ins + " ";
+  std::string text = "\t";
+  text += op.ins;
+  text += ' ';
   for (std::size_t i = 0; i < op.ops.size(); ++i) {
     if (i != 0) text += ", ";
     text += toString(op.ops[i]);
@@ -337,10 +353,10 @@ Operation Return() {
   return Operation{"ret", {}};
 }
 Operation Jump(LabelArg op1, Cond condition) {
-  return Operation{"j" + std::string(toString(condition)), {std::move(op1)}};
+  return Operation{conditional(true, condition), {std::move(op1)}};
 }
 Operation Set(Dest op1, Cond condition) {
-  return Operation{"set" + std::string(toString(condition)), {op1.operand()}};
+  return Operation{conditional(false, condition), {op1.operand()}};
 }
 
 std::string toString(const Comment& comment) {

@@ -18,7 +18,7 @@
 namespace velk::assemblyIR {
 
 // The width of a register or of a memory access.
-enum class Size { Q64, D32, W16, B8 };
+enum class Size : std::uint8_t { Q64, D32, W16, B8 };
 
 // Width in bytes: 8, 4, 2, 1.
 int toInt(Size size);
@@ -26,7 +26,25 @@ int toInt(Size size);
 std::string_view toString(Size size);
 
 // The register families; `Size` picks the machine register of a family (AX: rax, eax, ax, al).
-enum class RegName { AX, BX, CX, DX, SI, DI, SP, BP, IP, R8, R9, R10, R11, R12, R13, R14, R15 };
+enum class RegName : std::uint8_t {
+  AX,
+  BX,
+  CX,
+  DX,
+  SI,
+  DI,
+  SP,
+  BP,
+  IP,
+  R8,
+  R9,
+  R10,
+  R11,
+  R12,
+  R13,
+  R14,
+  R15
+};
 
 // The family's case name; registers print through `Register`, never through this.
 std::string_view toString(RegName name);
@@ -64,15 +82,17 @@ struct MemLocation {
     friend bool operator==(const ScaledIndex&, const ScaledIndex&) = default;
   };
 
-  Register base;
+  // Declared widest first to keep the operand small; built in the order base, offset,
+  // scaledIndex, opSize.
   Offset offset;
-  ScaledIndex scaledIndex;
+  Register base;
   std::optional<Size> opSize;
+  ScaledIndex scaledIndex;
 
   explicit MemLocation(Register b, Offset off = std::int32_t{0},
                        ScaledIndex index = {Register(Size::Q64, RegName::AX), 0},
                        std::optional<Size> size = std::nullopt)
-      : base(b), offset(std::move(off)), scaledIndex(index), opSize(size) {}
+      : offset(std::move(off)), base(b), opSize(size), scaledIndex(index) {}
 
   // The same address accessed with another width prefix (or none).
   MemLocation withSize(std::optional<Size> size) const {
@@ -99,7 +119,7 @@ inline const std::string& toString(const LabelArg& label) {
 }
 
 // The C library routines that generated code calls, always through the procedure linkage table.
-enum class CLibFunc { Scanf, Fflush, Exit, PrintF, Malloc, Free };
+enum class CLibFunc : std::uint8_t { Scanf, Fflush, Exit, PrintF, Malloc, Free };
 
 // "scanf@plt", "printf@plt", ...
 std::string toString(CLibFunc func);
@@ -127,7 +147,16 @@ struct Src {
 };
 
 // The condition suffix of a conditional jump or set-on-condition.
-enum class Cond { Equal, NotEqual, Greater, GreaterEqual, Less, LessEqual, Overflow, Always };
+enum class Cond : std::uint8_t {
+  Equal,
+  NotEqual,
+  Greater,
+  GreaterEqual,
+  Less,
+  LessEqual,
+  Overflow,
+  Always
+};
 
 // "e", "ne", "g", "ge", "l", "le", "o", and "mp" for the unconditional jump.
 std::string_view toString(Cond cond);
@@ -135,7 +164,7 @@ std::string_view toString(Cond cond);
 // One instruction: the mnemonic exactly as printed and the operands in Intel order (destination
 // first). The instruction kinds below are its named constructors.
 struct Operation {
-  std::string ins;
+  std::string_view ins;  // one of the fixed mnemonics, which live as long as the program
   std::vector<Operand> ops;
 
   friend bool operator==(const Operation&, const Operation&) = default;
