@@ -12,7 +12,8 @@ std::string Builder::format(const parsing::Failure& failure, std::u16string_view
 
 parsing::Naming Builder::unexpectedToken(std::u16string_view rest, std::uint32_t,
                                          bool insideToken) {
-  return parsing::nameRawInput(rest, insideToken, lexer::errTokens());
+  static const parsing::RunLength runLength = lexer::rawRunLength;
+  return parsing::nameRawInput(rest, insideToken, lexer::errTokens(), runLength);
 }
 
 const Builder& builder() {

@@ -449,6 +449,77 @@ const std::vector<parsing::Recogniser>& errTokens() {
   return recognisers;
 }
 
+namespace {
+
+// The value of the digits rest[from, to), at most ten of them.
+std::int64_t digitsValue(std::u16string_view rest, std::size_t from, std::size_t to) {
+  std::int64_t value = 0;
+  for (std::size_t i = from; i < to; ++i)
+    value = value * 10 + *digitValue(rest[i]);
+  return value;
+}
+
+// Whether the digits rest[from, to) make a literal within the range (one more for a negative).
+bool fitsRange(std::u16string_view rest, std::size_t from, std::size_t to, bool negative) {
+  while (from < to && digitValue(rest[from]) == 0)
+    ++from;
+  return to - from <= 10 && digitsValue(rest, from, to) <= maxInt + (negative ? 1 : 0);
+}
+
+// The first place in the digits rest[from, to) from which the remaining digits fit the range;
+// `to` when there is none.
+std::size_t firstFitting(std::u16string_view rest, std::size_t from, std::size_t to) {
+  std::size_t i = from;
+  if (to - from > 10) {
+    // Every place up to a non-zero digit more than ten places from the end leaves too many.
+    for (std::size_t k = from; k < to - 10; ++k) {
+      if (digitValue(rest[k]) != 0) i = k + 1;
+    }
+    // The places before the last ten digits all leave those ten as the significant ones.
+    if (i < to - 10) {
+      if (digitsValue(rest, to - 10, to) <= maxInt) return i;
+      i = to - 9;
+    }
+  }
+  for (; i < to; ++i) {
+    if (digitsValue(rest, i, to) <= maxInt) return i;
+  }
+  return to;
+}
+
+std::size_t unitsAt(std::u16string_view rest, std::size_t i) {
+  const bool pair = i + 1 < rest.size() && rest[i] >= 0xD800 && rest[i] <= 0xDBFF &&
+                    rest[i + 1] >= 0xDC00 && rest[i + 1] <= 0xDFFF;
+  return pair ? 2 : 1;
+}
+
+}  // namespace
+
+std::size_t rawRunLength(std::u16string_view rest) {
+  std::size_t q = rest.empty() ? 0 : unitsAt(rest, 0);
+  while (q < rest.size()) {
+    const char16_t c = rest[q];
+    // An identifier start begins an identifier or a keyword, both recognised.
+    if (isWhiteSpace(c) || isIdentStart(c) || c == u'[') return q;
+    if (c == u'\'' && lookAt(charToken(), rest.substr(q))) return q;
+    if (c == u'"' && lookAt(stringToken(), rest.substr(q))) return q;
+    const bool sign = (c == u'-' || c == u'+') && q + 1 < rest.size() && digitValue(rest[q + 1]);
+    if (sign || digitValue(c)) {
+      const std::size_t digits = sign ? q + 1 : q;
+      std::size_t end = digits;
+      while (end < rest.size() && digitValue(rest[end]))
+        ++end;
+      if (sign && fitsRange(rest, digits, end, c == u'-')) return q;
+      const std::size_t fitting = firstFitting(rest, digits, end);
+      if (fitting < end) return fitting;
+      q = end;
+      continue;
+    }
+    q += unitsAt(rest, q);
+  }
+  return q;
+}
+
 namespace errConfig {
 std::optional<std::string_view> labelSymbol(std::string_view symbol) {
   static const std::map<std::string_view, std::string_view> labels{

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -83,6 +84,11 @@ Parser<T> fully(Parser<T> p) {
 
 // The recognisers that name unexpected input in syntax errors, in order.
 const std::vector<parsing::Recogniser>& errTokens();
+
+// The length of the run of unrecognised input at the start of `rest`: up to the first place after
+// its first character where one of errTokens() matches, found in one pass over the input (trying
+// every recogniser everywhere would rescan a long run of digits from each of its places).
+std::size_t rawRunLength(std::u16string_view rest);
 
 namespace errConfig {
 // The label under which a keyword, operator or symbol is expected, when it has one.

@@ -4,6 +4,7 @@
 
 #include "parsing/lexer.h"
 #include "support/parsing/Precedence.h"
+#include "support/text.h"
 
 namespace velk::parser {
 namespace {
@@ -47,6 +48,31 @@ TEST(Builder, NamesUnexpectedInput) {
   // Inside a token only the one character counts.
   EXPECT_EQ(Builder::unexpectedToken(u"xyz", 3, true), (Naming{"\"x\"", 1}));
   EXPECT_EQ(Builder::unexpectedToken(u"\nx", 1, true), (Naming{"newline", 1}));
+}
+
+// The one-pass scanner ends every raw run where trying each recogniser at each place would.
+TEST(Builder, RawRunsEndWhereARecogniserWouldMatch) {
+  const std::u16string pieces[] = {u"@",      u"0",  u"00",         u"9",  u"99999",  u"-",
+                                   u"+",      u"'",  u"'a'",        u"\"", u"\"x\"",  u"\u00e9",
+                                   u"\u20ac", u"[",  u" ",          u"x",  u"\xd83d", u"\xde00",
+                                   u"=",      u"\\", u"2147483648", u"end"};
+  std::uint32_t seed = 99;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::u16string rest;
+    const auto count = 1 + next() % 10;
+    for (std::uint32_t i = 0; i < count; ++i)
+      rest += pieces[next() % std::size(pieces)];
+    SCOPED_TRACE(text::encodeUtf8(rest));
+    EXPECT_EQ(Builder::unexpectedToken(rest, 1, false),
+              parsing::nameRawInput(rest, false, lexer::errTokens()));
+  }
+  EXPECT_EQ(Builder::unexpectedToken(u"0000099999999999", 1, false), (Naming{"\"0000099\"", 7}));
+  std::u16string zeros = u"@" + std::u16string(200000, u'0') + u"99999999999 x";
+  EXPECT_EQ(Builder::unexpectedToken(zeros, 1, false).width, 200000u + 3u);
 }
 
 TEST(Builder, JoinsExpectedItems) {

@@ -83,7 +83,7 @@ std::string rawRendering(std::u16string_view t) {
 }
 
 Naming nameRawInput(std::u16string_view rest, bool insideToken,
-                    const std::vector<Recogniser>& recognisers) {
+                    const std::vector<Recogniser>& recognisers, const RunLength& runLength) {
   if (rest.empty()) return Naming{"", 1};
   if (insideToken) return Naming{rawRendering(rest.substr(0, codePointUnits(rest))), 1};
   std::optional<Naming> widest;
@@ -93,11 +93,16 @@ Naming nameRawInput(std::u16string_view rest, bool insideToken,
   }
   if (widest) return *widest;
   std::size_t end = codePointUnits(rest);
-  std::uint32_t codePoints = 1;
-  while (end < rest.size() && !hasRecogniserAt(rest.substr(end), recognisers)) {
-    end += codePointUnits(rest.substr(end));
-    ++codePoints;
+  if (runLength) {
+    end = std::clamp(runLength(rest), end, rest.size());
+  } else {
+    while (end < rest.size() && !hasRecogniserAt(rest.substr(end), recognisers)) {
+      end += codePointUnits(rest.substr(end));
+    }
   }
+  std::uint32_t codePoints = 0;
+  for (std::size_t i = 0; i < end; i += codePointUnits(rest.substr(i)))
+    ++codePoints;
   return Naming{rawRendering(rest.substr(0, end)), codePoints};
 }
 

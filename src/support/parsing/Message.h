@@ -3,6 +3,7 @@
 // Raw input is named only here, by recognisers that the language supplies.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -29,11 +30,17 @@ using Recogniser = std::function<std::optional<Naming>(std::u16string_view rest)
 // its code, anything else in double quotes. Only the first code point decides.
 std::string rawRendering(std::u16string_view t);
 
+// Where a run of unrecognised input starting at `rest` ends, in UTF-16 units.
+using RunLength = std::function<std::size_t(std::u16string_view rest)>;
+
 // Names the raw input at the start of `rest` (which is not empty): the single code point when the
 // failure lies inside a token; else the widest recogniser match (the first of equal widths); else
-// the run of characters up to the first place where a recogniser matches.
+// the run of characters up to the first place where a recogniser matches. A language may supply
+// `runLength`, a scanner that finds the same end in one pass; otherwise every recogniser is
+// tried at every place.
 Naming nameRawInput(std::u16string_view rest, bool insideToken,
-                    const std::vector<Recogniser>& recognisers);
+                    const std::vector<Recogniser>& recognisers,
+                    const RunLength& runLength = nullptr);
 
 // Joins expected-item texts: empty ones dropped, duplicates once, sorted by UTF-16 units, then
 // "a", "a or b", "a, b, or c" (or "a; b; or c" when an item holds a comma).
