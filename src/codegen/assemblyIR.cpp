@@ -85,36 +85,139 @@ int familyNumber(RegName name) {
   return 0;
 }
 
-std::string tradToString(Size size, ClassicTexts texts) {
-  switch (size) {
-    case Size::Q64:
-      return "r" + std::string(texts.base);
-    case Size::D32:
-      return "e" + std::string(texts.base);
-    case Size::W16:
-      return std::string(texts.base);
-    case Size::B8:
-      return std::string(texts.byte);
-  }
-  return "";
+void appendNumber(std::string& out, std::int32_t value) {
+  char digits[12];
+  std::size_t n = 0;
+  // Through a wider type, so the most negative value has a magnitude too.
+  std::int64_t magnitude = value;
+  if (magnitude < 0) magnitude = -magnitude;
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) out += '-';
+  while (n > 0)
+    out += digits[--n];
 }
 
-std::string newToString(Size size, int number) {
-  std::string text = "r" + std::to_string(number);
+void tradToString(std::string& out, Size size, ClassicTexts texts) {
+  switch (size) {
+    case Size::Q64:
+      out += 'r';
+      out += texts.base;
+      return;
+    case Size::D32:
+      out += 'e';
+      out += texts.base;
+      return;
+    case Size::W16:
+      out += texts.base;
+      return;
+    case Size::B8:
+      out += texts.byte;
+      return;
+  }
+}
+
+void newToString(std::string& out, Size size, int number) {
+  out += 'r';
+  appendNumber(out, number);
   switch (size) {
     case Size::Q64:
       break;
     case Size::D32:
-      text += 'd';
+      out += 'd';
       break;
     case Size::W16:
-      text += 'w';
+      out += 'w';
       break;
     case Size::B8:
-      text += 'b';
+      out += 'b';
       break;
   }
-  return text;
+}
+
+void appendRegister(std::string& out, const Register& reg) {
+  const int number = familyNumber(reg.name);
+  if (number == 0)
+    tradToString(out, reg.size, classicTexts(reg.name));
+  else
+    newToString(out, reg.size, number);
+}
+
+void appendMem(std::string& out, const MemLocation& mem) {
+  if (mem.opSize) out += toString(*mem.opSize);
+  out += '[';
+  appendRegister(out, mem.base);
+  if (mem.scaledIndex.scale != 0) {
+    out += " + ";
+    appendRegister(out, mem.scaledIndex.index);
+    out += " * ";
+    appendNumber(out, mem.scaledIndex.scale);
+  }
+  if (const auto* label = std::get_if<LabelArg>(&mem.offset)) {
+    out += " + ";
+    out += label->name;
+  } else if (const std::int32_t offset = std::get<std::int32_t>(mem.offset); offset != 0) {
+    out += " + ";
+    appendNumber(out, offset);
+  }
+  out += ']';
+}
+
+void appendOperand(std::string& out, const Operand& op) {
+  std::visit(overloaded{[&](const Register& r) { appendRegister(out, r); },
+                        [&](const MemLocation& m) { appendMem(out, m); },
+                        [&](const ImmediateVal& i) { appendNumber(out, i.value); },
+                        [&](const LabelArg& l) { out += l.name; },
+                        [&](CLibFunc f) { out += toString(f); }},
+             op);
+}
+
+void appendComment(std::string& out, const std::string& text) {
+  // Pieces after the last non-empty one give no line.
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] == '\n')
+    --end;
+  if (end == 0 && !text.empty()) return;
+  out += "# ";
+  for (std::size_t i = 0; i < end; ++i) {
+    out += text[i];
+    if (text[i] == '\n') out += "# ";
+  }
+}
+
+void appendDirective(std::string& out, const Directive& directive) {
+  std::visit(overloaded{[&](const Directive::IntelSyntax&) { out += ".intel_syntax noprefix"; },
+                        [&](const Directive::Text&) { out += ".text"; },
+                        [&](const Directive::RoData&) { out += ".section .rodata"; },
+                        [&](const Directive::Global& g) {
+                          out += ".globl ";
+                          out += g.name;
+                        },
+                        [&](const Directive::Asciz& a) {
+                          out += "\t.asciz \"";
+                          out += a.string;
+                          out += '"';
+                        }},
+             directive.v);
+}
+
+void appendOperation(std::string& out, const Operation& op) {
+  out += '\t';
+  out += op.ins;
+  out += ' ';
+  for (std::size_t i = 0; i < op.ops.size(); ++i) {
+    if (i != 0) out += ", ";
+    appendOperand(out, op.ops[i]);
+  }
+}
+
+template <typename T, typename Append>
+std::string textOf(const T& value, Append append) {
+  std::string out;
+  append(out, value);
+  return out;
 }
 
 Operation binary(std::string_view ins, Dest op1, Src op2) {
@@ -205,33 +308,15 @@ std::string_view toString(RegName name) {
 }
 
 std::string toString(const Register& reg) {
-  int number = familyNumber(reg.name);
-  return number == 0 ? tradToString(reg.size, classicTexts(reg.name))
-                     : newToString(reg.size, number);
+  return textOf(reg, appendRegister);
 }
 
 std::string toString(const MemLocation& mem) {
-  std::string text;
-  if (mem.opSize) text += toString(*mem.opSize);
-  text += '[';
-  text += toString(mem.base);
-  if (mem.scaledIndex.scale != 0) {
-    text += " + ";
-    text += toString(mem.scaledIndex.index);
-    text += " * ";
-    text += std::to_string(mem.scaledIndex.scale);
-  }
-  std::visit(overloaded{[&](std::int32_t offset) {
-                          if (offset != 0) text += " + " + std::to_string(offset);
-                        },
-                        [&](const LabelArg& label) { text += " + " + label.name; }},
-             mem.offset);
-  text += ']';
-  return text;
+  return textOf(mem, appendMem);
 }
 
 std::string toString(const ImmediateVal& imm) {
-  return std::to_string(imm.value);
+  return textOf(imm.value, appendNumber);
 }
 
 std::string toString(CLibFunc func) {
@@ -260,7 +345,7 @@ std::string toString(CLibFunc func) {
 }
 
 std::string toString(const Operand& op) {
-  return std::visit([](const auto& operand) -> std::string { return toString(operand); }, op);
+  return textOf(op, appendOperand);
 }
 
 Operand Dest::operand() const {
@@ -294,14 +379,7 @@ std::string_view toString(Cond cond) {
 }
 
 std::string toString(const Operation& op) {
-  std::string text = "\t";
-  text += op.ins;
-  text += ' ';
-  for (std::size_t i = 0; i < op.ops.size(); ++i) {
-    if (i != 0) text += ", ";
-    text += toString(op.ops[i]);
-  }
-  return text;
+  return textOf(op, appendOperation);
 }
 
 Operation Add(Dest op1, Src op2) {
@@ -360,41 +438,34 @@ Operation Set(Dest op1, Cond condition) {
 }
 
 std::string toString(const Comment& comment) {
-  const std::string& text = comment.comment;
-  // Pieces after the last non-empty one give no line.
-  std::size_t end = text.size();
-  while (end > 0 && text[end - 1] == '\n')
-    --end;
-  if (end == 0 && !text.empty()) return "";
-  std::string out = "# ";
-  for (std::size_t i = 0; i < end; ++i) {
-    out += text[i];
-    if (text[i] == '\n') out += "# ";
-  }
-  return out;
+  return textOf(comment.comment, appendComment);
 }
 
 std::string toString(const Directive& directive) {
-  return std::visit(
-      overloaded{
-          [](const Directive::IntelSyntax&) -> std::string { return ".intel_syntax noprefix"; },
-          [](const Directive::Text&) -> std::string { return ".text"; },
-          [](const Directive::RoData&) -> std::string { return ".section .rodata"; },
-          [](const Directive::Global& g) { return ".globl " + g.name; },
-          [](const Directive::Asciz& a) { return "\t.asciz \"" + a.string + "\""; }},
-      directive.v);
+  return textOf(directive, appendDirective);
+}
+
+void appendText(std::string& out, const AsmLine& line) {
+  std::visit(overloaded{[&](const Operation& op) { appendOperation(out, op); },
+                        [&](const Comment& c) { appendComment(out, c.comment); },
+                        [&](const LabelDef& l) {
+                          out += l.name;
+                          out += ':';
+                        },
+                        [&](const Directive& d) { appendDirective(out, d); }},
+             line.v);
 }
 
 std::string toString(const AsmLine& line) {
-  return std::visit(overloaded{[](const Operation& op) { return toString(op); },
-                               [](const Comment& c) { return toString(c); },
-                               [](const LabelDef& l) { return l.name + ":"; },
-                               [](const Directive& d) { return toString(d); }},
-                    line.v);
+  return textOf(line, appendText);
 }
 
+// The writer prints millions of lines: one buffer serves them all.
 std::ostream& operator<<(std::ostream& out, const AsmLine& line) {
-  return out << toString(line);
+  thread_local std::string buffer;
+  buffer.clear();
+  appendText(buffer, line);
+  return out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
 }
 
 }  // namespace velk::assemblyIR

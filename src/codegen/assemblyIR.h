@@ -257,6 +257,7 @@ struct AsmLine {
 
 // The item's text without the newline the writer adds after it.
 std::string toString(const AsmLine& line);
+void appendText(std::string& out, const AsmLine& line);
 std::ostream& operator<<(std::ostream& out, const AsmLine& line);
 
 // The register constants shared by the whole code generator.
