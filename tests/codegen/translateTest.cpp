@@ -366,6 +366,15 @@ TEST_F(TranslateCalls, UpToSixArgumentsArePoppedIntoRegisters) {
             "pop rdx / pop rsi / pop rdi / call velk_f");
 }
 
+TEST_F(TranslateCalls, ACallExpressionPushesItsResultWithItsTypesWidth) {
+  const auto* g = var(u"g", SemType::Bool(), 1);
+  EXPECT_EQ(eval(mk<mv::Call>(g, std::vector<mv::Expr>{}, SemType::Bool())),
+            "call velk_g / push rax / and qword ptr [rsp], 255");
+  EXPECT_EQ(eval(mk<mv::Call>(f, std::vector<mv::Expr>{i(1)}, SemType::Int())),
+            "push 1 / pop rdi / call velk_f / push rax");
+  EXPECT_EQ(top(), "dword ptr [rsp]");
+}
+
 // Evaluating an argument changes rcx and rdx, so the registers are loaded only after the last one.
 TEST_F(TranslateCalls, MoreThanSixArgumentsStayInTheirSlotsUntilTheCall) {
   EXPECT_EQ(call({i(1), i(2), i(3), i(4), i(5), i(6), i(7), i(8)}),
