@@ -10,10 +10,23 @@
 #include <type_traits>
 #include <utility>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VELK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELK_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace velk::bigStack {
 
-// The stack reserved for the compilation thread.
+// The stack reserved for the compilation thread. Sanitized builds use several times more stack
+// per call, so they reserve more to reach the same nesting depth.
+#ifdef VELK_ADDRESS_SANITIZER
+constexpr std::size_t defaultSize = std::size_t{4} << 30;
+#else
 constexpr std::size_t defaultSize = std::size_t{1} << 30;
+#endif
 
 // Runs `body` on a new thread with `stackSize` bytes of stack and waits for it to finish.
 // Throws UnexpectedFailure when the thread cannot be started.
