@@ -253,21 +253,19 @@ template <typename T>
 Parser<T> choice(std::vector<Parser<T>> alternatives) {
   return Parser<T>([alts = std::move(alternatives)](State& st) -> std::optional<T> {
     const std::uint32_t start = st.offset();
-    Failure failed;
-    bool anyFailed = false;
+    std::optional<Failure> failed;
     for (const auto& alt : alts) {
       auto r = alt(st);
       if (r) return r;
       if (st.offset() != start) return std::nullopt;
       st.addHint(st.failure());
-      if (anyFailed) {
-        mergeInto(failed, st.failure());
+      if (failed) {
+        mergeInto(*failed, st.failure());
       } else {
-        std::swap(failed, st.failure());
-        anyFailed = true;
+        failed.emplace(std::move(st.failure()));
       }
     }
-    if (anyFailed) std::swap(st.failure(), failed);
+    if (failed) st.failure() = std::move(*failed);
     return std::nullopt;
   });
 }
