@@ -11,13 +11,16 @@
 //   // <pair> ::= "(" <item> "," <item> ")"
 //   const Parser<Pair>& pair() {
 //     static const Parser<Pair> rule =
-//         lift(makePair, "("_tok >> lazy(item), ","_tok >> lazy(item) << ")"_tok).label("pair");
+//         lift(makePair, text("(") >> lazy(item), text(",") >> lazy(item) << text(")"))
+//             .label("pair");
 //     return rule;
 //   }
 //
 // `a >> b` keeps b's result, `a << b` keeps a's, `a | b` is ordered choice, `lift(f, p...)` runs
 // the parsers in turn and applies f to their results, `lazy(rule)` defers to a rule function so
-// rules may refer to each other. `parseAll` runs a parser over a whole input.
+// rules may refer to each other. `parseAll` runs a parser over a whole input; the failure it
+// returns is turned into text by `renderMessage` (Message.h). A language's tokens are written as
+// primitives over `State`: they read with `advance`, fail with `failHere` and `raise`.
 #pragma once
 
 #include <algorithm>
@@ -61,7 +64,7 @@ class State {
   std::uint32_t offset() const { return pos_.offset; }
   bool atEnd() const { return pos_.offset >= input_.size(); }
   std::u16string_view rest() const { return input_.substr(pos_.offset); }
-  // The code unit `ahead` units after the current one; false when the input ends first.
+  // Whether the input holds a code unit `ahead` units after the current one, and that unit.
   bool has(std::size_t ahead = 0) const { return pos_.offset + ahead < input_.size(); }
   char16_t peek(std::size_t ahead = 0) const { return input_[pos_.offset + ahead]; }
 
@@ -103,19 +106,6 @@ class State {
 
 template <typename T>
 class Parser;
-
-namespace detail {
-template <typename P>
-struct ResultOf;
-template <typename T>
-struct ResultOf<Parser<T>> {
-  using type = T;
-};
-}  // namespace detail
-
-// The result type of a parser type.
-template <typename P>
-using ResultOf = typename detail::ResultOf<std::decay_t<P>>::type;
 
 // Messages of a guard: nothing when the value is accepted.
 using GuardMessages = std::optional<std::vector<std::string>>;
