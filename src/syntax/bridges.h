@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -110,20 +112,31 @@ struct Companion<FuncDecl> {
 // for that position: a field-less node at its keyword, an operator's builder at its token.
 template <typename N, typename T>
 auto from(parsing::Parser<T> op) {
-  return parsing::lift(
-      [](parsing::Position at, const T&) { return Companion<N>::con(positionOf(at)); },
-      parsing::position(), std::move(op));
+  using R = decltype(Companion<N>::con(Position{}));
+  return parsing::Parser<R>([op = std::move(op)](parsing::State& st) -> std::optional<R> {
+    const Position at = positionOf(st.position());
+    if (!op(st)) return std::nullopt;
+    return Companion<N>::con(at);
+  });
 }
 
 // The parser that records the position in front of its first argument parser, runs the argument
 // parsers in turn and builds the node of type N from their results with that position.
 template <typename N, typename... Ts>
 auto apply(parsing::Parser<Ts>... args) {
-  return parsing::lift(
-      [](parsing::Position at, Ts... fields) {
-        return Companion<N>::con(positionOf(at))(std::move(fields)...);
-      },
-      parsing::position(), std::move(args)...);
+  using R = decltype(Companion<N>::con(Position{})(std::declval<Ts>()...));
+  return parsing::Parser<R>([args = std::make_tuple(std::move(args)...)](
+                                parsing::State& st) -> std::optional<R> {
+    const Position at = positionOf(st.position());
+    std::tuple<std::optional<Ts>...> results;
+    const bool all = std::apply(
+        [&](const auto&... p) {
+          return std::apply([&](auto&... r) { return ((r = p(st)).has_value() && ...); }, results);
+        },
+        args);
+    if (!all) return std::nullopt;
+    return std::apply([&](auto&... r) { return Companion<N>::con(at)(std::move(*r)...); }, results);
+  });
 }
 
 }  // namespace velk::ast
