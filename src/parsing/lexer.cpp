@@ -59,7 +59,7 @@ void failWithMessage(State& st, const Position& start, std::string_view message)
   f.occurrence = start.offset;
   f.at = start;
   f.width = st.offset() - start.offset;
-  f.messages.emplace_back(message);
+  f.messages = std::make_shared<const std::vector<std::string>>(1, std::string(message));
   st.raise(std::move(f));
 }
 

@@ -115,7 +115,10 @@ void mergeInto(Failure& a, const Failure& b) {
       a = b;
       return;
     }
-    a.messages.insert(a.messages.end(), b.messages.begin(), b.messages.end());
+    auto both = std::make_shared<std::vector<std::string>>();
+    if (a.messages) *both = *a.messages;
+    if (b.messages) both->insert(both->end(), b.messages->begin(), b.messages->end());
+    a.messages = std::move(both);
     a.width = std::max(a.width, b.width);
     return;
   }

@@ -7,6 +7,7 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,7 +70,8 @@ struct Failure {
   std::uint32_t width =
       0;  // caret width without an unexpected item; for raw input the width wanted
   bool insideToken = false;  // lies past the first character of a token
-  std::vector<std::string> messages;
+  // The lines of a message failure, shared: failures are copied often and rarely carry these.
+  std::shared_ptr<const std::vector<std::string>> messages;
 };
 
 // The failure that survives when two alternatives failed without consuming input; `a` comes from

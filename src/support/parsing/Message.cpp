@@ -134,8 +134,10 @@ std::string renderMessage(const Failure& f, std::u16string_view input,
   const std::size_t at = std::min<std::size_t>(f.at.offset, input.size());
   std::uint32_t width = f.width;
   if (f.isMessage) {
-    for (const auto& m : f.messages) {
-      if (!m.empty()) body.push_back(m);
+    if (f.messages) {
+      for (const auto& m : *f.messages) {
+        if (!m.empty()) body.push_back(m);
+      }
     }
   } else {
     switch (f.unexpected) {

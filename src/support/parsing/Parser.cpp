@@ -44,7 +44,7 @@ Failure& State::failHere(Unexpected unexpected, std::uint32_t width) {
   f.descriptionWidth = 0;
   f.width = width;
   f.insideToken = false;
-  f.messages.clear();
+  f.messages.reset();
   return f;
 }
 

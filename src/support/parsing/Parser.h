@@ -493,7 +493,7 @@ Parser<T> Parser<T>::guard(std::function<GuardMessages(const T&)> check) const {
     f.occurrence = start.offset;
     f.at = start;
     f.width = st.offset() - start.offset;
-    f.messages = std::move(*messages);
+    f.messages = std::make_shared<const std::vector<std::string>>(std::move(*messages));
     st.raise(std::move(f));
     return std::nullopt;
   });
