@@ -3,6 +3,7 @@
 #include <exception>
 #include <new>
 #include <sstream>
+#include <utility>
 
 #include "codegen/asmGenerator.h"
 #include "driver/writer.h"
@@ -81,7 +82,7 @@ int Main::main(const std::vector<std::string>& args, std::ostream& out, std::ost
     const std::filesystem::path output = outputFileFor(file);
     const std::filesystem::path source = std::filesystem::absolute(file);
     const int status = bigStack::run([&] { return compile(source, output, reports); });
-    out << reports.str();
+    out << std::move(reports).str();
     out.flush();
     return status;
   } catch (const UnexpectedFailure& failure) {
