@@ -50,8 +50,7 @@ std::uintptr_t stackLimit() {
 
 thread_local bool stackExhausted = false;
 
-// Kept out of line so that the rule reference calling it can hand over to its rule as a tail
-// call, adding no frame of its own to each level of nesting.
+// Kept out of line, so that the rule reference that calls it stays a small frame.
 [[gnu::noinline]] bool stackHasRoom() {
   static thread_local const std::uintptr_t limit = stackLimit();
   return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) >= limit;
@@ -123,6 +122,7 @@ Parser<const ast::FuncDecl*> funcDecl() {
 }
 
 // CHECK ::= reject(atomic(<ident> "("), "function declaration is missing return type")
+// Tried once where the declarations end; when it does not match it consumes and names nothing.
 Parser<Unit> missingReturnType() {
   return reject(atomic(deferred(ident) << tok("(")), "function declaration is missing return type");
 }
@@ -170,11 +170,11 @@ const Parser<ast::Stmts>& stmt() {
   return rule;
 }
 
-// The operand of "free", "return", "exit", "print" and "println".
+// EXPLAINED: the operand of "free", "return", "exit", "print" and "println".
 Parser<ast::Expr> explainedExpr() {
   return labelAndExplain(deferred(expr), LabelType::Expr);
 }
-// The condition of "if" and "while".
+// LABELLED: the condition of "if" and "while".
 Parser<ast::Expr> labelledExpr() {
   return labelWithType(deferred(expr), LabelType::Expr);
 }
@@ -517,6 +517,7 @@ ParseResult parse(std::u16string_view source, Arena& arena) {
   stackExhausted = false;
   parsing::Outcome<const ast::Program*> outcome = parsing::parseAll(parser(), source);
   if (stackExhausted) {
+    stackExhausted = false;
     throw UnexpectedFailure("the program is nested too deeply for the parser's stack");
   }
   if (outcome.value) return *outcome.value;
