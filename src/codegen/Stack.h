@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "codegen/assemblyIR.h"
@@ -65,7 +66,7 @@ class Stack {
     const std::size_t before = size();
     Chain<assemblyIR::AsmLine> lines = std::invoke(std::forward<Step>(step));
     if (size() < before) throw_("a scope removed slots it did not add");
-    return lines + Chain<assemblyIR::AsmLine>::of(drop(size() - before));
+    return std::move(lines) + Chain<assemblyIR::AsmLine>::of(drop(size() - before));
   }
 
   // The variable's slot as [rsp + distance], with the slot's width as prefix.

@@ -16,17 +16,6 @@ const Register& rsp() {
   return Stack::RSP;
 }
 
-// The same lines in one run. A statement's lines arrive as a tree of many small runs, whose
-// nodes weigh more than the lines themselves; keeping only the lines bounds the memory of a
-// large program.
-Lines compact(const Lines& lines) {
-  std::vector<AsmLine> all;
-  all.reserve(lines.size());
-  for (const AsmLine& line : lines)
-    all.push_back(line);
-  return Lines(std::move(all));
-}
-
 }  // namespace
 
 const std::map<char16_t, std::u16string>& escapedCharsMapping() {
@@ -87,10 +76,12 @@ Lines generateAsm(const microVelk::Program& program) {
   Stack stack;
   Lines mainLabel = Lines::of(LabelDef{"main"});
   Lines prologue = funcPrologue(stack);
-  // Main's declarations keep their slots until the epilogue restores rsp.
+  // Main's declarations keep their slots until the epilogue restores rsp. A statement's lines
+  // arrive as a tree of runs whose nodes can weigh more than the lines themselves; keeping each
+  // statement (and each function) as one run bounds the memory of a large program.
   Lines statements;
   for (const microVelk::Stmt& stmt : program.stmts)
-    statements += compact(generateStmt(stmt, stack, labels));
+    statements += flattened(generateStmt(stmt, stack, labels));
   Lines status = Lines::of(Xor(RAX, RAX));
   Lines epilogue = funcEpilogue();
   Lines builtins = generateBuiltInFuncs(stack, labels);
@@ -99,7 +90,7 @@ Lines generateAsm(const microVelk::Program& program) {
     handlers += error.generate(labels);
   Lines functions;
   for (const microVelk::FuncDecl* func : program.funcs)
-    functions += compact(generateUserFunc(*func, labels));
+    functions += flattened(generateUserFunc(*func, labels));
   functions += scope.helpers();
   Lines body =
       concatAll(mainLabel, {prologue, statements, status, epilogue, builtins, handlers, functions});

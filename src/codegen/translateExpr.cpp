@@ -4,6 +4,7 @@
 // where it lies. Runtime checks jump to the shared handlers.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codegen/RuntimeError.h"
@@ -59,7 +60,7 @@ Lines stringLiteral(const mv::ArrayLiter& literal, Stack& stack, LabelGenerator&
   }
   if (allCharLiters) {
     Lines lines = one(Load(RAX, MemLocation(RIP, labels.getLabelArg(text))));
-    return lines + one(stack.push(Size::Q64, RAX));
+    return std::move(lines) + one(stack.push(Size::Q64, RAX));
   }
   // Text with computed characters: zero-terminated text in a fresh block, one byte per element.
   const auto n = static_cast<std::int32_t>(literal.elems.size());
@@ -120,24 +121,25 @@ Lines unaryOp(const mv::UnaryOp& op, Stack& stack, LabelGenerator& labels) {
   Lines lines = evalExprOntoStack(op.x, stack, labels);
   switch (op.op) {
     case mv::UnaryOperator::Not:
-      return lines + one(Xor(stack.head(), ImmediateVal{1}));
+      return std::move(lines) + one(Xor(stack.head(), ImmediateVal{1}));
     case mv::UnaryOperator::Negate:
       lines += Lines{Xor(EAX, EAX), Subtract(EAX, stack.head()),
                      Jump(handler(labels, RuntimeError::OverflowError), Cond::Overflow)};
       lines += Lines{stack.drop(1)};
-      return lines + one(stack.push(Size::D32, RAX));
+      return std::move(lines) + one(stack.push(Size::D32, RAX));
     case mv::UnaryOperator::Len:
       // An array reached through an element of an erased pair type may be null.
       lines += Lines{stack.pop(RAX), Compare(RAX, ImmediateVal{0}),
                      Jump(handler(labels, RuntimeError::NullPtrError), Cond::Equal),
                      Move(EAX, atRax(0, Size::D32))};
-      return lines + one(stack.push(Size::D32, RAX));
+      return std::move(lines) + one(stack.push(Size::D32, RAX));
     case mv::UnaryOperator::Ord:
       return lines;
     case mv::UnaryOperator::Chr:
-      return lines + Lines{Move(EAX, stack.head()), And(EAX, ImmediateVal{-128}),
-                           Compare(EAX, ImmediateVal{0}),
-                           Jump(handler(labels, RuntimeError::BadChrError), Cond::NotEqual)};
+      return std::move(lines) +
+             Lines{Move(EAX, stack.head()), And(EAX, ImmediateVal{-128}),
+                   Compare(EAX, ImmediateVal{0}),
+                   Jump(handler(labels, RuntimeError::BadChrError), Cond::NotEqual)};
   }
   throw UnexpectedFailure("unknown unary operator");
 }
@@ -187,7 +189,7 @@ Lines divide(const Register& r, bool remainder, Stack& stack, LabelGenerator& la
       Divide(top),
   };
   lines += Lines{stack.drop(1)};
-  return lines + one(stack.push(r.size, remainder ? RDX : RAX));
+  return std::move(lines) + one(stack.push(r.size, remainder ? RDX : RAX));
 }
 
 Lines binaryOp(const mv::BinaryOp& op, Stack& stack, LabelGenerator& labels) {
@@ -199,28 +201,28 @@ Lines binaryOp(const mv::BinaryOp& op, Stack& stack, LabelGenerator& labels) {
   const MemLocation top = stack.head();
   switch (op.op) {
     case mv::BinaryOperator::Add:
-      return lines + Lines{Add(top, r), Jump(overflow, Cond::Overflow)};
+      return std::move(lines) + Lines{Add(top, r), Jump(overflow, Cond::Overflow)};
     case mv::BinaryOperator::Sub:
       lines += Lines{Subtract(r, top), Jump(overflow, Cond::Overflow), stack.drop(1)};
-      return lines + one(stack.push(r.size, RAX));
+      return std::move(lines) + one(stack.push(r.size, RAX));
     case mv::BinaryOperator::Mul:
       lines += Lines{Multiply({r, top}), Jump(overflow, Cond::Overflow), stack.drop(1)};
-      return lines + one(stack.push(r.size, RAX));
+      return std::move(lines) + one(stack.push(r.size, RAX));
     case mv::BinaryOperator::Div:
-      return lines + divide(r, false, stack, labels);
+      return std::move(lines) + divide(r, false, stack, labels);
     case mv::BinaryOperator::Mod:
-      return lines + divide(r, true, stack, labels);
+      return std::move(lines) + divide(r, true, stack, labels);
     case mv::BinaryOperator::Eq:
     case mv::BinaryOperator::Neq:
     case mv::BinaryOperator::Greater:
     case mv::BinaryOperator::GreaterEq:
     case mv::BinaryOperator::Less:
     case mv::BinaryOperator::LessEq:
-      return lines + generateComparison(r, comparisonCond(op.op), stack);
+      return std::move(lines) + generateComparison(r, comparisonCond(op.op), stack);
     case mv::BinaryOperator::And:
-      return lines + one(And(top, r));
+      return std::move(lines) + one(And(top, r));
     case mv::BinaryOperator::Or:
-      return lines + one(Or(top, r));
+      return std::move(lines) + one(Or(top, r));
   }
   throw UnexpectedFailure("unknown binary operator");
 }
@@ -255,7 +257,7 @@ Lines evalCase(mv::Expr expr, Stack& stack, LabelGenerator& labels) {
     case mv::Kind::Call: {
       const auto* call = expr.as<mv::Call>();
       Lines lines = generateCall(*call, stack, labels);
-      return lines + one(stack.push(sizeExtensions::size(call->ty), RAX));
+      return std::move(lines) + one(stack.push(sizeExtensions::size(call->ty), RAX));
     }
     case mv::Kind::Assign:
     case mv::Kind::If:
@@ -296,14 +298,14 @@ Lines evalExprOntoStack(mv::Expr expr, Stack& stack, LabelGenerator& labels) {
   // ord, chr).
   const Size size = sizeExtensions::size(expr.ty());
   recordTopAs(stack, size);
-  return lines + zeroRest(stack.head().withSize(Size::Q64), size);
+  return std::move(lines) + zeroRest(stack.head().withSize(Size::Q64), size);
 }
 
 Lines generateComparison(const Register& reg, Cond cond, Stack& stack) {
   Lines lines{Compare(reg, stack.head()), Set(Register(Size::B8, RegName::AX), cond)};
   lines += zeroRest(RAX, Size::B8);
   lines += Lines{stack.drop(1)};
-  return lines + one(stack.push(Size::B8, RAX));
+  return std::move(lines) + one(stack.push(Size::B8, RAX));
 }
 
 }  // namespace velk::asmGenerator

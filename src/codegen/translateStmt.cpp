@@ -77,7 +77,7 @@ Lines conversionRoutine() {
       Jump(LabelArg{loop}, Cond::Always),
       LabelDef{done},
   };
-  return lines + funcEpilogue();
+  return std::move(lines) + funcEpilogue();
 }
 
 // The declaration of the user function `name`, when a TranslationScope knows the program.
@@ -130,7 +130,7 @@ Lines assignVariable(const mv::Ident& x, const mv::Expr& rhs, Stack& stack,
   lines += evalExprOntoStack(rhs, stack, labels);
   lines += convertForPlace(x.ty, rhs.ty(), stack);
   lines += one(stack.pop(RAX));
-  return lines + one(Move(stack.accessVar(x).withSize(Size::Q64), RAX));
+  return std::move(lines) + one(Move(stack.accessVar(x).withSize(Size::Q64), RAX));
 }
 
 Lines assignElement(const mv::ArrayElem& elem, const mv::Expr& rhs, Stack& stack,
@@ -161,20 +161,20 @@ Lines assignElement(const mv::ArrayElem& elem, const mv::Expr& rhs, Stack& stack
 Lines ifStmt(const mv::If& stmt, Lines comment, Stack& stack, LabelGenerator& labels) {
   const std::string elseLabel = labels.getLabel();
   const std::string endLabel = labels.getLabel();
-  Lines lines = comment + jumpIfFalse(stmt.cond, elseLabel, stack, labels);
+  Lines lines = std::move(comment) + jumpIfFalse(stmt.cond, elseLabel, stack, labels);
   lines += scoped(stmt.thenBranch, stack, labels);
   lines += Lines{Jump(LabelArg{endLabel}, Cond::Always), LabelDef{elseLabel}};
   lines += scoped(stmt.elseBranch, stack, labels);
-  return lines + one(LabelDef{endLabel});
+  return std::move(lines) + one(LabelDef{endLabel});
 }
 
 Lines whileStmt(const mv::While& stmt, Lines comment, Stack& stack, LabelGenerator& labels) {
   const std::string startLabel = labels.getLabel();
   const std::string endLabel = labels.getLabel();
-  Lines lines = comment + one(LabelDef{startLabel});
+  Lines lines = std::move(comment) + one(LabelDef{startLabel});
   lines += jumpIfFalse(stmt.cond, endLabel, stack, labels);
   lines += scoped(stmt.body, stack, labels);
-  return lines + Lines{Jump(LabelArg{startLabel}, Cond::Always), LabelDef{endLabel}};
+  return std::move(lines) + Lines{Jump(LabelArg{startLabel}, Cond::Always), LabelDef{endLabel}};
 }
 
 // Whether control can run off the end of these statements: the front end lets a function body end
@@ -233,7 +233,7 @@ Lines convertForPlace(types::SemType wanted, types::SemType got, Stack& stack) {
   if (!(wanted == types::SemType::String() && isCharArray(got))) return {};
   if (facts) facts->converts = true;
   Lines lines{stack.pop(RDI), Call(LabelArg{conversionLabel})};
-  return lines + Lines{stack.push(Size::Q64, RAX)};
+  return std::move(lines) + Lines{stack.push(Size::Q64, RAX)};
 }
 
 Lines generateCall(const mv::Call& call, Stack& stack, LabelGenerator& labels) {
@@ -250,7 +250,7 @@ Lines generateCall(const mv::Call& call, Stack& stack, LabelGenerator& labels) {
   if (n <= argRegs.size()) {
     for (std::size_t k = n; k-- > 0;)
       lines += one(stack.pop(Register(Size::Q64, argRegs[k])));
-    return lines + one(Call(target));
+    return std::move(lines) + one(Call(target));
   }
   // Every argument stays in its slot until the call: the registers are loaded only once nothing
   // is left to evaluate, and the seventh and later arguments already lie where the callee looks.
@@ -259,7 +259,7 @@ Lines generateCall(const mv::Call& call, Stack& stack, LabelGenerator& labels) {
     lines += one(Move(Register(Size::Q64, argRegs[k]), MemLocation(Stack::RSP, distance)));
   }
   lines += one(Call(target));
-  return lines + one(stack.drop(n));
+  return std::move(lines) + one(stack.drop(n));
 }
 
 Lines generateStmt(mv::Stmt stmt, Stack& stack, LabelGenerator& labels) {
@@ -268,21 +268,22 @@ Lines generateStmt(mv::Stmt stmt, Stack& stack, LabelGenerator& labels) {
     case mv::Kind::Assign: {
       const auto* assign = stmt.as<mv::Assign>();
       if (const auto* x = assign->lhs.tryAs<mv::Ident>())
-        return comment + assignVariable(*x, assign->rhs, stack, labels);
-      return comment + assignElement(*assign->lhs.as<mv::ArrayElem>(), assign->rhs, stack, labels);
+        return std::move(comment) + assignVariable(*x, assign->rhs, stack, labels);
+      return std::move(comment) +
+             assignElement(*assign->lhs.as<mv::ArrayElem>(), assign->rhs, stack, labels);
     }
     case mv::Kind::If:
-      return ifStmt(*stmt.as<mv::If>(), comment, stack, labels);
+      return ifStmt(*stmt.as<mv::If>(), std::move(comment), stack, labels);
     case mv::Kind::While:
-      return whileStmt(*stmt.as<mv::While>(), comment, stack, labels);
+      return whileStmt(*stmt.as<mv::While>(), std::move(comment), stack, labels);
     case mv::Kind::Call:
-      return comment + generateCall(*stmt.as<mv::Call>(), stack, labels);
+      return std::move(comment) + generateCall(*stmt.as<mv::Call>(), stack, labels);
     case mv::Kind::Return: {
       const mv::Expr value = stmt.as<mv::Return>()->expr;
-      Lines lines = comment + evalExprOntoStack(value, stack, labels);
+      Lines lines = std::move(comment) + evalExprOntoStack(value, stack, labels);
       lines += convertForPlace(currentReturnType(), value.ty(), stack);
       lines += one(stack.pop(RAX));
-      return lines + funcEpilogue();
+      return std::move(lines) + funcEpilogue();
     }
     case mv::Kind::IntLiter:
     case mv::Kind::BoolLiter:

@@ -1,7 +1,8 @@
 // A persistent sequence: concatenation in constant time, iteration in order without recursion.
 // The code generator builds its output by joining many small runs of lines; a Chain shares the
-// runs it joins, so no line is copied after it is made. Nodes are immutable and reference-counted;
-// destruction unlinks them iteratively, so even a chain built by a million appends dies safely.
+// runs it joins, so no line is copied after it is made. Nodes are reference-counted and never
+// change once another handle can see them; destruction unlinks them iteratively, so even a chain
+// built by a million appends dies safely.
 #pragma once
 
 #include <cstddef>
@@ -15,42 +16,73 @@ namespace velk {
 
 template <typename T>
 class Chain {
+  // A leaf holds its own elements; a join holds none and has both children.
   struct Node {
-    std::vector<T> items;  // a leaf's own elements; empty for a join
-    std::shared_ptr<const Node> left, right;
+    std::vector<T> items;
+    std::shared_ptr<Node> left, right;
     std::size_t size = 0;
 
     Node(std::vector<T> leafItems) : items(std::move(leafItems)), size(items.size()) {}
-    Node(std::shared_ptr<const Node> l, std::shared_ptr<const Node> r)
+    Node(std::shared_ptr<Node> l, std::shared_ptr<Node> r)
         : left(std::move(l)), right(std::move(r)), size(left->size + right->size) {}
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
 
     ~Node() {
       // Children whose last owner is this node would otherwise be destroyed recursively.
-      std::vector<std::shared_ptr<const Node>> pending;
+      std::vector<std::shared_ptr<Node>> pending;
       if (left) pending.push_back(std::move(left));
       if (right) pending.push_back(std::move(right));
       while (!pending.empty()) {
-        std::shared_ptr<const Node> node = std::move(pending.back());
+        std::shared_ptr<Node> node = std::move(pending.back());
         pending.pop_back();
         if (node.use_count() == 1) {
-          auto& owned = const_cast<Node&>(*node);
-          if (owned.left) pending.push_back(std::move(owned.left));
-          if (owned.right) pending.push_back(std::move(owned.right));
+          if (node->left) pending.push_back(std::move(node->left));
+          if (node->right) pending.push_back(std::move(node->right));
         }
       }
     }
   };
 
-  std::shared_ptr<const Node> root_;
+  // A right-hand side of at most this many elements is appended into a left-hand leaf that no
+  // other handle shares, instead of being joined: each element is moved at most this many times
+  // (every move puts it into a strictly larger leaf), so appends stay linear overall while the
+  // usual pattern, a run growing by a few lines at a time, builds one vector and no joins.
+  static constexpr std::size_t absorbedRun = 32;
 
-  explicit Chain(std::shared_ptr<const Node> root) : root_(std::move(root)) {}
+  std::shared_ptr<Node> root_;
+
+  explicit Chain(std::shared_ptr<Node> root) : root_(std::move(root)) {}
+
+  bool isLeaf() const { return root_ && !root_->left; }
+  // No other handle sees this chain's nodes, so changing them changes no other value.
+  bool ownsRoot() const { return root_ && root_.use_count() == 1; }
+
+  // Every element in order, moved out of the nodes that this chain alone owns and copied from
+  // the shared ones.
+  std::vector<T> takeItems() && {
+    std::vector<T> all;
+    all.reserve(size());
+    std::vector<std::pair<Node*, bool>> pending{{root_.get(), ownsRoot()}};
+    while (!pending.empty()) {
+      auto [node, owned] = pending.back();
+      pending.pop_back();
+      if (node->left) {
+        pending.push_back({node->right.get(), owned && node->right.use_count() == 1});
+        pending.push_back({node->left.get(), owned && node->left.use_count() == 1});
+      } else if (owned) {
+        std::move(node->items.begin(), node->items.end(), std::back_inserter(all));
+      } else {
+        all.insert(all.end(), node->items.begin(), node->items.end());
+      }
+    }
+    return all;
+  }
 
  public:
   Chain() = default;
   Chain(std::vector<T> items)
-      : root_(items.empty() ? nullptr : std::make_shared<const Node>(std::move(items))) {}
+      : root_(items.empty() ? nullptr : std::make_shared<Node>(std::move(items))) {}
   Chain(std::initializer_list<T> items) : Chain(std::vector<T>(items)) {}
 
   static Chain of(T item) {
@@ -63,12 +95,29 @@ class Chain {
   bool empty() const { return size() == 0; }
 
   // Joining shares both operands; an empty side is dropped so joins never pile up empty nodes.
-  friend Chain operator+(const Chain& a, const Chain& b) {
+  // Operands are taken by value: an operand passed as a temporary (or moved) is owned by the
+  // join alone, which lets a short run be appended into the leaf before it.
+  friend Chain operator+(Chain a, Chain b) {
     if (a.empty()) return b;
     if (b.empty()) return a;
-    return Chain(std::make_shared<const Node>(a.root_, b.root_));
+    if (a.isLeaf() && a.ownsRoot() && b.isLeaf() && b.size() <= absorbedRun) {
+      std::vector<T>& into = a.root_->items;
+      if (b.ownsRoot())
+        std::move(b.root_->items.begin(), b.root_->items.end(), std::back_inserter(into));
+      else
+        into.insert(into.end(), b.root_->items.begin(), b.root_->items.end());
+      a.root_->size = into.size();
+      return a;
+    }
+    return Chain(std::make_shared<Node>(std::move(a.root_), std::move(b.root_)));
   }
-  Chain& operator+=(const Chain& other) { return *this = *this + other; }
+  Chain& operator+=(Chain other) { return *this = std::move(*this) + std::move(other); }
+
+  // The same sequence as a single run, which weighs less than a tree of many small ones.
+  friend Chain flattened(Chain chain) {
+    if (chain.empty() || chain.isLeaf()) return chain;
+    return Chain(std::move(chain).takeItems());
+  }
 
   // In-order traversal with an explicit stack of pending right-hand sides.
   class const_iterator {

@@ -42,6 +42,62 @@ TEST(Chain, DeepLeftAndRightChainsIterateAndDieWithoutRecursion) {
   EXPECT_TRUE(ordered);
   EXPECT_EQ(sumLeft, expected);
   EXPECT_EQ(sumRight, expected);
+
+  // Runs too long to be absorbed are joined, so this one grows a join per append.
+  std::vector<int> longRun(40);
+  for (std::size_t i = 0; i < longRun.size(); ++i)
+    longRun[i] = static_cast<int>(i);
+  const Chain<int> run(longRun);
+  Chain<int> joins;
+  for (int i = 0; i < n; ++i)
+    joins += run;
+  long long sumJoins = 0;
+  for (int v : joins)
+    sumJoins += v;
+  EXPECT_EQ(joins.size(), static_cast<std::size_t>(n) * longRun.size());
+  EXPECT_EQ(sumJoins, static_cast<long long>(n) * (39 * 40 / 2));
+}
+
+// Appending may extend a run in place, but only one no other handle sees: every earlier value
+// stays as it was.
+TEST(Chain, AppendingLeavesEverySharedValueUnchanged) {
+  Chain<int> grown{1};
+  const Chain<int> before = grown;
+  grown += Chain<int>{2, 3};
+  const Chain<int> middle = grown;
+  grown += middle;
+  grown += Chain<int>::of(4);
+  EXPECT_EQ(before.toVector(), (std::vector<int>{1}));
+  EXPECT_EQ(middle.toVector(), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(grown.toVector(), (std::vector<int>{1, 2, 3, 1, 2, 3, 4}));
+
+  Chain<std::string> text{"a"};
+  const Chain<std::string> suffix{"b", "c"};
+  text += suffix;
+  text = std::move(text) + Chain<std::string>{"d"};
+  EXPECT_EQ(suffix.toVector(), (std::vector<std::string>{"b", "c"}));
+  EXPECT_EQ(text.toVector(), (std::vector<std::string>{"a", "b", "c", "d"}));
+}
+
+// Flattening keeps the order, and moves elements only out of nodes nobody else shares.
+TEST(Chain, FlattenedKeepsOrderAndSharedParts) {
+  std::vector<std::string> longRun;
+  for (int i = 0; i < 40; ++i)
+    longRun.push_back("item " + std::to_string(i));
+  const Chain<std::string> shared(longRun);
+  Chain<std::string> tree = Chain<std::string>{"first"} + shared;
+  tree += Chain<std::string>(longRun);
+  tree = Chain<std::string>{"zero"} + std::move(tree);
+
+  std::vector<std::string> expected{"zero", "first"};
+  expected.insert(expected.end(), longRun.begin(), longRun.end());
+  expected.insert(expected.end(), longRun.begin(), longRun.end());
+  const Chain<std::string> kept = tree;
+  EXPECT_EQ(flattened(tree).toVector(), expected);
+  EXPECT_EQ(flattened(std::move(tree)).toVector(), expected);
+  EXPECT_EQ(kept.toVector(), expected);
+  EXPECT_EQ(shared.toVector(), longRun);
+  EXPECT_TRUE(flattened(Chain<std::string>()).empty());
 }
 
 }  // namespace
