@@ -3,22 +3,59 @@
 // truncated assembly file is never left behind as if it were a result.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "support/Chain.h"
 
 namespace velk::writer {
 
+namespace detail {
+
+// Appends the line's text form: through `appendText` where its type has one (the assembly
+// lines), as itself for text, and through its stream output otherwise.
+template <typename Line>
+void appendLine(std::string& out, const Line& line) {
+  if constexpr (requires { appendText(out, line); }) {
+    appendText(out, line);
+  } else if constexpr (std::is_convertible_v<const Line&, std::string_view>) {
+    out += std::string_view(line);
+  } else {
+    std::ostringstream text;
+    text << line;
+    out += text.str();
+  }
+}
+
+}  // namespace detail
+
 // Writes each line's text form followed by one newline, in order; stops early once the stream
-// has failed, since nothing more would reach it.
+// has failed, since nothing more would reach it. The text goes out in chunks of many lines: a
+// stream call per line costs more than building the line.
 template <typename Line>
 void writeTo(const Chain<Line>& lines, std::ostream& out) {
+  constexpr std::size_t chunk = std::size_t{1} << 16;
+  std::string buffer;
+  buffer.reserve(2 * chunk);
+  const auto flush = [&] {
+    out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    buffer.clear();
+  };
   for (const Line& line : lines) {
-    out << line << '\n';
-    if (!out) return;
+    detail::appendLine(buffer, line);
+    buffer += '\n';
+    if (buffer.size() >= chunk) {
+      flush();
+      if (!out) return;
+    }
   }
+  if (!buffer.empty()) flush();
 }
 
 // Creates (or empties) `file` for writing; throws UnexpectedFailure naming the reason.

@@ -29,6 +29,21 @@ TEST(WriterTest, EveryLineEndsWithOneNewlineAndNothingElseIsWritten) {
   }
 }
 
+// The text leaves in chunks of many lines: lines on both sides of every chunk boundary arrive
+// whole and in order.
+TEST(WriterTest, OutputLongerThanOneChunkIsComplete) {
+  Chain<std::string> lines;
+  std::string expected;
+  for (int i = 0; i < 30000; ++i) {
+    std::string line = "\tline " + std::to_string(i);
+    expected += line + '\n';
+    lines += Chain<std::string>::of(std::move(line));
+  }
+  std::ostringstream out;
+  writeTo(lines, out);
+  EXPECT_EQ(out.str(), expected);
+}
+
 class WriterFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
