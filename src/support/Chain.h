@@ -6,9 +6,9 @@
 #pragma once
 
 #include <cstddef>
-#include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -83,7 +83,17 @@ class Chain {
   Chain() = default;
   Chain(std::vector<T> items)
       : root_(items.empty() ? nullptr : std::make_shared<Node>(std::move(items))) {}
-  Chain(std::initializer_list<T> items) : Chain(std::vector<T>(items)) {}
+  // The elements listed, in order: `Chain<int>{1, 2}`. Unlike a braced list read through
+  // std::initializer_list, which can only be copied from, temporaries are moved in.
+  template <typename... Items>
+  requires(sizeof...(Items) > 0 && (std::is_constructible_v<T, Items&&> && ...) &&
+           (sizeof...(Items) > 1 || (!std::is_same_v<std::remove_cvref_t<Items>, Chain> && ...)))
+      Chain(Items&&... items) {
+    std::vector<T> all;
+    all.reserve(sizeof...(Items));
+    (all.emplace_back(std::forward<Items>(items)), ...);
+    root_ = std::make_shared<Node>(std::move(all));
+  }
 
   static Chain of(T item) {
     std::vector<T> items;

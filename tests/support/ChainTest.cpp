@@ -79,6 +79,32 @@ TEST(Chain, AppendingLeavesEverySharedValueUnchanged) {
   EXPECT_EQ(text.toVector(), (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 
+// Listed temporaries are moved in: building and appending runs copies no element.
+TEST(Chain, ListedAndAppendedTemporariesAreNotCopied) {
+  struct Counted {
+    int* copies;
+    explicit Counted(int* c) : copies(c) {}
+    Counted(const Counted& other) : copies(other.copies) { ++*copies; }
+    Counted(Counted&&) = default;
+    Counted& operator=(const Counted& other) {
+      copies = other.copies;
+      ++*copies;
+      return *this;
+    }
+    Counted& operator=(Counted&&) = default;
+  };
+  int copies = 0;
+  Chain<Counted> run{Counted(&copies), Counted(&copies)};
+  run += Chain<Counted>{Counted(&copies), Counted(&copies), Counted(&copies)};
+  EXPECT_EQ(copies, 0);
+  std::vector<Counted> many(40, Counted(&copies));
+  copies = 0;
+  run = flattened(std::move(run) + Chain<Counted>(std::move(many)));
+  run = flattened(std::move(run) + Chain<Counted>{Counted(&copies)});
+  EXPECT_EQ(run.size(), 46u);
+  EXPECT_EQ(copies, 0);
+}
+
 // Flattening keeps the order, and moves elements only out of nodes nobody else shares.
 TEST(Chain, FlattenedKeepsOrderAndSharedParts) {
   std::vector<std::string> longRun;
