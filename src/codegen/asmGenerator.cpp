@@ -1,9 +1,12 @@
 #include "codegen/asmGenerator.h"
 
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "codegen/RuntimeError.h"
 #include "parsing/lexer.h"
+#include "support/Failure.h"
 #include "support/text.h"
 
 namespace velk::asmGenerator {
@@ -14,6 +17,37 @@ namespace {
 
 const Register& rsp() {
   return Stack::RSP;
+}
+
+// Every statement's comment holds the text of all the statements nested in it, so the output
+// grows with the size of a program times its deepest nesting of `if` and `while`. Beyond this
+// depth the file would run to gigabytes; the compilation stops with a diagnostic instead.
+constexpr std::size_t maxStatementNesting = 1000;
+
+void checkStatementNesting(const microVelk::Program& program) {
+  std::vector<std::pair<const std::vector<microVelk::Stmt>*, std::size_t>> pending{
+      {&program.stmts, 0}};
+  for (const microVelk::FuncDecl* func : program.funcs)
+    pending.push_back({&func->body, 0});
+  while (!pending.empty()) {
+    const auto [stmts, depth] = pending.back();
+    pending.pop_back();
+    for (const microVelk::Stmt& stmt : *stmts) {
+      const auto* ifStmt = stmt.tryAs<microVelk::If>();
+      const auto* whileStmt = stmt.tryAs<microVelk::While>();
+      if (!ifStmt && !whileStmt) continue;
+      if (depth == maxStatementNesting) {
+        throw UnexpectedFailure("if and while statements are nested more than " +
+                                std::to_string(maxStatementNesting) + " deep");
+      }
+      if (ifStmt) {
+        pending.push_back({&ifStmt->thenBranch, depth + 1});
+        pending.push_back({&ifStmt->elseBranch, depth + 1});
+      } else {
+        pending.push_back({&whileStmt->body, depth + 1});
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -71,6 +105,7 @@ Lines generateAsm(const microVelk::Program& program) {
   // Pieces are generated in this order, which numbers every local label and string constant:
   // main program, built-in functions, handlers, user functions; the pool comes last, once
   // every constant is known, though it stands near the top of the file.
+  checkStatementNesting(program);
   const TranslationScope scope(program);
   LabelGenerator labels;
   Stack stack;

@@ -12,6 +12,7 @@
 #include "codegen/sizeExtensions.h"
 #include "semantics/microVelk.h"
 #include "support/Failure.h"
+#include "support/bigStack.h"
 
 namespace velk::asmGenerator {
 
@@ -287,6 +288,7 @@ Lines zeroRest(Dest dest, Size size) {
 }
 
 Lines evalExprOntoStack(mv::Expr expr, Stack& stack, LabelGenerator& labels) {
+  bigStack::ensureHeadroom();
   const std::size_t before = stack.size();
   Lines lines = evalCase(expr, stack, labels);
   if (stack.size() != before + 1)

@@ -3,6 +3,7 @@
 #include <functional>
 #include <ostream>
 
+#include "support/bigStack.h"
 #include "support/record.h"
 
 namespace velk::microVelk {
@@ -142,6 +143,7 @@ void appendField(std::string& out, const std::vector<T>& items) {
 }
 
 void appendNode(std::string& out, const Node* n) {
+  bigStack::ensureHeadroom();
   if (n->kind == Kind::Builtin) {
     out += static_cast<const Builtin*>(n)->name;
     return;

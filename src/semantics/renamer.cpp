@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "support/Failure.h"
+#include "support/bigStack.h"
 
 namespace velk::renamer {
 
@@ -99,6 +100,7 @@ void callFunction(const ast::Call& call, Scope& scope) {
 }
 
 void renameNode(const ast::Node* node, Scope& scope) {
+  bigStack::ensureHeadroom();
   switch (node->kind) {
     case ast::Kind::VarDecl: {
       // The value is resolved before the new name exists: `int x = x` reads an outer x.

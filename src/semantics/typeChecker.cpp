@@ -4,6 +4,7 @@
 
 #include "support/Failure.h"
 #include "support/arena.h"
+#include "support/bigStack.h"
 #include "support/text.h"
 #include "support/variant.h"
 
@@ -510,6 +511,7 @@ const mv::ArrayLiter* toMicroVelkCharArray(std::u16string_view text) {
 }
 
 mv::Expr checkValue(ast::RValue value, const Constraint& c, const TypeCheckerCtx& ctx) {
+  bigStack::ensureHeadroom();
   switch (value.kind()) {
     case ast::Kind::IntLiter:
       return checkLiteral<ast::IntLiter, mv::IntLiter>(value, SemType::Int(), c, ctx);

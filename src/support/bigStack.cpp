@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -21,7 +23,27 @@ void* trampoline(void* body) {
                           "): " + std::strerror(error));
 }
 
+// The lowest address that a descent may reach on the calling thread: the bottom of its stack plus
+// a reserve for the frames that follow the last check (library calls, unwinding, sanitizers).
+std::uintptr_t headroomLimit() {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
+  void* lowest = nullptr;
+  std::size_t size = 0;
+  const int error = pthread_attr_getstack(&attr, &lowest, &size);
+  pthread_attr_destroy(&attr);
+  if (error != 0) return 0;
+  const std::size_t reserve = std::min<std::size_t>(size / 4, std::size_t{16} << 20);
+  return reinterpret_cast<std::uintptr_t>(lowest) + reserve;
+}
+
 }  // namespace
+
+void ensureHeadroom() {
+  static thread_local const std::uintptr_t limit = headroomLimit();
+  if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < limit)
+    throw UnexpectedFailure("the program is nested too deeply for the compiler's stack");
+}
 
 void runRaw(const std::function<void()>& body, std::size_t stackSize) {
   pthread_attr_t attr;

@@ -32,6 +32,11 @@ constexpr std::size_t defaultSize = std::size_t{1} << 30;
 // Throws UnexpectedFailure when the thread cannot be started.
 void runRaw(const std::function<void()>& body, std::size_t stackSize);
 
+// Stops a stage that recurses over the program before it overflows the stack: throws
+// UnexpectedFailure ("the program is nested too deeply ...") once less than a small reserve of the
+// calling thread's stack is left. Stages call it on every level of their descent; it is cheap.
+void ensureHeadroom();
+
 // Runs `f` on a thread with a large stack; returns its result or rethrows its exception.
 template <typename F>
 auto run(F&& f, std::size_t stackSize = defaultSize) -> std::invoke_result_t<F&> {

@@ -1,0 +1,190 @@
+// Deeply nested programs through the whole compiler. Nesting is bounded twice: every stage that
+// recurses stops when its thread's stack runs low (so where that happens depends on the build and
+// the stack), and the code generator refuses `if` and `while` nested more than 1000 deep, because
+// every statement's comment repeats the statements inside it. Either way the outcome is a
+// compiled program or one diagnostic with status 1, never a crash.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "driver/Main.h"
+#include "support/Failure.h"
+#include "support/bigStack.h"
+
+namespace velk {
+namespace {
+
+std::string repeat(const std::string& text, std::size_t times) {
+  std::string out;
+  out.reserve(text.size() * times);
+  for (std::size_t i = 0; i < times; ++i)
+    out += text;
+  return out;
+}
+
+struct Outcome {
+  int status;
+  std::string out, err;
+  bool written;
+};
+
+class DepthTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "velk-depth-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  static Outcome compile(const std::string& source) {
+    std::filesystem::remove("deep.s");
+    std::ofstream("deep.velk", std::ios::binary) << source;
+    std::ostringstream out, err;
+    const int status = Main::main({"deep.velk"}, out, err);
+    return {status, out.str(), err.str(), std::filesystem::exists("deep.s")};
+  }
+
+  static void expectCompiled(const Outcome& o) {
+    EXPECT_EQ(o.status, 0) << o.out.substr(0, 500) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "");
+    EXPECT_TRUE(o.written);
+  }
+
+  static void expectStopped(const Outcome& o, const std::string& reason) {
+    EXPECT_EQ(o.status, 1) << o.out.substr(0, 500);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "velk-compiler: deep.velk: " + reason + "\n");
+    EXPECT_FALSE(o.written);
+  }
+
+  // The parser and the later stages name their own stack.
+  static void expectTooDeep(const Outcome& o) {
+    const std::string parser = "the program is nested too deeply for the parser's stack";
+    const std::string compiler = "the program is nested too deeply for the compiler's stack";
+    const std::string prefix = "velk-compiler: deep.velk: ";
+    EXPECT_TRUE(o.err == prefix + parser + "\n" || o.err == prefix + compiler + "\n") << o.err;
+    expectStopped(o, o.err.substr(prefix.size(), o.err.size() - prefix.size() - 1));
+  }
+
+  std::filesystem::path previous_, dir_;
+};
+
+const std::string statementNesting = "if and while statements are nested more than 1000 deep";
+
+// A program nested `depth` levels deep in one construct.
+struct Shape {
+  const char* name;
+  std::function<std::string(std::size_t)> program;
+};
+
+const Shape shapes[] = {
+    {"parentheses",
+     [](std::size_t n) {
+       return "begin int x = " + repeat("(", n) + "1" + repeat(")", n) + "; println x end\n";
+     }},
+    {"unary minus", [](std::size_t n) { return "begin int x = " + repeat("- ", n) + "1 end\n"; }},
+    {"chr and ord",
+     [](std::size_t n) { return "begin char x = " + repeat("chr ord ", n) + "'a' end\n"; }},
+    {"array indices",
+     [](std::size_t n) {
+       return "begin int[] a = [0]; int x = " + repeat("a[", n) + "0" + repeat("]", n) + " end\n";
+     }},
+    {"additions", [](std::size_t n) { return "begin int x = 0" + repeat(" + 0", n) + " end\n"; }},
+    {"conjunctions",
+     [](std::size_t n) { return "begin bool x = true" + repeat(" && true", n) + " end\n"; }},
+    {"blocks",
+     [](std::size_t n) {
+       return "begin " + repeat("begin ", n) + "skip" + repeat(" end", n) + " end\n";
+     }},
+};
+
+std::string nestedIfs(std::size_t n) {
+  return "begin " + repeat("if true then ", n) + "println 1" + repeat(" else skip fi", n) +
+         " end\n";
+}
+
+std::string nestedWhiles(std::size_t n) {
+  return "begin " + repeat("while false do ", n) + "skip" + repeat(" done", n) + " end\n";
+}
+
+TEST_F(DepthTest, TenThousandLevelsOfEveryConstructCompile) {
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    expectCompiled(compile(shape.program(10'000)));
+  }
+}
+
+TEST_F(DepthTest, AHundredThousandLevelsCompileOrStopAtTheStackBound) {
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    const Outcome o = compile(shape.program(100'000));
+    if (o.status == 0) {
+      expectCompiled(o);
+    } else {
+      expectTooDeep(o);
+    }
+  }
+}
+
+// Beyond the bound, shown on a small stack: whichever stage runs out of it first stops the run
+// before anything is written.
+TEST_F(DepthTest, NestingBeyondTheStackStopsEveryStageWithADiagnostic) {
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    std::ofstream("deep.velk", std::ios::binary) << shape.program(100'000);
+    std::ostringstream reports;
+    const auto source = std::filesystem::absolute("deep.velk");
+    try {
+      bigStack::run([&] { return Main::compile(source, "deep.s", reports); }, 16 << 20);
+      ADD_FAILURE() << "compiled on a small stack";
+    } catch (const UnexpectedFailure& failure) {
+      EXPECT_EQ(std::string(failure.what()).rfind("the program is nested too deeply for the ", 0),
+                0u)
+          << failure.what();
+    }
+    EXPECT_EQ(reports.str(), "");
+    EXPECT_FALSE(std::filesystem::exists("deep.s"));
+  }
+}
+
+TEST_F(DepthTest, IfAndWhileCompileUpToTheirBoundAndStopBeyondIt) {
+  expectCompiled(compile(nestedIfs(1000)));
+  expectStopped(compile(nestedIfs(1001)), statementNesting);
+  expectStopped(compile(nestedIfs(100'000)), statementNesting);
+  expectCompiled(compile(nestedWhiles(1000)));
+  expectStopped(compile(nestedWhiles(1001)), statementNesting);
+  expectStopped(compile(nestedWhiles(100'000)), statementNesting);
+  // Nesting counts across both statements and through blocks, which add no level of their own.
+  expectStopped(compile("begin " + repeat("if true then begin while false do ", 501) + "skip" +
+                        repeat(" done end else skip fi", 501) + " end\n"),
+                statementNesting);
+}
+
+// The deepest programs also run: the assembly of nested expressions is sound.
+TEST_F(DepthTest, DeepExpressionsAssembleAndRun) {
+  const Outcome o = compile("begin int[] a = [7]; int x = " + repeat("(", 10'000) +
+                            repeat("a[", 5000) + "0" + repeat(" * 0]", 5000) + repeat(")", 10'000) +
+                            "; println " + repeat("- ", 1001) + "x end\n");
+  ASSERT_EQ(o.status, 0) << o.out.substr(0, 500) << o.err;
+  ASSERT_EQ(std::system("gcc -z noexecstack -o deep deep.s && ./deep > run.txt"), 0);
+  std::ifstream run("run.txt");
+  std::stringstream printed;
+  printed << run.rdbuf();
+  EXPECT_EQ(printed.str(), "-7\n");
+}
+
+}  // namespace
+}  // namespace velk
