@@ -52,6 +52,14 @@ const SemType::Rep* fieldLess(SemType::Case kind) {
   return interner().get(kind, nullptr, nullptr);
 }
 
+// The field-less types are asked for constantly (every literal, every unknown): each is looked up
+// once and kept.
+template <SemType::Case kind>
+const SemType::Rep* cachedFieldLess() {
+  static const SemType::Rep* const rep = fieldLess(kind);
+  return rep;
+}
+
 // The written-type cases shared by `Type` and `PairElemType`.
 SemType applyWritten(const ast::Node* written) {
   switch (written->kind) {
@@ -125,22 +133,22 @@ void appendText(std::string& out, const SemType::Rep* rep) {
 
 }  // namespace
 
-SemType::SemType() : rep_(fieldLess(Case::Unknown)) {}
+SemType::SemType() : rep_(cachedFieldLess<Case::Unknown>()) {}
 
 SemType SemType::Int() {
-  return SemType(fieldLess(Case::Int));
+  return SemType(cachedFieldLess<Case::Int>());
 }
 SemType SemType::Bool() {
-  return SemType(fieldLess(Case::Bool));
+  return SemType(cachedFieldLess<Case::Bool>());
 }
 SemType SemType::Char() {
-  return SemType(fieldLess(Case::Char));
+  return SemType(cachedFieldLess<Case::Char>());
 }
 SemType SemType::String() {
-  return SemType(fieldLess(Case::String));
+  return SemType(cachedFieldLess<Case::String>());
 }
 SemType SemType::Unknown() {
-  return SemType(fieldLess(Case::Unknown));
+  return SemType(cachedFieldLess<Case::Unknown>());
 }
 SemType SemType::Array(SemType elem) {
   return SemType(interner().get(Case::Array, elem.rep_, nullptr));
