@@ -443,6 +443,9 @@ Parser<T> Parser<T>::label(std::string_view text) const {
     Failure& f = st.failure();
     if (!f.isMessage && st.offset() == start && f.at.offset == start) {
       f = detail::labelled(f, entry, id);
+      // The label names everything this part could have begun with, so the hints its own
+      // alternatives left here go too; an enclosing choice or repetition keeps the label instead.
+      st.setHints(entry);
     }
     return std::nullopt;
   });
