@@ -48,7 +48,7 @@ class Chain {
   // other handle shares, instead of being joined: each element is moved at most this many times
   // (every move puts it into a strictly larger leaf), so appends stay linear overall while the
   // usual pattern, a run growing by a few lines at a time, builds one vector and no joins.
-  static constexpr std::size_t absorbedRun = 32;
+  static constexpr std::size_t absorbedRun = 16;
 
   std::shared_ptr<Node> root_;
 
