@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "semantics/microVelk.h"
+
 namespace velk::assemblyIR {
 
 namespace {
@@ -437,8 +439,12 @@ Operation Set(Dest op1, Cond condition) {
   return Operation{conditional(false, condition), {op1.operand()}};
 }
 
+std::string Comment::text() const {
+  return statement != nullptr ? microVelk::toString(statement) : comment;
+}
+
 std::string toString(const Comment& comment) {
-  return textOf(comment.comment, appendComment);
+  return textOf(comment.text(), appendComment);
 }
 
 std::string toString(const Directive& directive) {
@@ -447,7 +453,14 @@ std::string toString(const Directive& directive) {
 
 void appendText(std::string& out, const AsmLine& line) {
   std::visit(overloaded{[&](const Operation& op) { appendOperation(out, op); },
-                        [&](const Comment& c) { appendComment(out, c.comment); },
+                        [&](const Comment& c) {
+                          if (c.statement == nullptr) return appendComment(out, c.comment);
+                          // One buffer serves every statement's text form.
+                          thread_local std::string form;
+                          form.clear();
+                          microVelk::appendText(form, c.statement);
+                          appendComment(out, form);
+                        },
                         [&](const LabelDef& l) {
                           out += l.name;
                           out += ':';

@@ -15,6 +15,10 @@
 
 #include "support/Failure.h"
 
+namespace velk::microVelk {
+struct Node;
+}
+
 namespace velk::assemblyIR {
 
 // The width of a register or of a memory access.
@@ -194,11 +198,20 @@ Operation Jump(LabelArg op1, Cond condition);
 Operation Set(Dest op1, Cond condition);
 
 // Free text before a statement's code. Printed as one "# " line per piece between newlines,
-// without the empty pieces at its end.
+// without the empty pieces at its end. A statement's comment holds the statement itself and its
+// text form is made only when the line is printed: the form of a statement repeats every
+// statement nested in it, so the texts of all comments together can be far larger than the
+// program, while the statements are already there.
 struct Comment {
-  std::string comment;  // UTF-8
+  std::string comment;  // UTF-8; used when `statement` is null
+  const microVelk::Node* statement = nullptr;
 
-  friend bool operator==(const Comment&, const Comment&) = default;
+  static Comment of(const microVelk::Node* statement) { return Comment{{}, statement}; }
+
+  // The free text, or the statement's text form.
+  std::string text() const;
+
+  friend bool operator==(const Comment& a, const Comment& b) { return a.text() == b.text(); }
 };
 
 std::string toString(const Comment& comment);

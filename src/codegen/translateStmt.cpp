@@ -263,7 +263,7 @@ Lines generateCall(const mv::Call& call, Stack& stack, LabelGenerator& labels) {
 }
 
 Lines generateStmt(mv::Stmt stmt, Stack& stack, LabelGenerator& labels) {
-  Lines comment = one(Comment{mv::toString(stmt)});
+  Lines comment = one(Comment::of(stmt.node()));
   switch (stmt.kind()) {
     case mv::Kind::Assign: {
       const auto* assign = stmt.as<mv::Assign>();

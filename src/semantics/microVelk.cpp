@@ -161,7 +161,93 @@ void appendNode(std::string& out, const Node* n) {
   out += ')';
 }
 
+// Mirrors appendNode field by field. Every element of a statement list is also added to
+// `statements`, when given: a statement's size is measured once, for the comment of every
+// statement around it as well as its own.
+TextSize measureNode(const Node* n, StatementTexts* statements);
+
+TextSize measureText(std::string_view text) {
+  TextSize size{text.size(), 0};
+  for (const char c : text)
+    if (c == '\n') ++size.lineFeeds;
+  return size;
+}
+
+TextSize measureField(std::int32_t v, StatementTexts*) {
+  return {std::to_string(v).size(), 0};
+}
+TextSize measureField(bool v, StatementTexts*) {
+  return {v ? 4u : 5u, 0};
+}
+TextSize measureField(char16_t v, StatementTexts*) {
+  std::string text;
+  appendField(text, v);
+  return measureText(text);
+}
+TextSize measureField(const std::u16string& v, StatementTexts*) {
+  std::string text;
+  appendField(text, v);
+  return measureText(text);
+}
+TextSize measureField(std::string_view v, StatementTexts*) {
+  return measureText(v);
+}
+TextSize measureField(UnaryOperator op, StatementTexts*) {
+  return {toString(op).size(), 0};
+}
+TextSize measureField(BinaryOperator op, StatementTexts*) {
+  return {toString(op).size(), 0};
+}
+template <std::uint32_t b>
+TextSize measureField(const Handle<b>& h, StatementTexts* statements) {
+  return measureNode(h.node(), statements);
+}
+TextSize measureField(const Stmt& stmt, StatementTexts* statements) {
+  const TextSize size = measureNode(stmt.node(), statements);
+  if (statements != nullptr) {
+    ++statements->count;
+    statements->size += size;
+  }
+  return size;
+}
+TextSize measureField(const Node* n, StatementTexts* statements) {
+  return measureNode(n, statements);
+}
+template <typename T>
+TextSize measureField(const std::vector<T>& items, StatementTexts* statements) {
+  // "List(" and ")", and ", " between elements.
+  TextSize size{6 + (items.empty() ? 0 : 2 * (items.size() - 1)), 0};
+  for (const T& item : items)
+    size += measureField(item, statements);
+  return size;
+}
+
+TextSize measureNode(const Node* n, StatementTexts* statements) {
+  if (n->kind == Kind::Builtin) return measureText(static_cast<const Builtin*>(n)->name);
+  TextSize size{caseName(n->kind).size() + 2, 0};
+  withCase(n, [&](const auto& c) {
+    std::apply(
+        [&](const auto&... field) {
+          size.bytes += sizeof...(field) == 0 ? 0 : sizeof...(field) - 1;
+          ((size += measureField(field, statements)), ...);
+        },
+        c.fields());
+  });
+  return size;
+}
+
 }  // namespace
+
+TextSize textSize(const Node* node) {
+  if (node == nullptr) return {6, 0};
+  return measureNode(node, nullptr);
+}
+
+StatementTexts statementTexts(const Program& program) {
+  StatementTexts statements;
+  (void)measureNode(&program, &statements);
+  return statements;
+}
 
 bool equal(const Node* a, const Node* b) {
   if (a == b) return true;
@@ -188,10 +274,17 @@ std::size_t hash(const Node* node) {
 }
 
 std::string toString(const Node* node) {
-  if (node == nullptr) return "<none>";
   std::string out;
-  appendNode(out, node);
+  appendText(out, node);
   return out;
+}
+
+void appendText(std::string& out, const Node* node) {
+  if (node == nullptr) {
+    out += "<none>";
+    return;
+  }
+  appendNode(out, node);
 }
 
 std::string_view toString(UnaryOperator op) {

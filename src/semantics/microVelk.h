@@ -140,6 +140,36 @@ struct ExprNode : Node {
 bool equal(const Node* a, const Node* b);
 std::size_t hash(const Node* node);
 std::string toString(const Node* node);
+// Appends toString(node) to `out`.
+void appendText(std::string& out, const Node* node);
+
+// The size of a text form, found without writing it: its bytes (UTF-8) and how many of them are
+// line feeds (a character literal holding one prints it raw).
+struct TextSize {
+  std::uint64_t bytes = 0;
+  std::uint64_t lineFeeds = 0;
+
+  TextSize& operator+=(const TextSize& other) {
+    bytes += other.bytes;
+    lineFeeds += other.lineFeeds;
+    return *this;
+  }
+  friend bool operator==(const TextSize&, const TextSize&) = default;
+};
+
+// The size of toString(node), in time linear in the node's tree.
+TextSize textSize(const Node* node);
+
+// The text forms of every statement of the program (main body, function bodies, branches and
+// loop bodies, each nested statement on its own as well as inside the statements around it), the
+// way the code generator writes one before each statement's code. Their total grows with the
+// size of a program times its nesting depth; measuring them takes one pass over the program.
+struct Program;
+struct StatementTexts {
+  std::uint64_t count = 0;
+  TextSize size;
+};
+StatementTexts statementTexts(const Program& program);
 
 // A handle on a node of one family; converts from any node type of the family and from the handle
 // of a family it includes.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "semantics/microVelk.h"
 #include "support/Failure.h"
 
 namespace velk::assemblyIR {
@@ -158,6 +159,15 @@ TEST(AssemblyIR, CommentsSplitAtNewlinesAndDropTrailingEmptyPieces) {
       {toString(Comment{"a\rb"}), "# a\rb"},
       {toString(Comment{"a\r\nb"}), "# a\r\n# b"},
   });
+}
+
+// A statement's comment is its text form, made when the line is printed.
+TEST(AssemblyIR, StatementCommentsPrintTheStatementsTextForm) {
+  Arena arena;
+  const microVelk::Node* stmt = microVelk::make<microVelk::Return>(
+      arena, microVelk::make<microVelk::CharLiter>(arena, u'\n', types::SemType::Char()));
+  EXPECT_EQ(toString(AsmLine(Comment::of(stmt))), "# Return(CharLiter(\n# ))");
+  EXPECT_EQ(Comment::of(stmt), Comment{"Return(CharLiter(\n))"});
 }
 
 }  // namespace

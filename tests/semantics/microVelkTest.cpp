@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace velk::microVelk {
@@ -68,8 +70,37 @@ TEST_F(MicroVelkTest, RecordTextForm) {
       {make<Program>(arena, std::vector<const FuncDecl*>{}, std::vector<Stmt>{}),
        "Program(List(),List())"},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(toString(c.node), c.text);
+    // The size is found without the text, and agrees with it.
+    const TextSize size{c.text.size(), static_cast<std::uint64_t>(
+                                           std::count(c.text.begin(), c.text.end(), '\n'))};
+    EXPECT_EQ(textSize(c.node), size) << c.text;
+  }
+  EXPECT_EQ(textSize(chr(u'\u00e9')), (TextSize{13, 0}));
+}
+
+// Each statement of every list counts once on its own and once inside each statement around it.
+TEST_F(MicroVelkTest, StatementTextsMeasureEveryNestedStatement) {
+  const Ident* x = id(u"x", 0);
+  const BoolLiter* yes = make<BoolLiter>(arena, true, SemType::Bool());
+  const Stmt inner = make<Assign>(arena, x, chr(u'\n'));
+  const Stmt loop = make<While>(arena, yes, std::vector<Stmt>{inner});
+  const Stmt branch = make<If>(arena, yes, std::vector<Stmt>{loop}, std::vector<Stmt>{inner});
+  const Stmt ret = make<Return>(arena, num(1));
+  const FuncDecl* f = make<FuncDecl>(arena, id(u"f", 0), std::vector<const Ident*>{x},
+                                     std::vector<Stmt>{ret});
+  const Program* program =
+      make<Program>(arena, std::vector<const FuncDecl*>{f}, std::vector<Stmt>{branch, inner});
+  StatementTexts expected;
+  for (const Stmt& stmt : {inner, loop, inner, branch, inner, ret}) {
+    ++expected.count;
+    expected.size += textSize(stmt.node());
+  }
+  const StatementTexts measured = statementTexts(*program);
+  EXPECT_EQ(measured.count, expected.count);
+  EXPECT_EQ(measured.size, expected.size);
+  EXPECT_EQ(measured.size.lineFeeds, 5u);
 }
 
 TEST_F(MicroVelkTest, ReadSharesItsTargetBetweenAssignmentAndCall) {
