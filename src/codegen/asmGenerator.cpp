@@ -19,37 +19,6 @@ const Register& rsp() {
   return Stack::RSP;
 }
 
-// Every statement's comment holds the text of all the statements nested in it, so the output
-// grows with the size of a program times its deepest nesting of `if` and `while`. Beyond this
-// depth the file would run to gigabytes; the compilation stops with a diagnostic instead.
-constexpr std::size_t maxStatementNesting = 1000;
-
-void checkStatementNesting(const microVelk::Program& program) {
-  std::vector<std::pair<const std::vector<microVelk::Stmt>*, std::size_t>> pending{
-      {&program.stmts, 0}};
-  for (const microVelk::FuncDecl* func : program.funcs)
-    pending.push_back({&func->body, 0});
-  while (!pending.empty()) {
-    const auto [stmts, depth] = pending.back();
-    pending.pop_back();
-    for (const microVelk::Stmt& stmt : *stmts) {
-      const auto* ifStmt = stmt.tryAs<microVelk::If>();
-      const auto* whileStmt = stmt.tryAs<microVelk::While>();
-      if (!ifStmt && !whileStmt) continue;
-      if (depth == maxStatementNesting) {
-        throw UnexpectedFailure("if and while statements are nested more than " +
-                                std::to_string(maxStatementNesting) + " deep");
-      }
-      if (ifStmt) {
-        pending.push_back({&ifStmt->thenBranch, depth + 1});
-        pending.push_back({&ifStmt->elseBranch, depth + 1});
-      } else {
-        pending.push_back({&whileStmt->body, depth + 1});
-      }
-    }
-  }
-}
-
 }  // namespace
 
 const std::map<char16_t, std::u16string>& escapedCharsMapping() {
@@ -101,11 +70,22 @@ Lines concatAll(Lines first, const std::vector<Lines>& rest) {
   return first;
 }
 
+std::uint64_t commentBytes(const microVelk::Program& program) {
+  const microVelk::StatementTexts texts = microVelk::statementTexts(program);
+  // "# " and a newline per comment, and "# " again after each line feed inside the text.
+  return texts.size.bytes + 2 * texts.size.lineFeeds + 3 * texts.count;
+}
+
 Lines generateAsm(const microVelk::Program& program) {
+  if (const std::uint64_t bytes = commentBytes(program); bytes > maxCommentBytes) {
+    throw UnexpectedFailure(
+        "the assembly would exceed 2 GiB: the comment of each statement repeats the statements "
+        "nested in it, and together they take " +
+        std::to_string(bytes) + " bytes");
+  }
   // Pieces are generated in this order, which numbers every local label and string constant:
   // main program, built-in functions, handlers, user functions; the pool comes last, once
   // every constant is known, though it stands near the top of the file.
-  checkStatementNesting(program);
   const TranslationScope scope(program);
   LabelGenerator labels;
   Stack stack;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -46,8 +47,20 @@ assemblyIR::AsmLine stackAlign();
 // `first` followed by each of `rest` in order.
 Lines concatAll(Lines first, const std::vector<Lines>& rest);
 
+// The bytes that the comments before the statements of `program` take in the output file, each
+// line's newline included; found in one pass, before anything is generated.
+std::uint64_t commentBytes(const microVelk::Program& program);
+
+// The most bytes of statement comments that one output file may hold: 2 GiB. The comment of a
+// statement repeats every statement nested in it, so their total grows with the size of a
+// program times its nesting depth; the rest of the output grows with the program alone. Nesting
+// `if` statements about 11,000 deep reaches the bound, while a million-line program of ordinary
+// depth stays near 100 MB in all.
+inline constexpr std::uint64_t maxCommentBytes = std::uint64_t{1} << 31;
+
 // The whole output file of a program that passed every check of the front end. Throws
-// UnexpectedFailure on an inconsistency inside generation (a variable without a slot, say).
+// UnexpectedFailure on an inconsistency inside generation (a variable without a slot, say), and
+// before generating anything when the statement comments would exceed maxCommentBytes.
 Lines generateAsm(const microVelk::Program& program);
 
 // The six wrappers through which generated code reaches the C library, in their fixed order:

@@ -183,9 +183,18 @@ void appendComment(std::string& out, const std::string& text) {
     --end;
   if (end == 0 && !text.empty()) return;
   out += "# ";
-  for (std::size_t i = 0; i < end; ++i) {
-    out += text[i];
-    if (text[i] == '\n') out += "# ";
+  // Copied a line at a time: the comments of nested statements make up most of a deep program's
+  // output.
+  const std::string_view kept = std::string_view(text).substr(0, end);
+  for (std::size_t from = 0;;) {
+    const std::size_t lineFeed = kept.find('\n', from);
+    if (lineFeed == std::string_view::npos) {
+      out += kept.substr(from);
+      return;
+    }
+    out += kept.substr(from, lineFeed + 1 - from);
+    out += "# ";
+    from = lineFeed + 1;
   }
 }
 

@@ -223,6 +223,7 @@ TextSize measureField(const std::vector<T>& items, StatementTexts* statements) {
 }
 
 TextSize measureNode(const Node* n, StatementTexts* statements) {
+  bigStack::ensureHeadroom();
   if (n->kind == Kind::Builtin) return measureText(static_cast<const Builtin*>(n)->name);
   TextSize size{caseName(n->kind).size() + 2, 0};
   withCase(n, [&](const auto& c) {

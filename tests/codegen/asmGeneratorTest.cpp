@@ -5,8 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
+
+#include "driver/Main.h"
+#include "support/Failure.h"
+#include "support/arena.h"
+#include "support/bigStack.h"
+#include "support/text.h"
 
 namespace velk::asmGenerator {
 namespace {
@@ -69,6 +79,91 @@ TEST(AsmGenerator, ConcatAllKeepsOrderAndSkipsEmptyRuns) {
   EXPECT_EQ(texts(concatAll(a, {Lines(), b, Lines(), a})),
             (std::vector<std::string>{"a:", "b:", "c:", "a:"}));
   EXPECT_TRUE(concatAll(Lines(), {}).empty());
+}
+
+// The typed program of `source`, which must be valid, in `arena`.
+const microVelk::Program& typed(const std::string& source, Arena& arena) {
+  std::ostringstream reports;
+  const auto result = Main::frontend(text::decodeUtf8(source), arena, reports);
+  if (const auto* const* program = std::get_if<const microVelk::Program*>(&result))
+    return **program;
+  throw std::runtime_error("not a valid program: " + reports.str());
+}
+
+std::string repeat(const std::string& text, std::size_t times) {
+  std::string out;
+  out.reserve(text.size() * times);
+  for (std::size_t k = 0; k < times; ++k)
+    out += text;
+  return out;
+}
+
+std::string nestedIfs(std::size_t depth) {
+  return "begin " + repeat("if true then ", depth) + "println 1" + repeat(" else skip fi", depth) +
+         " end";
+}
+
+TEST(AsmGenerator, CommentBytesAreTheBytesOfTheWrittenComments) {
+  const std::string sources[] = {
+      "begin skip end",
+      "begin int f(int x, char c) is if x > 0 then int r = call f(x - 1, '\\n'); return r else "
+      "return 0 fi end "
+      "char c = '\\n'; while c != 'a' do c = 'a'; println \"a\\nb\"; begin int x = call f(2, c) "
+      "end "
+      "done; read c end",
+      nestedIfs(50),
+  };
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source);
+    Arena arena;
+    const Arena::Use use(arena);
+    const microVelk::Program& program = typed(source, arena);
+    std::uint64_t written = 0;
+    for (const AsmLine& line : generateAsm(program))
+      if (std::holds_alternative<Comment>(line.v)) written += toString(line).size() + 1;
+    EXPECT_EQ(commentBytes(program), written);
+  }
+}
+
+// Nested `if`s whose comments come to at most the bound generate; one level more stops before any
+// line is generated, with the reason.
+TEST(AsmGenerator, StatementCommentsAreBoundedTo2GiB) {
+  // Each level adds the same text to every comment inside it, so the total is quadratic in the
+  // depth: the three smallest depths give it for every depth.
+  std::uint64_t small[3];
+  for (std::size_t depth = 1; depth <= 3; ++depth) {
+    Arena arena;
+    const Arena::Use use(arena);
+    small[depth - 1] = commentBytes(typed(nestedIfs(depth), arena));
+  }
+  const std::uint64_t first = small[1] - small[0], second = small[2] - 2 * small[1] + small[0];
+  const auto bytesAt = [&](std::uint64_t depth) {
+    return small[0] + (depth - 1) * first + (depth - 1) * (depth - 2) / 2 * second;
+  };
+  std::uint64_t deepest = 1;
+  while (bytesAt(deepest + 1) <= maxCommentBytes)
+    ++deepest;
+
+  // Deep programs take the compiler's large stack.
+  bigStack::run([&] {
+    Arena arena;
+    const Arena::Use use(arena);
+    const microVelk::Program& within = typed(nestedIfs(deepest), arena);
+    EXPECT_EQ(commentBytes(within), bytesAt(deepest));
+    EXPECT_FALSE(generateAsm(within).empty());
+
+    const microVelk::Program& beyond = typed(nestedIfs(deepest + 1), arena);
+    EXPECT_EQ(commentBytes(beyond), bytesAt(deepest + 1));
+    try {
+      (void)generateAsm(beyond);
+      ADD_FAILURE() << "generated " << bytesAt(deepest + 1) << " bytes of comments";
+    } catch (const UnexpectedFailure& failure) {
+      EXPECT_EQ(std::string(failure.what()),
+                "the assembly would exceed 2 GiB: the comment of each statement repeats the "
+                "statements nested in it, and together they take " +
+                    std::to_string(bytesAt(deepest + 1)) + " bytes");
+    }
+  });
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Deeply nested programs through the whole compiler. Nesting is bounded twice: every stage that
 // recurses stops when its thread's stack runs low (so where that happens depends on the build and
-// the stack), and the code generator refuses `if` and `while` nested more than 1000 deep, because
-// every statement's comment repeats the statements inside it. Either way the outcome is a
-// compiled program or one diagnostic with status 1, never a crash.
+// the stack), and the code generator refuses a program whose statement comments would exceed
+// 2 GiB, because every statement's comment repeats the statements inside it (`if` and `while`
+// nested about 11,000 deep). Either way the outcome is a compiled program or one diagnostic with
+// status 1, never a crash.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -82,7 +83,10 @@ class DepthTest : public ::testing::Test {
   std::filesystem::path previous_, dir_;
 };
 
-const std::string statementNesting = "if and while statements are nested more than 1000 deep";
+// The reason ends with the size the comments would take.
+const std::string tooLarge =
+    "velk-compiler: deep.velk: the assembly would exceed 2 GiB: the comment of each statement "
+    "repeats the statements nested in it, and together they take ";
 
 // A program nested `depth` levels deep in one construct.
 struct Shape {
@@ -160,17 +164,27 @@ TEST_F(DepthTest, NestingBeyondTheStackStopsEveryStageWithADiagnostic) {
   }
 }
 
-TEST_F(DepthTest, IfAndWhileCompileUpToTheirBoundAndStopBeyondIt) {
-  expectCompiled(compile(nestedIfs(1000)));
-  expectStopped(compile(nestedIfs(1001)), statementNesting);
-  expectStopped(compile(nestedIfs(100'000)), statementNesting);
-  expectCompiled(compile(nestedWhiles(1000)));
-  expectStopped(compile(nestedWhiles(1001)), statementNesting);
-  expectStopped(compile(nestedWhiles(100'000)), statementNesting);
-  // Nesting counts across both statements and through blocks, which add no level of their own.
-  expectStopped(compile("begin " + repeat("if true then begin while false do ", 501) + "skip" +
-                        repeat(" done end else skip fi", 501) + " end\n"),
-                statementNesting);
+// Both sides of the bound, to the byte, are shown by the code generator's own tests; here the
+// whole run of the deepest statements stops before anything is written.
+TEST_F(DepthTest, IfAndWhileCompileUntilTheirCommentsWouldExceedTheBound) {
+  expectCompiled(compile(nestedIfs(1001)));
+  expectCompiled(compile(nestedWhiles(1001)));
+  // 20,000 levels are already well beyond the bound, and quicker under the sanitizers.
+  const std::string deepest[] = {
+      nestedIfs(100'000),
+      nestedWhiles(20'000),
+      // Blocks add no statement of their own to the nesting.
+      "begin " + repeat("if true then begin while false do ", 10'000) + "skip" +
+          repeat(" done end else skip fi", 10'000) + " end\n",
+  };
+  for (const std::string& source : deepest) {
+    const Outcome o = compile(source);
+    EXPECT_EQ(o.status, 1) << o.out.substr(0, 500);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err.rfind(tooLarge, 0), 0u) << o.err;
+    EXPECT_EQ(o.err.substr(o.err.size() - 7), " bytes\n") << o.err;
+    EXPECT_FALSE(o.written);
+  }
 }
 
 // The deepest programs also run: the assembly of nested expressions is sound.

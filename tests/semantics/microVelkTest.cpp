@@ -73,8 +73,8 @@ TEST_F(MicroVelkTest, RecordTextForm) {
   for (const Case& c : cases) {
     EXPECT_EQ(toString(c.node), c.text);
     // The size is found without the text, and agrees with it.
-    const TextSize size{c.text.size(), static_cast<std::uint64_t>(
-                                           std::count(c.text.begin(), c.text.end(), '\n'))};
+    const TextSize size{c.text.size(),
+                        static_cast<std::uint64_t>(std::count(c.text.begin(), c.text.end(), '\n'))};
     EXPECT_EQ(textSize(c.node), size) << c.text;
   }
   EXPECT_EQ(textSize(chr(u'\u00e9')), (TextSize{13, 0}));
@@ -88,8 +88,8 @@ TEST_F(MicroVelkTest, StatementTextsMeasureEveryNestedStatement) {
   const Stmt loop = make<While>(arena, yes, std::vector<Stmt>{inner});
   const Stmt branch = make<If>(arena, yes, std::vector<Stmt>{loop}, std::vector<Stmt>{inner});
   const Stmt ret = make<Return>(arena, num(1));
-  const FuncDecl* f = make<FuncDecl>(arena, id(u"f", 0), std::vector<const Ident*>{x},
-                                     std::vector<Stmt>{ret});
+  const FuncDecl* f =
+      make<FuncDecl>(arena, id(u"f", 0), std::vector<const Ident*>{x}, std::vector<Stmt>{ret});
   const Program* program =
       make<Program>(arena, std::vector<const FuncDecl*>{f}, std::vector<Stmt>{branch, inner});
   StatementTexts expected;
@@ -100,7 +100,7 @@ TEST_F(MicroVelkTest, StatementTextsMeasureEveryNestedStatement) {
   const StatementTexts measured = statementTexts(*program);
   EXPECT_EQ(measured.count, expected.count);
   EXPECT_EQ(measured.size, expected.size);
-  EXPECT_EQ(measured.size.lineFeeds, 5u);
+  EXPECT_EQ(measured.size.lineFeeds, 6u);
 }
 
 TEST_F(MicroVelkTest, ReadSharesItsTargetBetweenAssignmentAndCall) {
