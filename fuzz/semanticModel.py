@@ -4,7 +4,8 @@
 # checks them itself, and compares with the compiler: every semantic report byte for byte (message,
 # types, position, excerpt, carets, order, status), and, for the programs without errors, that
 # the typed form of every statement appears as a statement comment of the assembly.
-#   fuzz/semanticModel.py COMPILER [FIRST [LAST]]   seeds FIRST..LAST-1 (default 1..2000)
+#   fuzz/semanticModel.py COMPILER [FIRST [LAST]]   seeds FIRST..LAST-1 (default 1..2000); odd
+#   seeds give mostly well-typed programs, even ones freely random programs
 # Exits 1 on the first few mismatches, keeping each program as mismatch-SEED.velk in the
 # working directory; the model is plain Python so that it shares no code with the compiler.
 import os, random, shutil, subprocess, sys, tempfile
@@ -392,6 +393,123 @@ class Gen:
                 pre.append(Node('decl', wt=wt, ty=t, name=Node('ident', v=v, uid=-1), value=val))
         return Node('prog', funcs=funcs, main=pre + self.stmts(0))
 
+# Programs that are mostly well typed: values are drawn for the type their place requires, from
+# the variables in scope, so that most programs have no error and their typed form is compared.
+class TypedGen(Gen):
+    BASE = ['int', 'bool', 'char', 'string']
+    def vars_of(self, env, t): return [v for v, vt in env.items() if vt == t]
+    def ident_of(self, v): return Node('ident', v=v, uid=-1)
+    def tx(self, t, env, d=0):
+        r = self.r; opts = [lambda: self.ident_of(r.choice(self.vars_of(env, t)))] if self.vars_of(env, t) else []
+        arrays = [v for v, vt in env.items() if vt == Arr(t)]
+        if arrays: opts.append(lambda: Node('elem', name=self.ident_of(r.choice(arrays)), idx=[self.tx('int', env, d + 1)]))
+        deep = d < 2
+        if t == 'int':
+            opts += [lambda: Node('int', v=r.randint(0, 9))]
+            if deep: opts += [lambda: Node('bin', op=r.choice('+-*/%'), x=self.side('int', env, d), y=self.side('int', env, d)),
+                              lambda: Node('un', op='ord', x=Node('parens', x=self.tx('char', env, d + 1)))]
+            lens = [v for v, vt in env.items() if isinstance(vt, tuple) and vt[0] == 'arr']
+            if lens: opts.append(lambda: Node('un', op='len', x=self.ident_of(r.choice(lens))))
+        elif t == 'bool':
+            opts += [lambda: Node('bool', v=r.choice(['true', 'false']))]
+            if deep:
+                opts += [lambda: Node('bin', op=r.choice(['<', '<=', '>', '>=']), x=self.side(u, env, d), y=self.side(u, env, d)) for u in ('int', 'char')]
+                opts += [lambda: Node('bin', op=r.choice(['==', '!=']), x=self.side(u, env, d), y=self.side(u, env, d)) for u in ('int', 'bool', 'char')]
+                opts += [lambda: Node('bin', op=r.choice(['&&', '||']), x=self.side('bool', env, d), y=self.side('bool', env, d)),
+                         lambda: Node('un', op='!', x=Node('parens', x=self.tx('bool', env, d + 1)))]
+        elif t == 'char':
+            opts += [lambda: Node('char', v=r.choice('ab,')), lambda: Node('un', op='chr', x=Node('int', v=r.randint(65, 90)))]
+        elif t == 'string':
+            opts += [lambda: Node('str', v=r.choice(['', 'hi', 'x']))]
+        elif t[0] == 'pair':
+            opts += [lambda: Node('null')]
+        if not opts: return None
+        return r.choice(opts)()
+    def side(self, t, env, d):
+        x = self.tx(t, env, d + 1)
+        return Node('parens', x=x) if x.kind == 'bin' else x
+    def trv(self, t, env):
+        r = self.r
+        if isinstance(t, tuple) and t[0] == 'arr':
+            elems = []
+            if t[1] in self.BASE and r.random() < 0.7:
+                elems = [self.tx(t[1], env, 1) for _ in range(r.randint(1, 3))]
+            return Node('arrlit', elems=elems)
+        if isinstance(t, tuple) and t[0] == 'pair' and t[1] != U and t[2] != U and r.random() < 0.7:
+            a, b = self.tx(t[1], env, 1), self.tx(t[2], env, 1)
+            if a and b: return Node('newpair', a=a, b=b)
+        calls = [f for f in self.sigs if f[1] == t]
+        if calls and r.random() < 0.4:
+            name, ret, params = r.choice(calls)
+            args = [self.tx(pt, env, 1) for pt in params]
+            if all(args): return Node('call', name=self.ident_of(name), args=args)
+        return self.tx(t, env) or Node('null')
+    def typ(self):
+        while True:
+            wt, t = self.wtype()
+            if not (isinstance(t, tuple) and t[0] == 'arr' and isinstance(t[1], tuple) and t[1][0] == 'pair'):
+                return wt, t
+    def tstmt(self, env, scope, d, ret):
+        r = self.r; k = r.randint(0, 11)
+        if d > 2 and k >= 8: k = 0
+        if k <= 2:
+            v = r.choice(self.vars)
+            if v in scope: k = 3
+            else:
+                wt, t = self.typ(); value = self.trv(t, env); scope.add(v); env[v] = t
+                return Node('decl', wt=wt, ty=t, name=self.ident_of(v), value=value)
+        if k <= 3 and env:
+            v = r.choice(list(env))
+            return Node('assign', lhs=self.ident_of(v), value=self.trv(env[v], env))
+        if k == 4:
+            pairs = [v for v, vt in env.items() if isinstance(vt, tuple) and vt[0] == 'pair' and vt[1] in self.BASE and vt[2] in self.BASE]
+            if pairs:
+                v = r.choice(pairs); side = r.choice(['fst', 'snd'])
+                return Node('assign', lhs=Node(side, x=self.ident_of(v)), value=self.tx(env[v][1 if side == 'fst' else 2], env))
+            arrays = [v for v, vt in env.items() if isinstance(vt, tuple) and vt[0] == 'arr' and vt[1] in self.BASE]
+            if arrays:
+                v = r.choice(arrays)
+                return Node('assign', lhs=Node('elem', name=self.ident_of(v), idx=[self.tx('int', env, 1)]), value=self.tx(env[v][1], env))
+        if k == 5:
+            rd = self.vars_of(env, 'int') + self.vars_of(env, 'char')
+            if rd: return Node('read', x=self.ident_of(r.choice(rd)))
+        if k == 6:
+            fr = [v for v, vt in env.items() if isinstance(vt, tuple)]
+            if fr: return Node('free', x=self.ident_of(r.choice(fr)))
+        if k in (4, 5, 6, 7):
+            t = r.choice(self.BASE + [Arr('char'), Arr('int'), Pr('int', 'int')])
+            x = self.tx(t, env)
+            if x: return Node(r.choice(['print', 'println']), x=x)
+            return Node('skip')
+        def body():
+            inner, names = dict(env), set()
+            return [self.tstmt(inner, names, d + 1, ret) for _ in range(r.randint(1, 3))]
+        if k == 8:
+            return Node('if', cond=self.tx('bool', env), then=body(), els=body())
+        if k == 9: return Node('while', cond=Node('bool', v='false'), body=body())
+        if k == 10: return Node('block', body=body())
+        return Node('skip')
+    def program(self):
+        r = self.r; self.sigs = []; funcs = []
+        for name in r.sample(self.fnames[:3], r.randint(0, 3)):
+            wret, ret = self.typ(); params = []; env = {}
+            for v in r.sample(self.vars, r.randint(0, 3)):
+                wt, t = self.typ(); params.append((wt, t, self.ident_of(v))); env[v] = t
+            self.sigs.append((name, ret, [t for _, t, _ in params]))
+            funcs.append(Node('func', wret=wret, ret=ret, name=self.ident_of(name), params=params, env=env))
+        for f in funcs:
+            scope = set()
+            body = [self.tstmt(f.env, scope, 1, f.ret) for _ in range(r.randint(0, 3))]
+            # A return takes an expression only, so the value goes through a local first.
+            result = Node('decl', wt=f.wret, ty=f.ret, name=self.ident_of('r'), value=self.trv(f.ret, f.env))
+            f.body = body + [result, Node('return', x=self.ident_of('r'))]
+        env = {}; scope = set(); main = []
+        for v in self.vars:
+            wt, t = self.typ(); main.append(Node('decl', wt=wt, ty=t, name=self.ident_of(v), value=self.trv(t, env)))
+            env[v] = t; scope.add(v)
+        main += [self.tstmt(env, scope, 0, None) for _ in range(r.randint(1, 6))]
+        return Node('prog', funcs=funcs, main=main)
+
 # The typed form's text of each statement, for programs without errors.
 class Lower:
     def __init__(self, ck): self.ck = ck
@@ -495,7 +613,7 @@ def main():
     work = tempfile.mkdtemp(prefix='velk-model-')
     mismatches = valid = 0
     for seed in range(first, last):
-        p = Gen(seed).program()
+        p = (TypedGen if seed % 2 else Gen)(seed).program()
         src = Renderer().program(p)
         errors = []
         rn = Renamer(errors)
