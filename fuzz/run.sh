@@ -2,8 +2,8 @@
 # Runs the fuzz targets of the `fuzz` preset (build it first: cmake --preset fuzz &&
 # cmake --build --preset fuzz).
 #   fuzz/run.sh ci               the bounded run of the test command: fixed seeds, about a minute
-#   fuzz/run.sh long [SECONDS]   a long local run on every core (default 1800 s per target),
-#                                keeping its corpora in build/fuzz/corpus-*
+#   fuzz/run.sh long [SECONDS [JOBS]]  a long local run in parallel (default 1800 s per target
+#                                on every core), keeping its corpora in build/fuzz/corpus-*
 #   fuzz/run.sh assemble N [SEED]  compiles N generated valid programs, links them with gcc
 #                                and runs them; fails when one does not assemble or dies by a signal
 # Any crash, sanitizer report, leak, input slower than a second or memory above the limit fails
@@ -71,15 +71,16 @@ case "${1:-}" in
     trap 'rm -rf "$corpus"' EXIT
     seeds "$build/seeds"
     mkdir -p "$corpus/compiler" "$corpus/valid"
-    "$build/fuzz/velk-fuzz-compiler" "${common[@]}" -seed=1 -max_total_time=40 \
+    # The entropic schedule costs more than it finds in a run this short.
+    "$build/fuzz/velk-fuzz-compiler" "${common[@]}" -seed=1 -max_total_time=40 -entropic=0 \
       -dict=fuzz/velk.dict "$corpus/compiler" "$build/seeds"
-    "$build/fuzz/velk-fuzz-valid" "${common[@]}" -seed=1 -max_total_time=15 \
+    "$build/fuzz/velk-fuzz-valid" "${common[@]}" -seed=1 -max_total_time=15 -entropic=0 \
       "$corpus/valid" "$build/seeds"
     assemble 20
     ;;
   long)
     seconds=${2:-1800}
-    jobs=$(nproc 2>/dev/null || echo 4)
+    jobs=${3:-$(nproc 2>/dev/null || echo 4)}
     seeds "$build/seeds"
     mkdir -p "$build/corpus-compiler" "$build/corpus-valid"
     "$build/fuzz/velk-fuzz-compiler" "${common[@]}" -max_total_time="$seconds" \
@@ -92,7 +93,7 @@ case "${1:-}" in
     assemble "${2:?count}" "${3:-1}"
     ;;
   *)
-    echo "usage: fuzz/run.sh ci | long [SECONDS] | assemble N [SEED]" >&2
+    echo "usage: fuzz/run.sh ci | long [SECONDS [JOBS]] | assemble N [SEED]" >&2
     exit 2
     ;;
 esac
