@@ -179,15 +179,24 @@ TextSize measureField(std::int32_t v, StatementTexts*) {
 TextSize measureField(bool v, StatementTexts*) {
   return {v ? 4u : 5u, 0};
 }
+// Text in ASCII is measured as it stands; anything else through its UTF-8 form.
+TextSize measureUtf16(std::u16string_view text) {
+  TextSize size{text.size(), 0};
+  for (const char16_t c : text) {
+    if (c >= 0x80) {
+      std::string encoded;
+      record::appendUtf8(encoded, text);
+      return measureText(encoded);
+    }
+    if (c == u'\n') ++size.lineFeeds;
+  }
+  return size;
+}
 TextSize measureField(char16_t v, StatementTexts*) {
-  std::string text;
-  appendField(text, v);
-  return measureText(text);
+  return measureUtf16(std::u16string_view(&v, 1));
 }
 TextSize measureField(const std::u16string& v, StatementTexts*) {
-  std::string text;
-  appendField(text, v);
-  return measureText(text);
+  return measureUtf16(v);
 }
 TextSize measureField(std::string_view v, StatementTexts*) {
   return measureText(v);

@@ -77,7 +77,13 @@ TEST_F(MicroVelkTest, RecordTextForm) {
                         static_cast<std::uint64_t>(std::count(c.text.begin(), c.text.end(), '\n'))};
     EXPECT_EQ(textSize(c.node), size) << c.text;
   }
-  EXPECT_EQ(textSize(chr(u'\u00e9')), (TextSize{13, 0}));
+  // Beyond ASCII the size is that of the UTF-8 form; a lone surrogate prints as U+FFFD.
+  for (const Node* node :
+       {static_cast<const Node*>(chr(u'\u00e9')), static_cast<const Node*>(chr(0xD800)),
+        static_cast<const Node*>(id(u"\u00e9t\u00e9\n", 3))}) {
+    const std::string text = toString(node);
+    EXPECT_EQ(textSize(node), (TextSize{text.size(), node->kind == Kind::Ident ? 1u : 0u})) << text;
+  }
 }
 
 // Each statement of every list counts once on its own and once inside each statement around it.
