@@ -66,7 +66,8 @@ class Stack {
     const std::size_t before = size();
     Chain<assemblyIR::AsmLine> lines = std::invoke(std::forward<Step>(step));
     if (size() < before) throw_("a scope removed slots it did not add");
-    return std::move(lines) + Chain<assemblyIR::AsmLine>::of(drop(size() - before));
+    lines.append(drop(size() - before));
+    return lines;
   }
 
   // The variable's slot as [rsp + distance], with the slot's width as prefix.

@@ -61,7 +61,8 @@ Lines stringLiteral(const mv::ArrayLiter& literal, Stack& stack, LabelGenerator&
   }
   if (allCharLiters) {
     Lines lines = one(Load(RAX, MemLocation(RIP, labels.getLabelArg(text))));
-    return std::move(lines) + one(stack.push(Size::Q64, RAX));
+    lines.append(stack.push(Size::Q64, RAX));
+    return lines;
   }
   // Text with computed characters: zero-terminated text in a fresh block, one byte per element.
   const auto n = static_cast<std::int32_t>(literal.elems.size());
@@ -122,18 +123,21 @@ Lines unaryOp(const mv::UnaryOp& op, Stack& stack, LabelGenerator& labels) {
   Lines lines = evalExprOntoStack(op.x, stack, labels);
   switch (op.op) {
     case mv::UnaryOperator::Not:
-      return std::move(lines) + one(Xor(stack.head(), ImmediateVal{1}));
+      lines.append(Xor(stack.head(), ImmediateVal{1}));
+      return lines;
     case mv::UnaryOperator::Negate:
       lines += Lines{Xor(EAX, EAX), Subtract(EAX, stack.head()),
                      Jump(handler(labels, RuntimeError::OverflowError), Cond::Overflow)};
       lines += Lines{stack.drop(1)};
-      return std::move(lines) + one(stack.push(Size::D32, RAX));
+      lines.append(stack.push(Size::D32, RAX));
+      return lines;
     case mv::UnaryOperator::Len:
       // An array reached through an element of an erased pair type may be null.
       lines += Lines{stack.pop(RAX), Compare(RAX, ImmediateVal{0}),
                      Jump(handler(labels, RuntimeError::NullPtrError), Cond::Equal),
                      Move(EAX, atRax(0, Size::D32))};
-      return std::move(lines) + one(stack.push(Size::D32, RAX));
+      lines.append(stack.push(Size::D32, RAX));
+      return lines;
     case mv::UnaryOperator::Ord:
       return lines;
     case mv::UnaryOperator::Chr:
@@ -190,7 +194,8 @@ Lines divide(const Register& r, bool remainder, Stack& stack, LabelGenerator& la
       Divide(top),
   };
   lines += Lines{stack.drop(1)};
-  return std::move(lines) + one(stack.push(r.size, remainder ? RDX : RAX));
+  lines.append(stack.push(r.size, remainder ? RDX : RAX));
+  return lines;
 }
 
 Lines binaryOp(const mv::BinaryOp& op, Stack& stack, LabelGenerator& labels) {
@@ -205,10 +210,12 @@ Lines binaryOp(const mv::BinaryOp& op, Stack& stack, LabelGenerator& labels) {
       return std::move(lines) + Lines{Add(top, r), Jump(overflow, Cond::Overflow)};
     case mv::BinaryOperator::Sub:
       lines += Lines{Subtract(r, top), Jump(overflow, Cond::Overflow), stack.drop(1)};
-      return std::move(lines) + one(stack.push(r.size, RAX));
+      lines.append(stack.push(r.size, RAX));
+      return lines;
     case mv::BinaryOperator::Mul:
       lines += Lines{Multiply({r, top}), Jump(overflow, Cond::Overflow), stack.drop(1)};
-      return std::move(lines) + one(stack.push(r.size, RAX));
+      lines.append(stack.push(r.size, RAX));
+      return lines;
     case mv::BinaryOperator::Div:
       return std::move(lines) + divide(r, false, stack, labels);
     case mv::BinaryOperator::Mod:
@@ -221,9 +228,11 @@ Lines binaryOp(const mv::BinaryOp& op, Stack& stack, LabelGenerator& labels) {
     case mv::BinaryOperator::LessEq:
       return std::move(lines) + generateComparison(r, comparisonCond(op.op), stack);
     case mv::BinaryOperator::And:
-      return std::move(lines) + one(And(top, r));
+      lines.append(And(top, r));
+      return lines;
     case mv::BinaryOperator::Or:
-      return std::move(lines) + one(Or(top, r));
+      lines.append(Or(top, r));
+      return lines;
   }
   throw UnexpectedFailure("unknown binary operator");
 }
@@ -258,7 +267,8 @@ Lines evalCase(mv::Expr expr, Stack& stack, LabelGenerator& labels) {
     case mv::Kind::Call: {
       const auto* call = expr.as<mv::Call>();
       Lines lines = generateCall(*call, stack, labels);
-      return std::move(lines) + one(stack.push(sizeExtensions::size(call->ty), RAX));
+      lines.append(stack.push(sizeExtensions::size(call->ty), RAX));
+      return lines;
     }
     case mv::Kind::Assign:
     case mv::Kind::If:
@@ -307,7 +317,8 @@ Lines generateComparison(const Register& reg, Cond cond, Stack& stack) {
   Lines lines{Compare(reg, stack.head()), Set(Register(Size::B8, RegName::AX), cond)};
   lines += zeroRest(RAX, Size::B8);
   lines += Lines{stack.drop(1)};
-  return std::move(lines) + one(stack.push(Size::B8, RAX));
+  lines.append(stack.push(Size::B8, RAX));
+  return lines;
 }
 
 }  // namespace velk::asmGenerator

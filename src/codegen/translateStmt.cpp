@@ -126,11 +126,12 @@ Lines jumpIfFalse(const mv::Expr& cond, const std::string& target, Stack& stack,
 Lines assignVariable(const mv::Ident& x, const mv::Expr& rhs, Stack& stack,
                      LabelGenerator& labels) {
   Lines lines;
-  if (!stack.contains(x)) lines += one(stack.reserve(x));
+  if (!stack.contains(x)) lines.append(stack.reserve(x));
   lines += evalExprOntoStack(rhs, stack, labels);
   lines += convertForPlace(x.ty, rhs.ty(), stack);
-  lines += one(stack.pop(RAX));
-  return std::move(lines) + one(Move(stack.accessVar(x).withSize(Size::Q64), RAX));
+  lines.append(stack.pop(RAX));
+  lines.append(Move(stack.accessVar(x).withSize(Size::Q64), RAX));
+  return lines;
 }
 
 Lines assignElement(const mv::ArrayElem& elem, const mv::Expr& rhs, Stack& stack,
@@ -165,7 +166,8 @@ Lines ifStmt(const mv::If& stmt, Lines comment, Stack& stack, LabelGenerator& la
   lines += scoped(stmt.thenBranch, stack, labels);
   lines += Lines{Jump(LabelArg{endLabel}, Cond::Always), LabelDef{elseLabel}};
   lines += scoped(stmt.elseBranch, stack, labels);
-  return std::move(lines) + one(LabelDef{endLabel});
+  lines.append(LabelDef{endLabel});
+  return lines;
 }
 
 Lines whileStmt(const mv::While& stmt, Lines comment, Stack& stack, LabelGenerator& labels) {
@@ -249,17 +251,19 @@ Lines generateCall(const mv::Call& call, Stack& stack, LabelGenerator& labels) {
   const LabelArg target = labels.getLabelArg(call.target);
   if (n <= argRegs.size()) {
     for (std::size_t k = n; k-- > 0;)
-      lines += one(stack.pop(Register(Size::Q64, argRegs[k])));
-    return std::move(lines) + one(Call(target));
+      lines.append(stack.pop(Register(Size::Q64, argRegs[k])));
+    lines.append(Call(target));
+    return lines;
   }
   // Every argument stays in its slot until the call: the registers are loaded only once nothing
   // is left to evaluate, and the seventh and later arguments already lie where the callee looks.
   for (std::size_t k = 0; k < argRegs.size(); ++k) {
     const auto distance = static_cast<std::int32_t>((n - 1 - k) * Stack::elemBytes);
-    lines += one(Move(Register(Size::Q64, argRegs[k]), MemLocation(Stack::RSP, distance)));
+    lines.append(Move(Register(Size::Q64, argRegs[k]), MemLocation(Stack::RSP, distance)));
   }
-  lines += one(Call(target));
-  return std::move(lines) + one(stack.drop(n));
+  lines.append(Call(target));
+  lines.append(stack.drop(n));
+  return lines;
 }
 
 Lines generateStmt(mv::Stmt stmt, Stack& stack, LabelGenerator& labels) {
@@ -282,7 +286,7 @@ Lines generateStmt(mv::Stmt stmt, Stack& stack, LabelGenerator& labels) {
       const mv::Expr value = stmt.as<mv::Return>()->expr;
       Lines lines = std::move(comment) + evalExprOntoStack(value, stack, labels);
       lines += convertForPlace(currentReturnType(), value.ty(), stack);
-      lines += one(stack.pop(RAX));
+      lines.append(stack.pop(RAX));
       return std::move(lines) + funcEpilogue();
     }
     case mv::Kind::IntLiter:
@@ -314,7 +318,7 @@ Lines generateUserFunc(const mv::FuncDecl& func, LabelGenerator& labels) {
   Lines lines = one(labels.getLabelDef(*func.name));
   lines += funcPrologue(stack);
   for (std::size_t k = 0; k < func.params.size() && k < argRegs.size(); ++k) {
-    lines += one(stack.push(*func.params[k], Register(Size::Q64, argRegs[k])));
+    lines.append(stack.push(*func.params[k], Register(Size::Q64, argRegs[k])));
   }
   lines += statements(func.body, stack, labels);
   // A body the front end accepts may still let control reach its end (a final loop whose

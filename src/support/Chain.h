@@ -58,6 +58,21 @@ class Chain {
   // No other handle sees this chain's nodes, so changing them changes no other value.
   bool ownsRoot() const { return root_ && root_.use_count() == 1; }
 
+  // The last leaf, when no other handle can see it or the nodes above it: the root itself, or
+  // the root's right-hand child. Null otherwise. Looking no deeper keeps appends constant-time.
+  Node* ownedLastLeaf() const {
+    if (!ownsRoot()) return nullptr;
+    if (!root_->left) return root_.get();
+    if (!root_->right->left && root_->right.use_count() == 1) return root_->right.get();
+    return nullptr;
+  }
+
+  // Records `added` more elements in `leaf` (from ownedLastLeaf) and in the root above it.
+  void grew(Node* leaf, std::size_t added) {
+    leaf->size += added;
+    if (leaf != root_.get()) root_->size += added;
+  }
+
   // Every element in order, moved out of the nodes that this chain alone owns and copied from
   // the shared ones.
   std::vector<T> takeItems() && {
@@ -110,18 +125,31 @@ class Chain {
   friend Chain operator+(Chain a, Chain b) {
     if (a.empty()) return b;
     if (b.empty()) return a;
-    if (a.isLeaf() && a.ownsRoot() && b.isLeaf() && b.size() <= absorbedRun) {
-      std::vector<T>& into = a.root_->items;
+    Node* last = a.ownedLastLeaf();
+    if (last && b.isLeaf() && b.size() <= absorbedRun) {
+      std::vector<T>& from = b.root_->items;
       if (b.ownsRoot())
-        std::move(b.root_->items.begin(), b.root_->items.end(), std::back_inserter(into));
+        std::move(from.begin(), from.end(), std::back_inserter(last->items));
       else
-        into.insert(into.end(), b.root_->items.begin(), b.root_->items.end());
-      a.root_->size = into.size();
+        last->items.insert(last->items.end(), from.begin(), from.end());
+      a.grew(last, from.size());
       return a;
     }
     return Chain(std::make_shared<Node>(std::move(a.root_), std::move(b.root_)));
   }
   Chain& operator+=(Chain other) { return *this = std::move(*this) + std::move(other); }
+
+  // Adds `item` at the end: the same as `*this += Chain::of(item)`, but written straight into
+  // the last leaf when no other handle can see it. One element at a time, so that the order in
+  // which elements are made stays the order of the statements that make them.
+  template <typename Item>
+  requires std::is_constructible_v<T, Item&&> Chain& append(Item&& item) {
+    Node* last = ownedLastLeaf();
+    if (!last) return *this += Chain::of(T(std::forward<Item>(item)));
+    last->items.emplace_back(std::forward<Item>(item));
+    grew(last, 1);
+    return *this;
+  }
 
   // The same sequence as a single run, which weighs less than a tree of many small ones.
   friend Chain flattened(Chain chain) {

@@ -79,6 +79,35 @@ TEST(Chain, AppendingLeavesEverySharedValueUnchanged) {
   EXPECT_EQ(text.toVector(), (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 
+// Appending one element writes into the last run only where no other handle sees it, also when
+// that run is the right-hand side of a join.
+TEST(Chain, AppendedElementsReachOnlyTheirOwnChain) {
+  const std::vector<int> longRun(40, 7);
+  Chain<int> joined = Chain<int>(longRun) + Chain<int>(longRun);
+  joined.append(1);
+  const Chain<int> snapshot = joined;
+  joined.append(2);
+  Chain<int> fromEmpty;
+  fromEmpty.append(3);
+  EXPECT_EQ(snapshot.size(), 81u);
+  EXPECT_EQ(snapshot.toVector().back(), 1);
+  EXPECT_EQ(joined.size(), 82u);
+  std::vector<int> expected(80, 7);
+  expected.push_back(1);
+  expected.push_back(2);
+  EXPECT_EQ(joined.toVector(), expected);
+  EXPECT_EQ(fromEmpty.toVector(), (std::vector<int>{3}));
+
+  // A join whose right-hand run is shared elsewhere gets a new run instead.
+  const Chain<int> tail(std::vector<int>(20, 4));
+  Chain<int> sharing = Chain<int>(longRun) + tail;
+  sharing.append(6);
+  sharing += Chain<int>{8};
+  EXPECT_EQ(tail.toVector(), std::vector<int>(20, 4));
+  EXPECT_EQ(sharing.size(), 62u);
+  EXPECT_EQ(flattened(sharing).toVector().back(), 8);
+}
+
 // Listed temporaries are moved in: building and appending runs copies no element.
 TEST(Chain, ListedAndAppendedTemporariesAreNotCopied) {
   struct Counted {
