@@ -1,7 +1,7 @@
-// Times one compilation stage by stage: reading and decoding, the front end (parsing, semantic
-// analysis), generation and writing, each with its wall time and the process's peak resident
-// memory after it. Links the compiler's library and calls the stage functions directly, so the
-// compiler itself carries no timing code.
+// Times one compilation stage by stage: reading and decoding, parsing, semantic analysis
+// (renaming and type checking), generation and writing, each with its wall time and the process's
+// peak resident memory after it. Links the compiler's library and calls the stage functions
+// directly, so the compiler itself carries no timing code.
 //   velk-bench SOURCE.velk OUTPUT.s
 #include <sys/resource.h>
 
@@ -15,6 +15,7 @@
 
 #include "driver/Main.h"
 #include "driver/writer.h"
+#include "parsing/parser.h"
 #include "support/arena.h"
 #include "support/bigStack.h"
 #include "support/files.h"
@@ -46,9 +47,17 @@ int run(const std::string& sourcePath, const std::string& outputPath) {
 
   velk::Arena arena;
   const velk::Arena::Use use(arena);
+  const velk::parser::ParseResult parsed = velk::parser::parse(source, arena);
+  report("parsing", start);
+  if (const std::string* message = std::get_if<std::string>(&parsed)) {
+    std::printf("syntax error\n%.400s\n", message->c_str());
+    return velk::Main::syntaxError;
+  }
+
   std::ostringstream reports;
-  const auto typed = velk::Main::frontend(source, arena, reports);
-  report("front end", start);
+  const auto typed =
+      velk::Main::analyse(std::get<const velk::ast::Program*>(parsed), source, reports);
+  report("semantic analysis", start);
   if (const int* status = std::get_if<int>(&typed)) {
     std::printf("rejected with status %d\n%.400s\n", *status, reports.str().c_str());
     return *status;
