@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -261,11 +262,13 @@ TEST_F(Translate, ACharArrayAssignedToAStringIsCopiedIntoText) {
 
 // Writes, links and runs a whole program; its status and standard output.
 std::pair<int, std::string> run(const mv::Program& program) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() /
-      ("velk-translate-" +
-       std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-  std::filesystem::create_directories(dir);
+  // A fresh directory: the same test may be running from another build tree at the same time.
+  std::string pattern = (std::filesystem::temp_directory_path() / "velk-translate-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << "no temporary directory";
+    return {-1, ""};
+  }
+  const std::filesystem::path dir = pattern;
   {
     std::ofstream out(dir / "prog.s");
     for (const AsmLine& line : asmGenerator::generateAsm(program))
