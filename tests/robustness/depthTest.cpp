@@ -109,6 +109,16 @@ const Shape shapes[] = {
     {"additions", [](std::size_t n) { return "begin int x = 0" + repeat(" + 0", n) + " end\n"; }},
     {"conjunctions",
      [](std::size_t n) { return "begin bool x = true" + repeat(" && true", n) + " end\n"; }},
+    {"pair elements",
+     [](std::size_t n) {
+       return "begin pair(pair, int) p = null; pair(pair, int) q = " + repeat("fst ", n) +
+              "p end\n";
+     }},
+    // The right operand nests, not the chain: each level keeps a value on the stack.
+    {"parenthesised subtractions",
+     [](std::size_t n) {
+       return "begin int x = " + repeat("1 - (", n) + "1" + repeat(")", n) + "; println x end\n";
+     }},
     {"blocks",
      [](std::size_t n) {
        return "begin " + repeat("begin ", n) + "skip" + repeat(" end", n) + " end\n";
