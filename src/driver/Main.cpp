@@ -35,6 +35,11 @@ std::optional<std::string> validateSourceFile(const std::string& arg) {
   return std::nullopt;
 }
 
+// The line of an unexpected failure; the file names in it may hold any bytes.
+std::string diagnostic(const std::filesystem::path& file, const std::string& reason) {
+  return text::validUtf8("velk-compiler: " + file.string() + ": " + reason) + "\n";
+}
+
 }  // namespace
 
 const options::Description& Main::cliParser() {
@@ -86,11 +91,11 @@ int Main::main(const std::vector<std::string>& args, std::ostream& out, std::ost
     out.flush();
     return status;
   } catch (const UnexpectedFailure& failure) {
-    err << "velk-compiler: " << file.string() << ": " << failure.what() << '\n';
+    err << diagnostic(file, failure.what());
   } catch (const std::bad_alloc&) {
-    err << "velk-compiler: " << file.string() << ": out of memory\n";
+    err << diagnostic(file, "out of memory");
   } catch (const std::exception& failure) {
-    err << "velk-compiler: " << file.string() << ": internal failure: " << failure.what() << '\n';
+    err << diagnostic(file, std::string("internal failure: ") + failure.what());
   }
   err.flush();
   return unexpectedFailure;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "support/text.h"
+
 namespace velk::options {
 
 namespace {
@@ -106,7 +108,8 @@ Outcome scan(const Description& description, const std::vector<std::string>& arg
 void flush(const std::vector<Output>& queued, std::ostream& out, std::ostream& err) {
   for (const Output& item : queued) {
     std::ostream& stream = item.stream == Output::Stream::Out ? out : err;
-    stream << item.text << '\n';
+    // Error lines quote the arguments, which are bytes of any kind.
+    stream << text::validUtf8(item.text) << '\n';
   }
   out.flush();
   err.flush();

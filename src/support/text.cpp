@@ -83,6 +83,10 @@ std::string encodeUtf8(std::u16string_view units) {
   return result;
 }
 
+std::string validUtf8(std::string_view bytes) {
+  return encodeUtf8(decodeUtf8(bytes));
+}
+
 LineIndex::LineIndex(std::u16string_view source) : source_(source) {
   starts_.push_back(0);
   for (std::size_t i = 0; i < source.size(); ++i)

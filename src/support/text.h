@@ -17,6 +17,10 @@ std::u16string decodeUtf8(std::string_view bytes);
 // Encodes UTF-16 code units as UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string encodeUtf8(std::u16string_view units);
 
+// The same text with each malformed UTF-8 sequence replaced by U+FFFD: for texts that come from
+// outside as bytes (command-line arguments, file names) and are printed.
+std::string validUtf8(std::string_view bytes);
+
 // The lines of a source text, split at every line feed and numbered from 1; a carriage return
 // stays part of its line. Empty lines after the last non-empty line do not count. Built once per
 // text in linear time, so excerpts of many errors cost no rescans.

@@ -86,6 +86,11 @@ TEST_F(MainTest, CommandLineTextsStreamsAndStatuses) {
        "Error: File does not exist\n"},
       {"help, then missing file", {"--help", "nope.velk"}, 0, usageText, ""},
       {"short help after a valid file", {"a.velk", "-h"}, 0, usageText, ""},
+      {"malformed bytes of an argument are shown as replacement characters",
+       {"--\xff", "x\xe2\x82.velk"},
+       1,
+       "",
+       "Error: Unknown option --\xef\xbf\xbd\nError: File does not exist\n" + hint},
       {"a file named exactly .velk", {".velk"}, 0, "", ""},
       {"a file in a subdirectory", {"sub/deeper/c.velk"}, 0, "", ""},
   };
@@ -127,6 +132,12 @@ TEST_F(MainTest, UnreadableInputIsAnUnexpectedFailureWithNothingOnStandardOutput
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(err.str().rfind("velk-compiler: mem.velk: ", 0), 0u) << err.str();
   EXPECT_FALSE(std::filesystem::exists("mem.s"));
+
+  // The diagnostic names the file as written, with malformed bytes replaced.
+  std::filesystem::create_symlink("/proc/self/mem", "m\xff.velk");
+  std::ostringstream out2, err2;
+  EXPECT_EQ(Main::main({"m\xff.velk"}, out2, err2), 1);
+  EXPECT_EQ(err2.str().rfind("velk-compiler: m\xef\xbf\xbd.velk: ", 0), 0u) << err2.str();
 }
 
 // What stands at the output name before the run, and what must stand there after it.
