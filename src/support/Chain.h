@@ -5,6 +5,7 @@
 // built by a million appends dies safely.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <memory>
@@ -65,6 +66,14 @@ class Chain {
     if (!root_->left) return root_.get();
     if (!root_->right->left && root_->right.use_count() == 1) return root_->right.get();
     return nullptr;
+  }
+
+  // Makes room for `added` more elements in `leaf`: a run that starts growing is likely to keep
+  // growing, so it starts with room for a few short runs rather than doubling from one element.
+  static void makeRoom(Node* leaf, std::size_t added) {
+    std::vector<T>& items = leaf->items;
+    if (items.size() + added > items.capacity() && items.capacity() < absorbedRun)
+      items.reserve(std::max(items.size() + added, absorbedRun));
   }
 
   // Records `added` more elements in `leaf` (from ownedLastLeaf) and in the root above it.
@@ -128,6 +137,7 @@ class Chain {
     Node* last = a.ownedLastLeaf();
     if (last && b.isLeaf() && b.size() <= absorbedRun) {
       std::vector<T>& from = b.root_->items;
+      makeRoom(last, from.size());
       if (b.ownsRoot())
         std::move(from.begin(), from.end(), std::back_inserter(last->items));
       else
@@ -146,6 +156,7 @@ class Chain {
   requires std::is_constructible_v<T, Item&&> Chain& append(Item&& item) {
     Node* last = ownedLastLeaf();
     if (!last) return *this += Chain::of(T(std::forward<Item>(item)));
+    makeRoom(last, 1);
     last->items.emplace_back(std::forward<Item>(item));
     grew(last, 1);
     return *this;
