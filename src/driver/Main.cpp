@@ -59,6 +59,12 @@ std::variant<CliConfig, int> Main::parseCommandLine(const std::vector<std::strin
   options::flush(outcome.queued, out, err);
   switch (outcome.kind) {
     case options::Outcome::Kind::Help:
+      // A usage text that never arrived is no success.
+      if (!out) {
+        err << "velk-compiler: cannot write the usage to standard output\n";
+        err.flush();
+        return unexpectedFailure;
+      }
       return success;
     case options::Outcome::Kind::Rejected:
       // A rejected command line is a failure of the run, not a success.
@@ -89,6 +95,7 @@ int Main::main(const std::vector<std::string>& args, std::ostream& out, std::ost
     const int status = bigStack::run([&] { return compile(source, output, reports); });
     out << std::move(reports).str();
     out.flush();
+    if (!out) throw UnexpectedFailure("cannot write the reports to standard output");
     return status;
   } catch (const UnexpectedFailure& failure) {
     err << diagnostic(file, failure.what());

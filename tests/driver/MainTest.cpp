@@ -221,6 +221,41 @@ TEST_F(MainTest, OutputFileIsTouchedOnlyAfterSuccessfulGeneration) {
   EXPECT_TRUE(std::filesystem::exists("/dev/full"));
 }
 
+// A standard output that takes nothing, as a full disk or a closed descriptor would.
+class RefusingBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST_F(MainTest, OutputThatCannotReachStandardOutputIsAFailure) {
+  touch("ok.velk", "begin\n  skip\nend\n");
+  touch("syntax.velk", "begin\n  skip;\nend\n");
+  touch("semantic.velk", "begin\n  x = 1\nend\n");
+  const CommandLineCase cases[] = {
+      {"usage", {"--help"}, 1, "", "velk-compiler: cannot write the usage to standard output\n"},
+      {"syntax error",
+       {"syntax.velk"},
+       1,
+       "",
+       "velk-compiler: syntax.velk: cannot write the reports to standard output\n"},
+      {"semantic errors",
+       {"semantic.velk"},
+       1,
+       "",
+       "velk-compiler: semantic.velk: cannot write the reports to standard output\n"},
+      {"a compilation prints nothing there", {"ok.velk"}, 0, "", ""},
+  };
+  for (const CommandLineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RefusingBuffer refusing;
+    std::ostream out(&refusing);
+    std::ostringstream err;
+    EXPECT_EQ(Main::main(c.args, out, err), c.status);
+    EXPECT_EQ(err.str(), c.err);
+  }
+}
+
 using namespace ast;
 
 // Builds small syntax trees by hand, as the parser would, and runs the semantic half of the front
