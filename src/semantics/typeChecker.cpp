@@ -449,15 +449,13 @@ const types::FuncType& TypeCheckerCtx::funcType(const ast::Ident* ident) const {
   return found->second;
 }
 
-std::optional<SemType> moreSpecific(SemType a, SemType b) {
+namespace {
+
+// The rest of moreSpecific, once `a` and `b` are not two different array types.
+std::optional<SemType> moreSpecificElement(SemType a, SemType b) {
   if (isUnknown(b)) return a;
   if (isUnknown(a)) return b;
   if (a == b) return a;
-  if (a.kind() == SemType::Case::Array && b.kind() == SemType::Case::Array) {
-    const std::optional<SemType> elem = moreSpecific(a.elem(), b.elem());
-    if (!elem) return std::nullopt;
-    return SemType::Array(*elem);
-  }
   if (a.kind() == SemType::Case::Pair && b.kind() == SemType::Case::Pair) {
     const std::optional<SemType> left = moreSpecific(a.left(), b.left());
     const std::optional<SemType> right = moreSpecific(a.right(), b.right());
@@ -465,6 +463,25 @@ std::optional<SemType> moreSpecific(SemType a, SemType b) {
     return SemType::Pair(*left, *right);
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<SemType> moreSpecific(SemType a, SemType b) {
+  // Array types nest as deep as the source writes them: their common layers are peeled off in a
+  // loop and put back around the result.
+  std::size_t layers = 0;
+  while (a.kind() == SemType::Case::Array && b.kind() == SemType::Case::Array && !(a == b)) {
+    a = a.elem();
+    b = b.elem();
+    ++layers;
+  }
+  std::optional<SemType> fit = moreSpecificElement(a, b);
+  if (fit) {
+    for (; layers > 0; --layers)
+      fit = SemType::Array(*fit);
+  }
+  return fit;
 }
 
 SemType satisfies(SemType t, const Constraint& c, ast::Position pos, const TypeCheckerCtx& ctx) {

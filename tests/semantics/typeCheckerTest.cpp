@@ -8,6 +8,7 @@
 
 #include "support/Failure.h"
 #include "support/arena.h"
+#include "support/bigStack.h"
 
 namespace velk::typeChecker {
 namespace {
@@ -58,6 +59,28 @@ TEST(MoreSpecific, UnknownMatchesAnythingAtAnyDepth) {
     EXPECT_EQ(moreSpecific(c.a, c.b), c.result);
     EXPECT_EQ(moreSpecific(c.b, c.a), c.result);
   }
+}
+
+// Array types nest as deep as the source writes them (`int[][]...`); unifying them takes no stack
+// per level: 50,000 levels fit in a stack of 1 MiB.
+TEST(MoreSpecific, ArrayTypesOfAnyDepth) {
+  constexpr int depth = 50'000;
+  SemType known = I(), open = U(), pairs = P(A(I()), U()), filled = P(A(I()), C());
+  for (int k = 0; k < depth; ++k) {
+    known = A(known);
+    open = A(open);
+    pairs = A(pairs);
+    filled = A(filled);
+  }
+  bigStack::run(
+      [&] {
+        EXPECT_EQ(moreSpecific(open, known), known);
+        EXPECT_EQ(moreSpecific(known, open), known);
+        EXPECT_EQ(moreSpecific(known, A(known)), std::nullopt);
+        EXPECT_EQ(moreSpecific(A(open), known), std::nullopt);
+        EXPECT_EQ(moreSpecific(pairs, filled), filled);
+      },
+      std::size_t{1} << 20);
 }
 
 // Fixture: one arena, the renamer's two tables and the collector, as the driver hands them over.
