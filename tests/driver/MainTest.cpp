@@ -140,6 +140,16 @@ TEST_F(MainTest, UnreadableInputIsAnUnexpectedFailureWithNothingOnStandardOutput
   EXPECT_EQ(err2.str().rfind("velk-compiler: m\xef\xbf\xbd.velk: ", 0), 0u) << err2.str();
 }
 
+TEST_F(MainTest, CompileWithoutAnOutputFileWritesBesideTheSource) {
+  std::filesystem::create_directory("sub");
+  touch("sub/a.velk.velk", "begin\n  skip\nend\n");
+  std::ostringstream reports;
+  EXPECT_EQ(Main::compile(std::filesystem::absolute("sub/a.velk.velk"), std::nullopt, reports), 0);
+  EXPECT_EQ(reports.str(), "");
+  EXPECT_TRUE(std::filesystem::is_regular_file("sub/a.velk.s"));
+  EXPECT_FALSE(std::filesystem::exists("a.velk.s"));
+}
+
 // What stands at the output name before the run, and what must stand there after it.
 enum class Before { Nothing, OldFile, Directory, FullDevice };
 enum class After { Nothing, OldFile, Directory, Assembly };
