@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <type_traits>
 
 #include "support/Chain.h"
@@ -65,11 +66,19 @@ std::ofstream create(const std::filesystem::path& file);
 // removes the file and throws UnexpectedFailure naming the reason.
 void finish(std::ofstream& out, const std::filesystem::path& file);
 
-// Writes the lines to a freshly created `file`, all or nothing.
+// Writes the lines to a freshly created `file`, all or nothing: a line whose text cannot be made
+// (its exception passes on) also removes the file.
 template <typename Line>
 void writeFile(const Chain<Line>& lines, const std::filesystem::path& file) {
   std::ofstream out = create(file);
-  writeTo(lines, out);
+  try {
+    writeTo(lines, out);
+  } catch (...) {
+    out.close();
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    throw;
+  }
   finish(out, file);
 }
 

@@ -44,6 +44,16 @@ TEST(WriterTest, OutputLongerThanOneChunkIsComplete) {
   EXPECT_EQ(out.str(), expected);
 }
 
+// A line whose text is made as it is written, and may fail then (a statement's comment nested
+// beyond the stack, say).
+struct FailingLine {
+  bool fails;
+};
+void appendText(std::string& out, const FailingLine& line) {
+  if (line.fails) throw UnexpectedFailure("no text");
+  out += "fine";
+}
+
 class WriterFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -63,6 +73,19 @@ TEST_F(WriterFileTest, WritesAFreshFileReplacingOldContent) {
   std::stringstream content;
   content << in.rdbuf();
   EXPECT_EQ(content.str(), "x\ny\n");
+}
+
+TEST_F(WriterFileTest, ALineThatFailsToBeMadeRemovesThePartialFile) {
+  const auto file = dir_ / "prog.s";
+  for (std::size_t before : {std::size_t{0}, std::size_t{100000}}) {
+    SCOPED_TRACE(before);
+    Chain<FailingLine> lines;
+    for (std::size_t k = 0; k < before; ++k)
+      lines += Chain<FailingLine>::of({false});
+    lines += Chain<FailingLine>::of({true});
+    EXPECT_THROW(writeFile(lines, file), UnexpectedFailure);
+    EXPECT_FALSE(std::filesystem::exists(file));
+  }
 }
 
 TEST_F(WriterFileTest, UncreatableFileIsAnUnexpectedFailure) {
