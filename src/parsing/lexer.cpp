@@ -114,7 +114,7 @@ const Parser<std::u16string>& identToken() {
       failHere(st, {identifier});
       return std::nullopt;
     }
-    std::u16string word(st.rest().substr(0, n));
+    const std::u16string_view word = st.rest().substr(0, n);
     if (isKeyword(word)) {
       Failure f = st.failureHere(Unexpected::Description, static_cast<std::uint32_t>(n));
       f.description = parsing::internDescription("keyword " + text::encodeUtf8(word));
@@ -124,7 +124,7 @@ const Parser<std::u16string>& identToken() {
       return std::nullopt;
     }
     st.advance(n);
-    return word;
+    return std::u16string(word);
   });
   return p;
 }
@@ -265,7 +265,7 @@ Parser<Unit> symbolToken(std::string_view symbol) {
   }
   const auto endOf = label("end of " + std::string(symbol));
   return Parser<Unit>([=](State& st) -> std::optional<Unit> {
-    if (st.rest().substr(0, s.size()) != s) {
+    if (!st.lookingAt(s)) {
       failHere(st, {expected}, static_cast<std::uint32_t>(s.size()));
       return std::nullopt;
     }

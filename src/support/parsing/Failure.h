@@ -29,7 +29,7 @@ enum class ItemKind : std::uint8_t {
   EndOfInput,  // the end of the input
 };
 
-inline constexpr std::size_t maxItems = 256;
+inline constexpr std::size_t maxItems = 128;
 inline constexpr std::size_t maxReasons = 64;
 using ItemId = std::uint16_t;
 using ReasonId = std::uint16_t;

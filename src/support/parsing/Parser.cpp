@@ -94,7 +94,7 @@ Parser<Unit> eof() {
 Parser<Unit> text(std::string_view s) {
   const ItemId item = internItem(ItemKind::Raw, s);
   return Parser<Unit>([item, units = velk::text::decodeUtf8(s)](State& st) -> std::optional<Unit> {
-    if (st.rest().substr(0, units.size()) == units) {
+    if (st.lookingAt(units)) {
       st.advance(units.size());
       return Unit{};
     }

@@ -67,6 +67,14 @@ class State {
   // Whether the input holds a code unit `ahead` units after the current one, and that unit.
   bool has(std::size_t ahead = 0) const { return pos_.offset + ahead < input_.size(); }
   char16_t peek(std::size_t ahead = 0) const { return input_[pos_.offset + ahead]; }
+  // Whether the input continues with `s`. Most tokens tried at a place do not start there, so the
+  // first unit decides before anything else is compared.
+  bool lookingAt(std::u16string_view s) const {
+    if (s.size() > input_.size() - pos_.offset) return false;
+    if (s.empty()) return true;
+    return input_[pos_.offset] == s[0] && std::char_traits<char16_t>::compare(
+                                              input_.data() + pos_.offset, s.data(), s.size()) == 0;
+  }
 
   // Reads `units` code units. A line feed starts the next line; a tab moves to the next column
   // of the form 4k+1; every other unit is one column.
