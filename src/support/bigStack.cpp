@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -46,18 +47,27 @@ void ensureHeadroom() {
 }
 
 void runRaw(const std::function<void()>& body, std::size_t stackSize) {
-  pthread_attr_t attr;
-  if (int error = pthread_attr_init(&attr)) fail("attributes", error);
-  if (int error = pthread_attr_setstacksize(&attr, stackSize)) {
-    pthread_attr_destroy(&attr);
-    fail("stack size", error);
-  }
+  // A tight address-space limit can refuse the full reservation. A smaller stack still compiles
+  // every program of ordinary depth, and deeper ones stop at the headroom check, so the size is
+  // halved until the thread starts or the stack would become too small to be of use.
+  constexpr std::size_t smallestStack = std::size_t{16} << 20;
   pthread_t thread;
-  // The body never lets an exception escape (run() catches them), so the thread ends normally.
-  int error = pthread_create(&thread, &attr, trampoline,
-                             const_cast<void*>(static_cast<const void*>(&body)));
-  pthread_attr_destroy(&attr);
-  if (error) fail("create", error);
+  for (;;) {
+    pthread_attr_t attr;
+    if (int error = pthread_attr_init(&attr)) fail("attributes", error);
+    if (int error = pthread_attr_setstacksize(&attr, stackSize)) {
+      pthread_attr_destroy(&attr);
+      fail("stack size", error);
+    }
+    // The body never lets an exception escape (run() catches them), so the thread ends normally.
+    const int error = pthread_create(&thread, &attr, trampoline,
+                                     const_cast<void*>(static_cast<const void*>(&body)));
+    pthread_attr_destroy(&attr);
+    if (error == 0) break;
+    if ((error != EAGAIN && error != ENOMEM) || stackSize / 2 < smallestStack)
+      fail("create", error);
+    stackSize /= 2;
+  }
   if (int joinError = pthread_join(thread, nullptr)) fail("join", joinError);
 }
 

@@ -20,6 +20,11 @@ TEST(BigStackTest, DeepRecursionRunsAndItsResultComesBack) {
   EXPECT_EQ(run([] { return depth(500000); }), 500000);
 }
 
+TEST(BigStackTest, AReservationTheSystemRefusesFallsBackToASmallerStack) {
+  // No system maps 64 TiB of stack at once; the thread still starts, with less.
+  EXPECT_EQ(run([] { return depth(1000); }, std::size_t{1} << 46), 1000);
+}
+
 TEST(BigStackTest, ExceptionsPropagateToTheCaller) {
   EXPECT_THROW(run([]() -> int { throw UnexpectedFailure("inner"); }), UnexpectedFailure);
   EXPECT_THROW(run([] { throw std::logic_error("void body"); }), std::logic_error);
