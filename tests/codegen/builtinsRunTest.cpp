@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -26,11 +27,13 @@ struct RunResult {
 // Writes, links and runs the program, feeding it `input`; `limits` are shell commands run first.
 RunResult run(const mv::Program& program, const std::string& input = "",
               const std::string& limits = "") {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() /
-      ("velk-builtins-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  std::filesystem::create_directories(dir);
+  // A fresh directory: the same test may be running from another build tree at the same time.
+  std::string pattern = (std::filesystem::temp_directory_path() / "velk-builtins-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << "no temporary directory";
+    return {-1, ""};
+  }
+  const std::filesystem::path dir = pattern;
   {
     std::ofstream out(dir / "prog.s");
     for (const assemblyIR::AsmLine& line : generateAsm(program))
