@@ -443,72 +443,30 @@ bool isReturning(const ast::Stmts& stmts) {
   for (;;) {
     const ast::Stmt last = list->back();
     switch (last.kind()) {
-      case ast::Kind::Return:
-      case ast::Kind::Exit:
+      case ast::StmtKind::Return:
+      case ast::StmtKind::Exit:
         return true;
-      case ast::Kind::If: {
+      case ast::StmtKind::If: {
         const ast::If* branch = last.as<ast::If>();
         if (!isReturning(branch->thenStmt)) return false;
         list = &branch->elseStmt;
-        break;
+        continue;
       }
-      case ast::Kind::While:
+      case ast::StmtKind::While:
         list = &last.as<ast::While>()->body;
-        break;
-      case ast::Kind::Block:
+        continue;
+      case ast::StmtKind::Block:
         list = &last.as<ast::Block>()->stmt;
-        break;
-      case ast::Kind::Skip:
-      case ast::Kind::VarDecl:
-      case ast::Kind::Assign:
-      case ast::Kind::Read:
-      case ast::Kind::Free:
-      case ast::Kind::Print:
+        continue;
+      case ast::StmtKind::Skip:
+      case ast::StmtKind::VarDecl:
+      case ast::StmtKind::Assign:
+      case ast::StmtKind::Read:
+      case ast::StmtKind::Free:
+      case ast::StmtKind::Print:
         return false;
-      // Not statements: a statement handle never holds them.
-      case ast::Kind::Program:
-      case ast::Kind::FuncDecl:
-      case ast::Kind::Param:
-      case ast::Kind::IntType:
-      case ast::Kind::BoolType:
-      case ast::Kind::CharType:
-      case ast::Kind::StringType:
-      case ast::Kind::ArrayType:
-      case ast::Kind::PairType:
-      case ast::Kind::UntypedPairType:
-      case ast::Kind::ArrayLiter:
-      case ast::Kind::NewPair:
-      case ast::Kind::Call:
-      case ast::Kind::Fst:
-      case ast::Kind::Snd:
-      case ast::Kind::IntLiter:
-      case ast::Kind::BoolLiter:
-      case ast::Kind::CharLiter:
-      case ast::Kind::StrLiter:
-      case ast::Kind::PairLiter:
-      case ast::Kind::Ident:
-      case ast::Kind::ArrayElem:
-      case ast::Kind::Parens:
-      case ast::Kind::Negate:
-      case ast::Kind::Not:
-      case ast::Kind::Len:
-      case ast::Kind::Ord:
-      case ast::Kind::Chr:
-      case ast::Kind::Add:
-      case ast::Kind::Sub:
-      case ast::Kind::Mul:
-      case ast::Kind::Div:
-      case ast::Kind::Mod:
-      case ast::Kind::Greater:
-      case ast::Kind::GreaterEq:
-      case ast::Kind::Less:
-      case ast::Kind::LessEq:
-      case ast::Kind::Eq:
-      case ast::Kind::Neq:
-      case ast::Kind::And:
-      case ast::Kind::Or:
-        throw UnexpectedFailure("a statement list holds a node that is no statement");
     }
+    throw UnexpectedFailure("a statement list holds a node that is no statement");
   }
 }
 

@@ -162,84 +162,42 @@ mv::Stmt checkWhile(const ast::While* loop, const Constraint& rc, const TypeChec
 void checkStmtInto(ast::Stmt stmt, const Constraint& rc, const TypeCheckerCtx& ctx,
                    std::vector<mv::Stmt>& out) {
   switch (stmt.kind()) {
-    case ast::Kind::Skip:
+    case ast::StmtKind::Skip:
       return;
-    case ast::Kind::VarDecl:
+    case ast::StmtKind::VarDecl:
       out.push_back(checkVarDecl(stmt.as<ast::VarDecl>(), ctx));
       return;
-    case ast::Kind::Assign:
+    case ast::StmtKind::Assign:
       out.push_back(checkAssign(stmt.as<ast::Assign>(), ctx));
       return;
-    case ast::Kind::Read:
+    case ast::StmtKind::Read:
       out.push_back(checkRead(stmt.as<ast::Read>(), ctx));
       return;
-    case ast::Kind::Free:
+    case ast::StmtKind::Free:
       out.push_back(checkFree(stmt.as<ast::Free>(), ctx));
       return;
-    case ast::Kind::Return:
+    case ast::StmtKind::Return:
       out.push_back(build<mv::Return>(checkValue(stmt.as<ast::Return>()->expr, rc, ctx)));
       return;
-    case ast::Kind::Exit:
+    case ast::StmtKind::Exit:
       out.push_back(checkExit(stmt.as<ast::Exit>(), ctx));
       return;
-    case ast::Kind::Print:
+    case ast::StmtKind::Print:
       out.push_back(checkPrint(stmt.as<ast::Print>(), ctx));
       return;
-    case ast::Kind::If:
+    case ast::StmtKind::If:
       out.push_back(checkIf(stmt.as<ast::If>(), rc, ctx));
       return;
-    case ast::Kind::While:
+    case ast::StmtKind::While:
       out.push_back(checkWhile(stmt.as<ast::While>(), rc, ctx));
       return;
-    case ast::Kind::Block:
+    case ast::StmtKind::Block:
       // The typed form has no blocks: their statements join the enclosing list.
       checkStmtsInto(stmt.as<ast::Block>()->stmt, rc, ctx, out);
       return;
-    case ast::Kind::Program:
-    case ast::Kind::FuncDecl:
-    case ast::Kind::Param:
-    case ast::Kind::IntType:
-    case ast::Kind::BoolType:
-    case ast::Kind::CharType:
-    case ast::Kind::StringType:
-    case ast::Kind::ArrayType:
-    case ast::Kind::PairType:
-    case ast::Kind::UntypedPairType:
-    case ast::Kind::ArrayLiter:
-    case ast::Kind::NewPair:
-    case ast::Kind::Call:
-    case ast::Kind::Fst:
-    case ast::Kind::Snd:
-    case ast::Kind::IntLiter:
-    case ast::Kind::BoolLiter:
-    case ast::Kind::CharLiter:
-    case ast::Kind::StrLiter:
-    case ast::Kind::PairLiter:
-    case ast::Kind::Ident:
-    case ast::Kind::ArrayElem:
-    case ast::Kind::Parens:
-    case ast::Kind::Negate:
-    case ast::Kind::Not:
-    case ast::Kind::Len:
-    case ast::Kind::Ord:
-    case ast::Kind::Chr:
-    case ast::Kind::Add:
-    case ast::Kind::Sub:
-    case ast::Kind::Mul:
-    case ast::Kind::Div:
-    case ast::Kind::Mod:
-    case ast::Kind::Greater:
-    case ast::Kind::GreaterEq:
-    case ast::Kind::Less:
-    case ast::Kind::LessEq:
-    case ast::Kind::Eq:
-    case ast::Kind::Neq:
-    case ast::Kind::And:
-    case ast::Kind::Or:
-      break;
   }
   throw UnexpectedFailure("statement of unexpected kind " +
-                          std::string(ast::caseName(stmt.kind())));
+                          std::string(ast::caseName(stmt.node()->kind)));
 }
 
 // The rule of a prefix operator: what its operand must be, and what it gives.
@@ -530,143 +488,72 @@ const mv::ArrayLiter* toMicroVelkCharArray(std::u16string_view text) {
 mv::Expr checkValue(ast::RValue value, const Constraint& c, const TypeCheckerCtx& ctx) {
   bigStack::ensureHeadroom();
   switch (value.kind()) {
-    case ast::Kind::IntLiter:
+    case ast::RValueKind::IntLiter:
       return checkLiteral<ast::IntLiter, mv::IntLiter>(value, SemType::Int(), c, ctx);
-    case ast::Kind::BoolLiter:
+    case ast::RValueKind::BoolLiter:
       return checkLiteral<ast::BoolLiter, mv::BoolLiter>(value, SemType::Bool(), c, ctx);
-    case ast::Kind::CharLiter:
+    case ast::RValueKind::CharLiter:
       return checkLiteral<ast::CharLiter, mv::CharLiter>(value, SemType::Char(), c, ctx);
-    case ast::Kind::StrLiter:
+    case ast::RValueKind::StrLiter:
       return checkString(value.as<ast::StrLiter>(), c, ctx);
-    case ast::Kind::PairLiter:
+    case ast::RValueKind::PairLiter:
       return checkNull(value, c, ctx);
-    case ast::Kind::ArrayLiter:
+    case ast::RValueKind::ArrayLiter:
       return checkArrayLiter(value.as<ast::ArrayLiter>(), c, ctx);
-    case ast::Kind::NewPair:
+    case ast::RValueKind::NewPair:
       return checkNewPair(value.as<ast::NewPair>(), c, ctx);
-    case ast::Kind::Call:
+    case ast::RValueKind::Call:
       return checkCall(value.as<ast::Call>(), c, ctx);
-    case ast::Kind::Parens:
+    case ast::RValueKind::Parens:
       return checkValue(value.as<ast::Parens>()->expr, c, ctx);
-    case ast::Kind::Ident:
-    case ast::Kind::ArrayElem:
-    case ast::Kind::Fst:
-    case ast::Kind::Snd:
+    case ast::RValueKind::Ident:
+    case ast::RValueKind::ArrayElem:
+    case ast::RValueKind::Fst:
+    case ast::RValueKind::Snd:
       return checkLValue(ast::narrow<ast::LValue>(value), c, ctx);
-    case ast::Kind::Negate:
-    case ast::Kind::Not:
-    case ast::Kind::Len:
-    case ast::Kind::Ord:
-    case ast::Kind::Chr:
+    case ast::RValueKind::Negate:
+    case ast::RValueKind::Not:
+    case ast::RValueKind::Len:
+    case ast::RValueKind::Ord:
+    case ast::RValueKind::Chr:
       return checkUnary(ast::narrow<ast::UnaryOp>(value), c, ctx);
-    case ast::Kind::Add:
-    case ast::Kind::Sub:
-    case ast::Kind::Mul:
-    case ast::Kind::Div:
-    case ast::Kind::Mod:
+    case ast::RValueKind::Add:
+    case ast::RValueKind::Sub:
+    case ast::RValueKind::Mul:
+    case ast::RValueKind::Div:
+    case ast::RValueKind::Mod:
       return checkUniform(ast::narrow<ast::BinaryOp>(value), SemType::Int(),
                           " operator must be applied to an int", SemType::Int(), c, ctx);
-    case ast::Kind::Eq:
-    case ast::Kind::Neq:
+    case ast::RValueKind::Eq:
+    case ast::RValueKind::Neq:
       return checkEquality(ast::narrow<ast::BinaryOp>(value), c, ctx);
-    case ast::Kind::Greater:
-    case ast::Kind::GreaterEq:
-    case ast::Kind::Less:
-    case ast::Kind::LessEq:
+    case ast::RValueKind::Greater:
+    case ast::RValueKind::GreaterEq:
+    case ast::RValueKind::Less:
+    case ast::RValueKind::LessEq:
       return checkOrdering(ast::narrow<ast::BinaryOp>(value), c, ctx);
-    case ast::Kind::And:
-    case ast::Kind::Or:
+    case ast::RValueKind::And:
+    case ast::RValueKind::Or:
       return checkUniform(ast::narrow<ast::BinaryOp>(value), SemType::Bool(),
                           " operator must be applied to a bool", SemType::Bool(), c, ctx);
-    case ast::Kind::Program:
-    case ast::Kind::FuncDecl:
-    case ast::Kind::Param:
-    case ast::Kind::IntType:
-    case ast::Kind::BoolType:
-    case ast::Kind::CharType:
-    case ast::Kind::StringType:
-    case ast::Kind::ArrayType:
-    case ast::Kind::PairType:
-    case ast::Kind::UntypedPairType:
-    case ast::Kind::Skip:
-    case ast::Kind::VarDecl:
-    case ast::Kind::Assign:
-    case ast::Kind::Read:
-    case ast::Kind::Free:
-    case ast::Kind::Return:
-    case ast::Kind::Exit:
-    case ast::Kind::Print:
-    case ast::Kind::If:
-    case ast::Kind::While:
-    case ast::Kind::Block:
-      break;
   }
   throw UnexpectedFailure("right value of unexpected kind " +
-                          std::string(ast::caseName(value.kind())));
+                          std::string(ast::caseName(value.node()->kind)));
 }
 
 mv::LValue checkLValue(ast::LValue target, const Constraint& c, const TypeCheckerCtx& ctx) {
   switch (target.kind()) {
-    case ast::Kind::Ident:
+    case ast::LValueKind::Ident:
       return checkIdent(target.as<ast::Ident>(), c, ctx);
-    case ast::Kind::ArrayElem:
+    case ast::LValueKind::ArrayElem:
       return checkArrayElem(target.as<ast::ArrayElem>(), c, ctx);
-    case ast::Kind::Fst:
+    case ast::LValueKind::Fst:
       return checkPairElem(target.as<ast::Fst>()->elem, 0, c, ctx);
-    case ast::Kind::Snd:
+    case ast::LValueKind::Snd:
       return checkPairElem(target.as<ast::Snd>()->elem, 1, c, ctx);
-    case ast::Kind::Program:
-    case ast::Kind::FuncDecl:
-    case ast::Kind::Param:
-    case ast::Kind::IntType:
-    case ast::Kind::BoolType:
-    case ast::Kind::CharType:
-    case ast::Kind::StringType:
-    case ast::Kind::ArrayType:
-    case ast::Kind::PairType:
-    case ast::Kind::UntypedPairType:
-    case ast::Kind::Skip:
-    case ast::Kind::VarDecl:
-    case ast::Kind::Assign:
-    case ast::Kind::Read:
-    case ast::Kind::Free:
-    case ast::Kind::Return:
-    case ast::Kind::Exit:
-    case ast::Kind::Print:
-    case ast::Kind::If:
-    case ast::Kind::While:
-    case ast::Kind::Block:
-    case ast::Kind::ArrayLiter:
-    case ast::Kind::NewPair:
-    case ast::Kind::Call:
-    case ast::Kind::IntLiter:
-    case ast::Kind::BoolLiter:
-    case ast::Kind::CharLiter:
-    case ast::Kind::StrLiter:
-    case ast::Kind::PairLiter:
-    case ast::Kind::Parens:
-    case ast::Kind::Negate:
-    case ast::Kind::Not:
-    case ast::Kind::Len:
-    case ast::Kind::Ord:
-    case ast::Kind::Chr:
-    case ast::Kind::Add:
-    case ast::Kind::Sub:
-    case ast::Kind::Mul:
-    case ast::Kind::Div:
-    case ast::Kind::Mod:
-    case ast::Kind::Greater:
-    case ast::Kind::GreaterEq:
-    case ast::Kind::Less:
-    case ast::Kind::LessEq:
-    case ast::Kind::Eq:
-    case ast::Kind::Neq:
-    case ast::Kind::And:
-    case ast::Kind::Or:
-      break;
   }
   throw UnexpectedFailure("assignment target of unexpected kind " +
-                          std::string(ast::caseName(target.kind())));
+                          std::string(ast::caseName(target.node()->kind)));
 }
 
 std::vector<mv::Stmt> checkStmt(ast::Stmt stmt, const Constraint& rc, const TypeCheckerCtx& ctx) {

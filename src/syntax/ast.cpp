@@ -131,8 +131,8 @@ bool fieldEqual(T a, T b) {
 bool fieldEqual(const std::u16string& a, const std::u16string& b) {
   return a == b;
 }
-template <std::uint32_t b>
-bool fieldEqual(const Handle<b>& x, const Handle<b>& y) {
+template <std::uint32_t b, typename B>
+bool fieldEqual(const Handle<b, B>& x, const Handle<b, B>& y) {
   return equal(x.node(), y.node());
 }
 bool fieldEqual(const Node* a, const Node* b) {
@@ -160,8 +160,8 @@ requires std::is_arithmetic_v<T> std::size_t fieldHash(T v) {
 std::size_t fieldHash(const std::u16string& v) {
   return std::hash<std::u16string>{}(v);
 }
-template <std::uint32_t b>
-std::size_t fieldHash(const Handle<b>& h) {
+template <std::uint32_t b, typename B>
+std::size_t fieldHash(const Handle<b, B>& h) {
   return hash(h.node());
 }
 std::size_t fieldHash(const Node* n) {
@@ -197,8 +197,8 @@ void appendField(std::string& out, char16_t v) {
 void appendField(std::string& out, const std::u16string& v) {
   record::appendUtf8(out, v);
 }
-template <std::uint32_t b>
-void appendField(std::string& out, const Handle<b>& h) {
+template <std::uint32_t b, typename B>
+void appendField(std::string& out, const Handle<b, B>& h) {
   appendNode(out, h.node());
 }
 void appendField(std::string& out, const Node* n) {

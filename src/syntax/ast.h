@@ -202,6 +202,147 @@ constexpr bool familyIncludes(std::uint32_t outer, std::uint32_t inner) {
   return true;
 }
 
+// The node types of one family as their own enumeration, with the values of their `Kind`s: a
+// family handle's `kind()` answers it, so a `switch` over a statement names the statement cases
+// and nothing else, and -Werror=switch still breaks every pass that forgets a case. Each comes
+// with `isCase`, an exhaustive switch the compiler keeps in step with the enumeration, by which
+// `coversFamily` checks the enumeration against the family bits of `kindRows`.
+constexpr std::uint8_t code(Kind kind) {
+  return static_cast<std::uint8_t>(kind);
+}
+
+template <typename FamilyKind>
+constexpr bool coversFamily(std::uint32_t familyBit, bool (*isCase)(FamilyKind)) {
+  for (const KindRow& r : kindRows)
+    if (inFamily(r.kind, familyBit) != isCase(static_cast<FamilyKind>(r.kind))) return false;
+  return true;
+}
+
+// The statements.
+enum class StmtKind : std::uint8_t {
+  Skip = code(Kind::Skip),
+  VarDecl = code(Kind::VarDecl),
+  Assign = code(Kind::Assign),
+  Read = code(Kind::Read),
+  Free = code(Kind::Free),
+  Return = code(Kind::Return),
+  Exit = code(Kind::Exit),
+  Print = code(Kind::Print),
+  If = code(Kind::If),
+  While = code(Kind::While),
+  Block = code(Kind::Block),
+};
+constexpr bool isCase(StmtKind kind) {
+  switch (kind) {
+    case StmtKind::Skip:
+    case StmtKind::VarDecl:
+    case StmtKind::Assign:
+    case StmtKind::Read:
+    case StmtKind::Free:
+    case StmtKind::Return:
+    case StmtKind::Exit:
+    case StmtKind::Print:
+    case StmtKind::If:
+    case StmtKind::While:
+    case StmtKind::Block:
+      return true;
+  }
+  return false;
+}
+static_assert(coversFamily<StmtKind>(family::Stmt, isCase));
+
+// The right values.
+enum class RValueKind : std::uint8_t {
+  ArrayLiter = code(Kind::ArrayLiter),
+  NewPair = code(Kind::NewPair),
+  Call = code(Kind::Call),
+  Fst = code(Kind::Fst),
+  Snd = code(Kind::Snd),
+  IntLiter = code(Kind::IntLiter),
+  BoolLiter = code(Kind::BoolLiter),
+  CharLiter = code(Kind::CharLiter),
+  StrLiter = code(Kind::StrLiter),
+  PairLiter = code(Kind::PairLiter),
+  Ident = code(Kind::Ident),
+  ArrayElem = code(Kind::ArrayElem),
+  Parens = code(Kind::Parens),
+  Negate = code(Kind::Negate),
+  Not = code(Kind::Not),
+  Len = code(Kind::Len),
+  Ord = code(Kind::Ord),
+  Chr = code(Kind::Chr),
+  Add = code(Kind::Add),
+  Sub = code(Kind::Sub),
+  Mul = code(Kind::Mul),
+  Div = code(Kind::Div),
+  Mod = code(Kind::Mod),
+  Greater = code(Kind::Greater),
+  GreaterEq = code(Kind::GreaterEq),
+  Less = code(Kind::Less),
+  LessEq = code(Kind::LessEq),
+  Eq = code(Kind::Eq),
+  Neq = code(Kind::Neq),
+  And = code(Kind::And),
+  Or = code(Kind::Or),
+};
+constexpr bool isCase(RValueKind kind) {
+  switch (kind) {
+    case RValueKind::ArrayLiter:
+    case RValueKind::NewPair:
+    case RValueKind::Call:
+    case RValueKind::Fst:
+    case RValueKind::Snd:
+    case RValueKind::IntLiter:
+    case RValueKind::BoolLiter:
+    case RValueKind::CharLiter:
+    case RValueKind::StrLiter:
+    case RValueKind::PairLiter:
+    case RValueKind::Ident:
+    case RValueKind::ArrayElem:
+    case RValueKind::Parens:
+    case RValueKind::Negate:
+    case RValueKind::Not:
+    case RValueKind::Len:
+    case RValueKind::Ord:
+    case RValueKind::Chr:
+    case RValueKind::Add:
+    case RValueKind::Sub:
+    case RValueKind::Mul:
+    case RValueKind::Div:
+    case RValueKind::Mod:
+    case RValueKind::Greater:
+    case RValueKind::GreaterEq:
+    case RValueKind::Less:
+    case RValueKind::LessEq:
+    case RValueKind::Eq:
+    case RValueKind::Neq:
+    case RValueKind::And:
+    case RValueKind::Or:
+      return true;
+  }
+  return false;
+}
+static_assert(coversFamily<RValueKind>(family::RValue, isCase));
+
+// The assignable places.
+enum class LValueKind : std::uint8_t {
+  Fst = code(Kind::Fst),
+  Snd = code(Kind::Snd),
+  Ident = code(Kind::Ident),
+  ArrayElem = code(Kind::ArrayElem),
+};
+constexpr bool isCase(LValueKind kind) {
+  switch (kind) {
+    case LValueKind::Fst:
+    case LValueKind::Snd:
+    case LValueKind::Ident:
+    case LValueKind::ArrayElem:
+      return true;
+  }
+  return false;
+}
+static_assert(coversFamily<LValueKind>(family::LValue, isCase));
+
 // What every node starts with: its node type and the position at which the parser began it.
 // Neither takes part in equality, hashing or the text form.
 struct Node {
@@ -222,8 +363,8 @@ std::string toString(const Node* node);
 // A handle on a node of one family (`familyBit`). It converts from a pointer to any node type of
 // the family and from the handle of any family that the family includes; the other way, use
 // `is`, `as` or `narrow`. A default-made handle holds no node; every field of a built node holds
-// one.
-template <std::uint32_t familyBit>
+// one. `kind()` answers the family's own enumeration where it has one (`StmtKind`), else `Kind`.
+template <std::uint32_t familyBit, typename FamilyKind = Kind>
 class Handle {
  public:
   static constexpr std::uint32_t bit = familyBit;
@@ -232,13 +373,13 @@ class Handle {
   template <typename T>
   requires(std::is_base_of_v<Node, T>&& inFamily(T::caseKind, familyBit)) Handle(const T* node)
       : node_(node) {}
-  template <std::uint32_t otherBit>
+  template <std::uint32_t otherBit, typename OtherKind>
   requires(otherBit != familyBit && familyIncludes(familyBit, otherBit))
-      Handle(const Handle<otherBit>& other)
+      Handle(const Handle<otherBit, OtherKind>& other)
       : node_(other.node()) {}
 
   const Node* node() const { return node_; }
-  Kind kind() const { return node_->kind; }
+  FamilyKind kind() const { return static_cast<FamilyKind>(node_->kind); }
   explicit operator bool() const { return node_ != nullptr; }
 
   template <typename T>
@@ -259,31 +400,31 @@ class Handle {
   }
 
  protected:
-  template <std::uint32_t>
+  template <std::uint32_t, typename>
   friend class Handle;
-  template <typename To, std::uint32_t fromBit>
-  friend To narrow(const Handle<fromBit>& from);
+  template <typename To, std::uint32_t fromBit, typename FromKind>
+  friend To narrow(const Handle<fromBit, FromKind>& from);
 
   const Node* node_ = nullptr;
 };
 
 // The same node as a handle of another family, or an empty handle when it is not in that family.
-template <typename To, std::uint32_t fromBit>
-To narrow(const Handle<fromBit>& from) {
+template <typename To, std::uint32_t fromBit, typename FromKind>
+To narrow(const Handle<fromBit, FromKind>& from) {
   To to;
-  if (from && inFamily(from.kind(), To::bit)) to.node_ = from.node();
+  if (from && inFamily(from.node()->kind, To::bit)) to.node_ = from.node();
   return to;
 }
 
-template <std::uint32_t a, std::uint32_t b>
-bool operator==(const Handle<a>& x, const Handle<b>& y) {
+template <std::uint32_t a, typename A, std::uint32_t b, typename B>
+bool operator==(const Handle<a, A>& x, const Handle<b, B>& y) {
   return equal(x.node(), y.node());
 }
 
 struct Ident;
 
 // Right values: what may stand after "=" in a declaration or an assignment.
-class RValue : public Handle<family::RValue> {
+class RValue : public Handle<family::RValue, RValueKind> {
  public:
   using Handle::Handle;
 };
@@ -315,7 +456,7 @@ class UnaryOp : public Handle<family::UnaryOp> {
 };
 
 // Assignable places: identifiers, array elements and pair elements.
-class LValue : public Handle<family::LValue> {
+class LValue : public Handle<family::LValue, LValueKind> {
  public:
   using Handle::Handle;
   Position pos() const { return node_->pos; }
@@ -328,7 +469,7 @@ class PairElem : public Handle<family::PairElem> {
   Position pos() const { return node_->pos; }
 };
 
-class Stmt : public Handle<family::Stmt> {
+class Stmt : public Handle<family::Stmt, StmtKind> {
  public:
   using Handle::Handle;
 };
@@ -623,25 +764,25 @@ const T* make(Arena& arena, Args&&... args) {
 // identifiers, say): `std::unordered_map<const Ident*, V, ast::NodeHash, ast::NodeEqual>`.
 struct NodeHash {
   std::size_t operator()(const Node* node) const { return hash(node); }
-  template <std::uint32_t b>
-  std::size_t operator()(const Handle<b>& h) const {
+  template <std::uint32_t b, typename B>
+  std::size_t operator()(const Handle<b, B>& h) const {
     return hash(h.node());
   }
 };
 struct NodeEqual {
   bool operator()(const Node* a, const Node* b) const { return equal(a, b); }
-  template <std::uint32_t a, std::uint32_t b>
-  bool operator()(const Handle<a>& x, const Handle<b>& y) const {
+  template <std::uint32_t a, typename A, std::uint32_t b, typename B>
+  bool operator()(const Handle<a, A>& x, const Handle<b, B>& y) const {
     return equal(x.node(), y.node());
   }
 };
 
-template <std::uint32_t b>
-std::string toString(const Handle<b>& h) {
+template <std::uint32_t b, typename B>
+std::string toString(const Handle<b, B>& h) {
   return toString(h.node());
 }
-template <std::uint32_t b>
-std::ostream& operator<<(std::ostream& out, const Handle<b>& h) {
+template <std::uint32_t b, typename B>
+std::ostream& operator<<(std::ostream& out, const Handle<b, B>& h) {
   return out << toString(h.node());
 }
 std::ostream& operator<<(std::ostream& out, Position pos);

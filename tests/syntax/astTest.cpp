@@ -28,6 +28,9 @@ static_assert(!std::is_convertible_v<const PairType*, PairElemType>);
 static_assert(!std::is_convertible_v<const UntypedPairType*, Type>);
 static_assert(!std::is_convertible_v<const Skip*, Expr>);
 static_assert(sizeof(Expr) == sizeof(void*));
+// A family's own kind carries the value of the node type's `Kind`.
+static_assert(std::is_same_v<decltype(Stmt().kind()), StmtKind>);
+static_assert(code(Kind::Snd) == static_cast<std::uint8_t>(LValueKind::Snd));
 
 class AstTest : public ::testing::Test {
  protected:
@@ -180,6 +183,9 @@ TEST_F(AstTest, FamiliesAnswerPositionsOperandsAndDescriptions) {
   EXPECT_TRUE(narrow<BinaryOp>(value));
   EXPECT_FALSE(narrow<UnaryOp>(value));
   EXPECT_FALSE(narrow<Expr>(RValue(make<Fst>(arena, x, at(1, 1)))));
+  EXPECT_EQ(value.kind(), RValueKind::Add);
+  EXPECT_EQ(place.kind(), LValueKind::Snd);
+  EXPECT_EQ(Stmt(make<Skip>(arena, at(1, 1))).kind(), StmtKind::Skip);
 
   // Handles compare structurally, like the nodes they hold.
   EXPECT_EQ(Expr(num(4)), Expr(num(4, at(9, 9))));
