@@ -239,47 +239,39 @@ Lines binaryOp(const mv::BinaryOp& op, Stack& stack, LabelGenerator& labels) {
 
 Lines evalCase(mv::Expr expr, Stack& stack, LabelGenerator& labels) {
   switch (expr.kind()) {
-    case mv::Kind::IntLiter:
+    case mv::ExprKind::IntLiter:
       return one(stack.push(Size::D32, ImmediateVal{expr.as<mv::IntLiter>()->v}));
-    case mv::Kind::CharLiter:
+    case mv::ExprKind::CharLiter:
       return one(stack.push(Size::B8, ImmediateVal{expr.as<mv::CharLiter>()->v}));
-    case mv::Kind::BoolLiter:
+    case mv::ExprKind::BoolLiter:
       if (expr.as<mv::BoolLiter>()->v) return one(stack.push(Size::B8, ImmediateVal{1}));
       return Lines{Xor(RAX, RAX), stack.push(Size::B8, RAX)};
-    case mv::Kind::NullLiter:
+    case mv::ExprKind::NullLiter:
       return one(stack.push(Size::Q64, ImmediateVal{0}));
-    case mv::Kind::Ident: {
+    case mv::ExprKind::Ident: {
       const auto* ident = expr.as<mv::Ident>();
       const MemLocation slot = stack.accessVar(*ident).withSize(std::nullopt);
       return one(stack.push(sizeExtensions::size(ident->ty), slot));
     }
-    case mv::Kind::ArrayLiter: {
+    case mv::ExprKind::ArrayLiter: {
       const auto* literal = expr.as<mv::ArrayLiter>();
       if (literal->ty == types::SemType::String()) return stringLiteral(*literal, stack, labels);
       return heapLiteral(*literal, stack, labels);
     }
-    case mv::Kind::ArrayElem:
+    case mv::ExprKind::ArrayElem:
       return elementRead(*expr.as<mv::ArrayElem>(), stack, labels);
-    case mv::Kind::UnaryOp:
+    case mv::ExprKind::UnaryOp:
       return unaryOp(*expr.as<mv::UnaryOp>(), stack, labels);
-    case mv::Kind::BinaryOp:
+    case mv::ExprKind::BinaryOp:
       return binaryOp(*expr.as<mv::BinaryOp>(), stack, labels);
-    case mv::Kind::Call: {
+    case mv::ExprKind::Call: {
       const auto* call = expr.as<mv::Call>();
       Lines lines = generateCall(*call, stack, labels);
       lines.append(stack.push(sizeExtensions::size(call->ty), RAX));
       return lines;
     }
-    case mv::Kind::Assign:
-    case mv::Kind::If:
-    case mv::Kind::While:
-    case mv::Kind::Return:
-    case mv::Kind::FuncDecl:
-    case mv::Kind::Program:
-    case mv::Kind::Builtin:
-      break;
   }
-  throw UnexpectedFailure("not an expression: " + std::string(mv::caseName(expr.kind())));
+  throw UnexpectedFailure("not an expression: " + std::string(mv::caseName(expr.node()->kind)));
 }
 
 }  // namespace

@@ -185,30 +185,18 @@ bool canFallThrough(const std::vector<mv::Stmt>& stmts) {
   if (stmts.empty()) return true;
   const mv::Stmt last = stmts.back();
   switch (last.kind()) {
-    case mv::Kind::Return:
+    case mv::StmtKind::Return:
       return false;
-    case mv::Kind::Call: {
+    case mv::StmtKind::Call: {
       const mv::CallTarget target = last.as<mv::Call>()->target;
       return !(target.is<mv::Builtin>() && target.as<mv::Builtin>() == &mv::Builtin::Exit);
     }
-    case mv::Kind::If: {
+    case mv::StmtKind::If: {
       const auto* stmt = last.as<mv::If>();
       return canFallThrough(stmt->thenBranch) || canFallThrough(stmt->elseBranch);
     }
-    case mv::Kind::Assign:
-    case mv::Kind::While:
-    case mv::Kind::IntLiter:
-    case mv::Kind::BoolLiter:
-    case mv::Kind::CharLiter:
-    case mv::Kind::ArrayLiter:
-    case mv::Kind::NullLiter:
-    case mv::Kind::Ident:
-    case mv::Kind::ArrayElem:
-    case mv::Kind::UnaryOp:
-    case mv::Kind::BinaryOp:
-    case mv::Kind::FuncDecl:
-    case mv::Kind::Program:
-    case mv::Kind::Builtin:
+    case mv::StmtKind::Assign:
+    case mv::StmtKind::While:
       break;
   }
   return true;
@@ -269,41 +257,28 @@ Lines generateCall(const mv::Call& call, Stack& stack, LabelGenerator& labels) {
 Lines generateStmt(mv::Stmt stmt, Stack& stack, LabelGenerator& labels) {
   Lines comment = one(Comment::of(stmt.node()));
   switch (stmt.kind()) {
-    case mv::Kind::Assign: {
+    case mv::StmtKind::Assign: {
       const auto* assign = stmt.as<mv::Assign>();
       if (const auto* x = assign->lhs.tryAs<mv::Ident>())
         return std::move(comment) + assignVariable(*x, assign->rhs, stack, labels);
       return std::move(comment) +
              assignElement(*assign->lhs.as<mv::ArrayElem>(), assign->rhs, stack, labels);
     }
-    case mv::Kind::If:
+    case mv::StmtKind::If:
       return ifStmt(*stmt.as<mv::If>(), std::move(comment), stack, labels);
-    case mv::Kind::While:
+    case mv::StmtKind::While:
       return whileStmt(*stmt.as<mv::While>(), std::move(comment), stack, labels);
-    case mv::Kind::Call:
+    case mv::StmtKind::Call:
       return std::move(comment) + generateCall(*stmt.as<mv::Call>(), stack, labels);
-    case mv::Kind::Return: {
+    case mv::StmtKind::Return: {
       const mv::Expr value = stmt.as<mv::Return>()->expr;
       Lines lines = std::move(comment) + evalExprOntoStack(value, stack, labels);
       lines += convertForPlace(currentReturnType(), value.ty(), stack);
       lines.append(stack.pop(RAX));
       return std::move(lines) + funcEpilogue();
     }
-    case mv::Kind::IntLiter:
-    case mv::Kind::BoolLiter:
-    case mv::Kind::CharLiter:
-    case mv::Kind::ArrayLiter:
-    case mv::Kind::NullLiter:
-    case mv::Kind::Ident:
-    case mv::Kind::ArrayElem:
-    case mv::Kind::UnaryOp:
-    case mv::Kind::BinaryOp:
-    case mv::Kind::FuncDecl:
-    case mv::Kind::Program:
-    case mv::Kind::Builtin:
-      break;
   }
-  throw UnexpectedFailure("not a statement: " + std::string(mv::caseName(stmt.kind())));
+  throw UnexpectedFailure("not a statement: " + std::string(mv::caseName(stmt.node()->kind)));
 }
 
 Lines generateUserFunc(const mv::FuncDecl& func, LabelGenerator& labels) {

@@ -61,8 +61,8 @@ bool fieldEqual(std::u16string_view a, std::u16string_view b) {
 bool fieldEqual(std::string_view a, std::string_view b) {
   return a == b;
 }
-template <std::uint32_t b>
-bool fieldEqual(const Handle<b>& x, const Handle<b>& y) {
+template <std::uint32_t b, typename B>
+bool fieldEqual(const Handle<b, B>& x, const Handle<b, B>& y) {
   return equal(x.node(), y.node());
 }
 bool fieldEqual(const Node* a, const Node* b) {
@@ -90,8 +90,8 @@ std::size_t fieldHash(std::u16string_view v) {
 std::size_t fieldHash(std::string_view v) {
   return std::hash<std::string_view>{}(v);
 }
-template <std::uint32_t b>
-std::size_t fieldHash(const Handle<b>& h) {
+template <std::uint32_t b, typename B>
+std::size_t fieldHash(const Handle<b, B>& h) {
   return hash(h.node());
 }
 std::size_t fieldHash(const Node* n) {
@@ -130,8 +130,8 @@ void appendField(std::string& out, UnaryOperator op) {
 void appendField(std::string& out, BinaryOperator op) {
   out += toString(op);
 }
-template <std::uint32_t b>
-void appendField(std::string& out, const Handle<b>& h) {
+template <std::uint32_t b, typename B>
+void appendField(std::string& out, const Handle<b, B>& h) {
   appendNode(out, h.node());
 }
 void appendField(std::string& out, const Node* n) {
@@ -207,8 +207,8 @@ TextSize measureField(UnaryOperator op, StatementTexts*) {
 TextSize measureField(BinaryOperator op, StatementTexts*) {
   return {toString(op).size(), 0};
 }
-template <std::uint32_t b>
-TextSize measureField(const Handle<b>& h, StatementTexts* statements) {
+template <std::uint32_t b, typename B>
+TextSize measureField(const Handle<b, B>& h, StatementTexts* statements) {
   return measureNode(h.node(), statements);
 }
 TextSize measureField(const Stmt& stmt, StatementTexts* statements) {

@@ -98,6 +98,72 @@ constexpr bool familyIncludes(std::uint32_t outer, std::uint32_t inner) {
   return true;
 }
 
+// The node types of a family that passes switch over, as their own enumeration with the values
+// of their `Kind`s (see `ast::StmtKind`): `isCase` is kept complete by the compiler and
+// `coversFamily` checks it against `kindRows`.
+constexpr std::uint8_t code(Kind kind) {
+  return static_cast<std::uint8_t>(kind);
+}
+
+template <typename FamilyKind>
+constexpr bool coversFamily(std::uint32_t familyBit, bool (*isCase)(FamilyKind)) {
+  for (const KindRow& r : kindRows)
+    if (inFamily(r.kind, familyBit) != isCase(static_cast<FamilyKind>(r.kind))) return false;
+  return true;
+}
+
+// The expressions.
+enum class ExprKind : std::uint8_t {
+  IntLiter = code(Kind::IntLiter),
+  BoolLiter = code(Kind::BoolLiter),
+  CharLiter = code(Kind::CharLiter),
+  ArrayLiter = code(Kind::ArrayLiter),
+  NullLiter = code(Kind::NullLiter),
+  Ident = code(Kind::Ident),
+  ArrayElem = code(Kind::ArrayElem),
+  UnaryOp = code(Kind::UnaryOp),
+  BinaryOp = code(Kind::BinaryOp),
+  Call = code(Kind::Call),
+};
+constexpr bool isCase(ExprKind kind) {
+  switch (kind) {
+    case ExprKind::IntLiter:
+    case ExprKind::BoolLiter:
+    case ExprKind::CharLiter:
+    case ExprKind::ArrayLiter:
+    case ExprKind::NullLiter:
+    case ExprKind::Ident:
+    case ExprKind::ArrayElem:
+    case ExprKind::UnaryOp:
+    case ExprKind::BinaryOp:
+    case ExprKind::Call:
+      return true;
+  }
+  return false;
+}
+static_assert(coversFamily<ExprKind>(family::Expr, isCase));
+
+// The statements.
+enum class StmtKind : std::uint8_t {
+  Call = code(Kind::Call),
+  Assign = code(Kind::Assign),
+  If = code(Kind::If),
+  While = code(Kind::While),
+  Return = code(Kind::Return),
+};
+constexpr bool isCase(StmtKind kind) {
+  switch (kind) {
+    case StmtKind::Call:
+    case StmtKind::Assign:
+    case StmtKind::If:
+    case StmtKind::While:
+    case StmtKind::Return:
+      return true;
+  }
+  return false;
+}
+static_assert(coversFamily<StmtKind>(family::Stmt, isCase));
+
 // Prefix operators, one to one with the syntax tree's.
 enum class UnaryOperator : std::uint8_t { Negate, Not, Len, Ord, Chr };
 // Binary operators; `fromAst` picks the case from a syntax-tree operator node by its node type.
@@ -172,8 +238,8 @@ struct StatementTexts {
 StatementTexts statementTexts(const Program& program);
 
 // A handle on a node of one family; converts from any node type of the family and from the handle
-// of a family it includes.
-template <std::uint32_t familyBit>
+// of a family it includes. `kind()` answers the family's own enumeration where it has one.
+template <std::uint32_t familyBit, typename FamilyKind = Kind>
 class Handle {
  public:
   static constexpr std::uint32_t bit = familyBit;
@@ -182,13 +248,13 @@ class Handle {
   template <typename T>
   requires(std::is_base_of_v<Node, T>&& inFamily(T::caseKind, familyBit)) Handle(const T* node)
       : node_(node) {}
-  template <std::uint32_t otherBit>
+  template <std::uint32_t otherBit, typename OtherKind>
   requires(otherBit != familyBit && familyIncludes(familyBit, otherBit))
-      Handle(const Handle<otherBit>& other)
+      Handle(const Handle<otherBit, OtherKind>& other)
       : node_(other.node()) {}
 
   const Node* node() const { return node_; }
-  Kind kind() const { return node_->kind; }
+  FamilyKind kind() const { return static_cast<FamilyKind>(node_->kind); }
   explicit operator bool() const { return node_ != nullptr; }
 
   template <typename T>
@@ -207,28 +273,28 @@ class Handle {
   }
 
  protected:
-  template <std::uint32_t>
+  template <std::uint32_t, typename>
   friend class Handle;
-  template <typename To, std::uint32_t fromBit>
-  friend To narrow(const Handle<fromBit>& from);
+  template <typename To, std::uint32_t fromBit, typename FromKind>
+  friend To narrow(const Handle<fromBit, FromKind>& from);
 
   const Node* node_ = nullptr;
 };
 
 // The same node as a handle of another family, or an empty handle when it is not in that family.
-template <typename To, std::uint32_t fromBit>
-To narrow(const Handle<fromBit>& from) {
+template <typename To, std::uint32_t fromBit, typename FromKind>
+To narrow(const Handle<fromBit, FromKind>& from) {
   To to;
-  if (from && inFamily(from.kind(), To::bit)) to.node_ = from.node();
+  if (from && inFamily(from.node()->kind, To::bit)) to.node_ = from.node();
   return to;
 }
 
-template <std::uint32_t a, std::uint32_t b>
-bool operator==(const Handle<a>& x, const Handle<b>& y) {
+template <std::uint32_t a, typename A, std::uint32_t b, typename B>
+bool operator==(const Handle<a, A>& x, const Handle<b, B>& y) {
   return equal(x.node(), y.node());
 }
 
-class Expr : public Handle<family::Expr> {
+class Expr : public Handle<family::Expr, ExprKind> {
  public:
   using Handle::Handle;
   SemType ty() const { return static_cast<const ExprNode*>(node_)->ty; }
@@ -248,7 +314,7 @@ class CallTarget : public Handle<family::CallTarget> {
   SemType retTy() const;
 };
 
-class Stmt : public Handle<family::Stmt> {
+class Stmt : public Handle<family::Stmt, StmtKind> {
  public:
   using Handle::Handle;
 };
@@ -426,25 +492,25 @@ const T* make(Arena& arena, Args&&... args) {
 // generator's stack slots keyed by `Ident`).
 struct NodeHash {
   std::size_t operator()(const Node* node) const { return hash(node); }
-  template <std::uint32_t b>
-  std::size_t operator()(const Handle<b>& h) const {
+  template <std::uint32_t b, typename B>
+  std::size_t operator()(const Handle<b, B>& h) const {
     return hash(h.node());
   }
 };
 struct NodeEqual {
   bool operator()(const Node* a, const Node* b) const { return equal(a, b); }
-  template <std::uint32_t a, std::uint32_t b>
-  bool operator()(const Handle<a>& x, const Handle<b>& y) const {
+  template <std::uint32_t a, typename A, std::uint32_t b, typename B>
+  bool operator()(const Handle<a, A>& x, const Handle<b, B>& y) const {
     return equal(x.node(), y.node());
   }
 };
 
-template <std::uint32_t b>
-std::string toString(const Handle<b>& h) {
+template <std::uint32_t b, typename B>
+std::string toString(const Handle<b, B>& h) {
   return toString(h.node());
 }
-template <std::uint32_t b>
-std::ostream& operator<<(std::ostream& out, const Handle<b>& h) {
+template <std::uint32_t b, typename B>
+std::ostream& operator<<(std::ostream& out, const Handle<b, B>& h) {
   return out << toString(h.node());
 }
 

@@ -28,6 +28,15 @@ class MicroVelkTest : public ::testing::Test {
   }
 };
 
+// A call is both an expression and a statement: each family answers its own kind for it.
+TEST_F(MicroVelkTest, FamiliesAnswerTheirOwnKinds) {
+  const Call* call = make<Call>(arena, id(u"f", 0), std::vector<Expr>{}, i);
+  EXPECT_EQ(Expr(call).kind(), ExprKind::Call);
+  EXPECT_EQ(Stmt(call).kind(), StmtKind::Call);
+  EXPECT_EQ(Stmt(make<Return>(arena, num(1))).kind(), StmtKind::Return);
+  EXPECT_EQ(Expr(num(1)).kind(), ExprKind::IntLiter);
+}
+
 TEST_F(MicroVelkTest, RecordTextForm) {
   const Ident* x = id(u"x", 0);
   struct Case {
