@@ -22,6 +22,7 @@
 #include "semantics/types.h"
 #include "support/Failure.h"
 #include "support/arena.h"
+#include "support/tree.h"
 #include "syntax/ast.h"
 
 namespace velk::microVelk {
@@ -92,24 +93,12 @@ constexpr std::string_view caseName(Kind kind) {
 constexpr bool inFamily(Kind kind, std::uint32_t familyBit) {
   return (row(kind).families & familyBit) != 0;
 }
-constexpr bool familyIncludes(std::uint32_t outer, std::uint32_t inner) {
-  for (const KindRow& r : kindRows)
-    if ((r.families & inner) != 0 && (r.families & outer) == 0) return false;
-  return true;
-}
 
 // The node types of a family that passes switch over, as their own enumeration with the values
 // of their `Kind`s (see `ast::StmtKind`): `isCase` is kept complete by the compiler and
-// `coversFamily` checks it against `kindRows`.
+// `tree::covers` checks it against `kindRows`.
 constexpr std::uint8_t code(Kind kind) {
   return static_cast<std::uint8_t>(kind);
-}
-
-template <typename FamilyKind>
-constexpr bool coversFamily(std::uint32_t familyBit, bool (*isCase)(FamilyKind)) {
-  for (const KindRow& r : kindRows)
-    if (inFamily(r.kind, familyBit) != isCase(static_cast<FamilyKind>(r.kind))) return false;
-  return true;
 }
 
 // The expressions.
@@ -141,7 +130,7 @@ constexpr bool isCase(ExprKind kind) {
   }
   return false;
 }
-static_assert(coversFamily<ExprKind>(family::Expr, isCase));
+static_assert(tree::covers<ExprKind>(kindRows, family::Expr, isCase));
 
 // The statements.
 enum class StmtKind : std::uint8_t {
@@ -162,7 +151,7 @@ constexpr bool isCase(StmtKind kind) {
   }
   return false;
 }
-static_assert(coversFamily<StmtKind>(family::Stmt, isCase));
+static_assert(tree::covers<StmtKind>(kindRows, family::Stmt, isCase));
 
 // Prefix operators, one to one with the syntax tree's.
 enum class UnaryOperator : std::uint8_t { Negate, Not, Len, Ord, Chr };
@@ -237,62 +226,18 @@ struct StatementTexts {
 };
 StatementTexts statementTexts(const Program& program);
 
-// A handle on a node of one family; converts from any node type of the family and from the handle
-// of a family it includes. `kind()` answers the family's own enumeration where it has one.
-template <std::uint32_t familyBit, typename FamilyKind = Kind>
-class Handle {
- public:
-  static constexpr std::uint32_t bit = familyBit;
-
-  Handle() = default;
-  template <typename T>
-  requires(std::is_base_of_v<Node, T>&& inFamily(T::caseKind, familyBit)) Handle(const T* node)
-      : node_(node) {}
-  template <std::uint32_t otherBit, typename OtherKind>
-  requires(otherBit != familyBit && familyIncludes(familyBit, otherBit))
-      Handle(const Handle<otherBit, OtherKind>& other)
-      : node_(other.node()) {}
-
-  const Node* node() const { return node_; }
-  FamilyKind kind() const { return static_cast<FamilyKind>(node_->kind); }
-  explicit operator bool() const { return node_ != nullptr; }
-
-  template <typename T>
-  bool is() const {
-    return node_ != nullptr && node_->kind == T::caseKind;
-  }
-  template <typename T>
-  const T* as() const {
-    if (!is<T>())
-      throw UnexpectedFailure("typed node is not a " + std::string(caseName(T::caseKind)));
-    return static_cast<const T*>(node_);
-  }
-  template <typename T>
-  const T* tryAs() const {
-    return is<T>() ? static_cast<const T*>(node_) : nullptr;
-  }
-
- protected:
-  template <std::uint32_t, typename>
-  friend class Handle;
-  template <typename To, std::uint32_t fromBit, typename FromKind>
-  friend To narrow(const Handle<fromBit, FromKind>& from);
-
-  const Node* node_ = nullptr;
+// What the family handles (support/tree.h) know of the typed form.
+struct Tree {
+  using Node = microVelk::Node;
+  static constexpr const auto& kindRows = microVelk::kindRows;
+  static constexpr std::string_view nodeName = "typed node";
 };
 
-// The same node as a handle of another family, or an empty handle when it is not in that family.
-template <typename To, std::uint32_t fromBit, typename FromKind>
-To narrow(const Handle<fromBit, FromKind>& from) {
-  To to;
-  if (from && inFamily(from.node()->kind, To::bit)) to.node_ = from.node();
-  return to;
-}
-
-template <std::uint32_t a, typename A, std::uint32_t b, typename B>
-bool operator==(const Handle<a, A>& x, const Handle<b, B>& y) {
-  return equal(x.node(), y.node());
-}
+// A handle on a node of one family (`familyBit`); `kind()` answers the family's own enumeration
+// where it has one (`StmtKind`), else `Kind`.
+template <std::uint32_t familyBit, typename FamilyKind = Kind>
+using Handle = tree::Handle<Tree, familyBit, FamilyKind>;
+using tree::narrow;
 
 class Expr : public Handle<family::Expr, ExprKind> {
  public:

@@ -22,6 +22,7 @@
 #include "support/Failure.h"
 #include "support/NonEmpty.h"
 #include "support/arena.h"
+#include "support/tree.h"
 
 namespace velk::ast {
 
@@ -194,28 +195,13 @@ constexpr bool inFamily(Kind kind, std::uint32_t familyBit) {
   return (row(kind).families & familyBit) != 0;
 }
 
-// True when every node type of family `inner` also belongs to family `outer`, so that a handle of
-// `inner` converts to one of `outer` without a check.
-constexpr bool familyIncludes(std::uint32_t outer, std::uint32_t inner) {
-  for (const KindRow& r : kindRows)
-    if ((r.families & inner) != 0 && (r.families & outer) == 0) return false;
-  return true;
-}
-
 // The node types of one family as their own enumeration, with the values of their `Kind`s: a
 // family handle's `kind()` answers it, so a `switch` over a statement names the statement cases
 // and nothing else, and -Werror=switch still breaks every pass that forgets a case. Each comes
 // with `isCase`, an exhaustive switch the compiler keeps in step with the enumeration, by which
-// `coversFamily` checks the enumeration against the family bits of `kindRows`.
+// `tree::covers` checks the enumeration against the family bits of `kindRows`.
 constexpr std::uint8_t code(Kind kind) {
   return static_cast<std::uint8_t>(kind);
-}
-
-template <typename FamilyKind>
-constexpr bool coversFamily(std::uint32_t familyBit, bool (*isCase)(FamilyKind)) {
-  for (const KindRow& r : kindRows)
-    if (inFamily(r.kind, familyBit) != isCase(static_cast<FamilyKind>(r.kind))) return false;
-  return true;
 }
 
 // The statements.
@@ -249,7 +235,7 @@ constexpr bool isCase(StmtKind kind) {
   }
   return false;
 }
-static_assert(coversFamily<StmtKind>(family::Stmt, isCase));
+static_assert(tree::covers<StmtKind>(kindRows, family::Stmt, isCase));
 
 // The right values.
 enum class RValueKind : std::uint8_t {
@@ -322,7 +308,7 @@ constexpr bool isCase(RValueKind kind) {
   }
   return false;
 }
-static_assert(coversFamily<RValueKind>(family::RValue, isCase));
+static_assert(tree::covers<RValueKind>(kindRows, family::RValue, isCase));
 
 // The assignable places.
 enum class LValueKind : std::uint8_t {
@@ -341,7 +327,7 @@ constexpr bool isCase(LValueKind kind) {
   }
   return false;
 }
-static_assert(coversFamily<LValueKind>(family::LValue, isCase));
+static_assert(tree::covers<LValueKind>(kindRows, family::LValue, isCase));
 
 // What every node starts with: its node type and the position at which the parser began it.
 // Neither takes part in equality, hashing or the text form.
@@ -360,66 +346,18 @@ bool equal(const Node* a, const Node* b);
 std::size_t hash(const Node* node);
 std::string toString(const Node* node);
 
-// A handle on a node of one family (`familyBit`). It converts from a pointer to any node type of
-// the family and from the handle of any family that the family includes; the other way, use
-// `is`, `as` or `narrow`. A default-made handle holds no node; every field of a built node holds
-// one. `kind()` answers the family's own enumeration where it has one (`StmtKind`), else `Kind`.
-template <std::uint32_t familyBit, typename FamilyKind = Kind>
-class Handle {
- public:
-  static constexpr std::uint32_t bit = familyBit;
-
-  Handle() = default;
-  template <typename T>
-  requires(std::is_base_of_v<Node, T>&& inFamily(T::caseKind, familyBit)) Handle(const T* node)
-      : node_(node) {}
-  template <std::uint32_t otherBit, typename OtherKind>
-  requires(otherBit != familyBit && familyIncludes(familyBit, otherBit))
-      Handle(const Handle<otherBit, OtherKind>& other)
-      : node_(other.node()) {}
-
-  const Node* node() const { return node_; }
-  FamilyKind kind() const { return static_cast<FamilyKind>(node_->kind); }
-  explicit operator bool() const { return node_ != nullptr; }
-
-  template <typename T>
-  bool is() const {
-    return node_ != nullptr && node_->kind == T::caseKind;
-  }
-  // The node as node type T; asking for a node type it is not is an internal inconsistency.
-  template <typename T>
-  const T* as() const {
-    if (!is<T>())
-      throw UnexpectedFailure("syntax tree node is not a " + std::string(caseName(T::caseKind)));
-    return static_cast<const T*>(node_);
-  }
-  // The node as node type T, or null when it is of another node type.
-  template <typename T>
-  const T* tryAs() const {
-    return is<T>() ? static_cast<const T*>(node_) : nullptr;
-  }
-
- protected:
-  template <std::uint32_t, typename>
-  friend class Handle;
-  template <typename To, std::uint32_t fromBit, typename FromKind>
-  friend To narrow(const Handle<fromBit, FromKind>& from);
-
-  const Node* node_ = nullptr;
+// What the family handles (support/tree.h) know of the syntax tree.
+struct Tree {
+  using Node = ast::Node;
+  static constexpr const auto& kindRows = ast::kindRows;
+  static constexpr std::string_view nodeName = "syntax tree node";
 };
 
-// The same node as a handle of another family, or an empty handle when it is not in that family.
-template <typename To, std::uint32_t fromBit, typename FromKind>
-To narrow(const Handle<fromBit, FromKind>& from) {
-  To to;
-  if (from && inFamily(from.node()->kind, To::bit)) to.node_ = from.node();
-  return to;
-}
-
-template <std::uint32_t a, typename A, std::uint32_t b, typename B>
-bool operator==(const Handle<a, A>& x, const Handle<b, B>& y) {
-  return equal(x.node(), y.node());
-}
+// A handle on a node of one family (`familyBit`); `kind()` answers the family's own enumeration
+// where it has one (`StmtKind`), else `Kind`. Every field of a built node holds a node.
+template <std::uint32_t familyBit, typename FamilyKind = Kind>
+using Handle = tree::Handle<Tree, familyBit, FamilyKind>;
+using tree::narrow;
 
 struct Ident;
 
