@@ -216,6 +216,8 @@ class Generator {
         }
       case Ty::String:
         if (const Var* v = someVar(Ty::String); v && oneIn(2)) return v->name;
+        // A char array stands wherever a string is required.
+        if (const Var* v = someVar(Ty::CharArray); v && oneIn(4)) return v->name;
         return stringLiteral();
       case Ty::IntArray:
       case Ty::CharArray:
@@ -380,9 +382,13 @@ class Generator {
     Func f{fresh("f"), anyType(), {}};
     scopes_.assign(1, {});
     std::string text = std::string("  ") + typeText(f.ret) + " " + f.name + "(";
-    const unsigned count = c_.pick(4);
+    // Past six parameters the arguments are passed on the machine stack.
+    const unsigned count = oneIn(4) ? 7 + c_.pick(3) : c_.pick(4);
     for (unsigned i = 0; i < count; ++i) {
-      const Ty ty = anyType();
+      // Arrays are expressible only through a variable; long lists keep to the others, so that
+      // their functions can nearly always be called.
+      Ty ty = anyType();
+      if (count > 6 && (ty == Ty::IntArray || ty == Ty::CharArray)) ty = Ty::Int;
       const std::string name = fresh("a");
       if (i > 0) text += ", ";
       text += std::string(typeText(ty)) + " " + name;
