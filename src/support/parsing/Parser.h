@@ -122,11 +122,14 @@ template <typename T>
 class Parser {
  public:
   using Result = std::optional<T>;
-  using Fn = std::function<Result(State&)>;
 
-  explicit Parser(Fn fn) : fn_(std::make_shared<const Fn>(std::move(fn))) {}
+  // Wraps `fn`, a function from the state to a Result. The function sits in the shared body
+  // itself, so a call costs one indirect call and no further pointer chase.
+  template <typename F>
+  requires(!std::is_same_v<std::remove_cvref_t<F>, Parser>) explicit Parser(F fn)
+      : body_(std::make_shared<const Body<F>>(std::move(fn))) {}
 
-  Result operator()(State& st) const { return (*fn_)(st); }
+  Result operator()(State& st) const { return body_->run(st); }
 
   // Applies f to the result.
   template <typename F>
@@ -157,7 +160,18 @@ class Parser {
   Parser guard(std::function<GuardMessages(const T&)> check) const;
 
  private:
-  std::shared_ptr<const Fn> fn_;
+  struct Base {
+    virtual ~Base() = default;
+    virtual Result run(State& st) const = 0;
+  };
+  template <typename F>
+  struct Body final : Base {
+    explicit Body(F f) : fn(std::move(f)) {}
+    Result run(State& st) const override { return fn(st); }
+    F fn;
+  };
+
+  std::shared_ptr<const Base> body_;
 };
 
 // ---- Primitives ----
