@@ -700,29 +700,10 @@ const T* make(Arena& arena, Args&&... args) {
 
 // Structural equality and hash as function objects, for tables keyed by nodes (numbered
 // identifiers, say): `std::unordered_map<const Ident*, V, ast::NodeHash, ast::NodeEqual>`.
-struct NodeHash {
-  std::size_t operator()(const Node* node) const { return hash(node); }
-  template <std::uint32_t b, typename B>
-  std::size_t operator()(const Handle<b, B>& h) const {
-    return hash(h.node());
-  }
-};
-struct NodeEqual {
-  bool operator()(const Node* a, const Node* b) const { return equal(a, b); }
-  template <std::uint32_t a, typename A, std::uint32_t b, typename B>
-  bool operator()(const Handle<a, A>& x, const Handle<b, B>& y) const {
-    return equal(x.node(), y.node());
-  }
-};
-
-template <std::uint32_t b, typename B>
-std::string toString(const Handle<b, B>& h) {
-  return toString(h.node());
-}
-template <std::uint32_t b, typename B>
-std::ostream& operator<<(std::ostream& out, const Handle<b, B>& h) {
-  return out << toString(h.node());
-}
+using NodeHash = tree::NodeHash<Tree>;
+using NodeEqual = tree::NodeEqual<Tree>;
+using tree::operator<<;
+using tree::toString;
 std::ostream& operator<<(std::ostream& out, Position pos);
 
 }  // namespace velk::ast
