@@ -1,6 +1,7 @@
 #include "driver/Main.h"
 
 #include <exception>
+#include <memory>
 #include <new>
 #include <sstream>
 #include <utility>
@@ -40,7 +41,33 @@ std::string diagnostic(const std::filesystem::path& file, const std::string& rea
   return text::validUtf8("velk-compiler: " + file.string() + ": " + reason) + "\n";
 }
 
+// Everything one run allocates, held together so that it can be dropped or parked as one.
+struct RunMemory {
+  std::u16string source;
+  // Every node of the run, syntax tree and typed program alike, lives in this arena.
+  Arena arena;
+  std::optional<Chain<OutputLine>> lines;
+};
+
+bool keepMemory = false;
+
+// Frees a run's memory, or parks it where the end of the process reclaims it. The parking list
+// stays reachable, so leak checkers do not count it.
+struct ReleaseRun {
+  void operator()(RunMemory* run) const {
+    static auto* const parked = new std::vector<RunMemory*>;
+    if (keepMemory)
+      parked->push_back(run);
+    else
+      delete run;
+  }
+};
+
 }  // namespace
+
+void Main::keepMemoryUntilExit() {
+  keepMemory = true;
+}
 
 const options::Description& Main::cliParser() {
   static const options::Description description{
@@ -110,18 +137,17 @@ int Main::main(const std::vector<std::string>& args, std::ostream& out, std::ost
 
 int Main::compile(const std::filesystem::path& sourcePath,
                   std::optional<std::filesystem::path> output, std::ostream& reports) {
-  const std::u16string source = text::decodeUtf8(files::readWholeFile(sourcePath));
-  // Every node of this run, syntax tree and typed program alike, lives in this arena.
-  Arena arena;
-  const Arena::Use use(arena);
-  std::variant<const microVelk::Program*, int> result = frontend(source, arena, reports);
+  const std::unique_ptr<RunMemory, ReleaseRun> run(new RunMemory);
+  run->source = text::decodeUtf8(files::readWholeFile(sourcePath));
+  const Arena::Use use(run->arena);
+  std::variant<const microVelk::Program*, int> result = frontend(run->source, run->arena, reports);
   if (const int* status = std::get_if<int>(&result)) return *status;
 
   const std::filesystem::path outputFile =
       output ? *output : sourcePath.parent_path() / outputFileFor(sourcePath);
   // The output file is touched only once generation has succeeded.
-  const Chain<OutputLine> lines = backend(*std::get<const microVelk::Program*>(result));
-  writer::writeFile(lines, outputFile);
+  run->lines = backend(*std::get<const microVelk::Program*>(result));
+  writer::writeFile(*run->lines, outputFile);
   return success;
 }
 

@@ -83,6 +83,12 @@ class Main {
 
   // Generates the output lines of a typed program.
   static Chain<OutputLine> backend(const microVelk::Program& program);
+
+  // For the executable, whose process ends right after the run: a run's memory (the tree, the
+  // typed program, the output lines: millions of small objects on a large program) is left for
+  // the end of the process to reclaim at once instead of being freed piece by piece. Off by
+  // default, so that in-process callers get every byte back.
+  static void keepMemoryUntilExit();
 };
 
 }  // namespace velk
