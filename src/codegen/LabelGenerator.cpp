@@ -1,7 +1,7 @@
 #include "codegen/LabelGenerator.h"
 
 #include <algorithm>
-#include <numeric>
+#include <array>
 
 #include "codegen/RuntimeError.h"
 #include "codegen/asmGenerator.h"
@@ -11,23 +11,48 @@ namespace velk {
 
 using namespace assemblyIR;
 
-std::string LabelGenerator::getLabel() {
-  return ".L" + std::to_string(++labelVal_);
+Label LabelGenerator::getLabel() {
+  return Label::local(static_cast<std::uint32_t>(++labelVal_));
 }
 
-std::string LabelGenerator::getLabel(const RuntimeError& error) const {
-  return ".L." + std::string(error.name());
+Label LabelGenerator::getLabel(const RuntimeError& error) const {
+  static const std::array<Label, 6> labels = [] {
+    std::array<Label, 6> all{Label::local(0), Label::local(0), Label::local(0),
+                             Label::local(0), Label::local(0), Label::local(0)};
+    for (const RuntimeError& e : RuntimeError::all())
+      all[static_cast<std::size_t>(e.kind())] = Label(".L." + std::string(e.name()));
+    return all;
+  }();
+  return labels[static_cast<std::size_t>(error.kind())];
 }
 
-std::string LabelGenerator::getLabel(const microVelk::Ident& func) const {
-  return "velk_" + text::encodeUtf8(func.name);
+Label LabelGenerator::getLabel(const microVelk::Ident& func) const {
+  const std::u16string_view name = func.name;
+  if (auto found = functions_.find(name); found != functions_.end())
+    return functionLabels_[found->second];
+  const Label label("velk_" + text::encodeUtf8(name));
+  functions_.emplace(std::u16string(name), functionLabels_.size());
+  functionLabels_.push_back(label);
+  return label;
 }
 
-std::string LabelGenerator::getLabel(const microVelk::Builtin& builtin) const {
-  return "_" + std::string(builtin.name);
+Label LabelGenerator::getLabel(const microVelk::Builtin& builtin) const {
+  using Which = microVelk::Builtin::Which;
+  static const std::array<Label, 6> labels = [] {
+    std::array<Label, 6> all{Label::local(0), Label::local(0), Label::local(0),
+                             Label::local(0), Label::local(0), Label::local(0)};
+    for (const microVelk::Builtin* b :
+         {&microVelk::Builtin::Read, &microVelk::Builtin::Printf, &microVelk::Builtin::Exit,
+          &microVelk::Builtin::Free, &microVelk::Builtin::Malloc,
+          &microVelk::Builtin::PrintCharArray})
+      all[static_cast<std::size_t>(b->which)] = Label("_" + std::string(b->name));
+    return all;
+  }();
+  static_assert(static_cast<std::size_t>(Which::PrintCharArray) == 5);
+  return labels[static_cast<std::size_t>(builtin.which)];
 }
 
-std::string LabelGenerator::getLabel(microVelk::CallTarget target) const {
+Label LabelGenerator::getLabel(microVelk::CallTarget target) const {
   if (const auto* func = target.tryAs<microVelk::Ident>()) return getLabel(*func);
   return getLabel(*target.as<microVelk::Builtin>());
 }
@@ -41,14 +66,14 @@ LabelArg LabelGenerator::getLabelArg(std::u16string_view text, std::string_view 
 }
 
 LabelArg LabelGenerator::registerText(std::u16string_view text, std::string_view name) {
-  std::u16string key(text);
-  auto found = index_.find(key);
-  if (found != index_.end()) return LabelArg{strings_[found->second].label};
-  const std::string k = std::to_string(strings_.size());
-  std::string label = name.empty() ? ".L.str" + k : ".L." + std::string(name) + ".str" + k;
-  index_.emplace(key, strings_.size());
-  strings_.push_back(Entry{std::move(key), label});
-  return LabelArg{std::move(label)};
+  if (auto found = index_.find(text); found != index_.end())
+    return LabelArg{strings_[found->second].label};
+  const auto k = static_cast<std::uint32_t>(strings_.size());
+  const Label label = name.empty() ? Label::constant(k)
+                                   : Label(".L." + std::string(name) + ".str" + std::to_string(k));
+  index_.emplace(std::u16string(text), strings_.size());
+  strings_.push_back(Entry{std::u16string(text), label});
+  return LabelArg{label};
 }
 
 namespace {
@@ -66,7 +91,7 @@ std::uint32_t spreadHash(std::u16string_view text) {
 // The entries come out as a table of chained buckets would iterate them: 16 buckets, doubled while
 // the entries reach three quarters of the count, bucket h & (count - 1), each chain ordered by h as
 // a signed number and then by registration. Sorting by that key gives the same order directly.
-Chain<AsmLine> LabelGenerator::generateConstants() const {
+Lines LabelGenerator::generateConstants() const {
   const std::size_t n = strings_.size();
   std::size_t buckets = 16;
   while (4 * n >= 3 * buckets)
@@ -88,14 +113,13 @@ Chain<AsmLine> LabelGenerator::generateConstants() const {
     if (a.hash != b.hash) return a.hash < b.hash;
     return a.order < b.order;
   });
-  std::vector<AsmLine> lines;
-  lines.reserve(2 * n);
+  Lines lines;
   for (const Key& key : keys) {
     const Entry& entry = strings_[key.order];
-    lines.emplace_back(LabelDef{entry.label});
-    lines.emplace_back(Directive::Asciz{asmGenerator::escaped(entry.text)});
+    lines.append(LabelDef{entry.label});
+    lines.append(Directive::Asciz{asmGenerator::escaped(entry.text)});
   }
-  return Chain<AsmLine>(std::move(lines));
+  return lines;
 }
 
 }  // namespace velk

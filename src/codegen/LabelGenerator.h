@@ -6,14 +6,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "codegen/Lines.h"
 #include "codegen/assemblyIR.h"
 #include "semantics/microVelk.h"
-#include "support/Chain.h"
 
 namespace velk {
 
@@ -22,15 +23,15 @@ class RuntimeError;
 class LabelGenerator {
  public:
   // The next numbered local label: ".L0", ".L1", ...
-  std::string getLabel();
+  assemblyIR::Label getLabel();
   // A user function's label: "velk_" followed by its name (its number plays no part).
-  std::string getLabel(const microVelk::Ident& func) const;
+  assemblyIR::Label getLabel(const microVelk::Ident& func) const;
   // A built-in function's label: "_" followed by its name.
-  std::string getLabel(const microVelk::Builtin& builtin) const;
+  assemblyIR::Label getLabel(const microVelk::Builtin& builtin) const;
   // The label of a call target of either kind.
-  std::string getLabel(microVelk::CallTarget target) const;
+  assemblyIR::Label getLabel(microVelk::CallTarget target) const;
   // A handler's label: ".L." followed by its name.
-  std::string getLabel(const RuntimeError& error) const;
+  assemblyIR::Label getLabel(const RuntimeError& error) const;
 
   // The definition and the operand of those labels.
   assemblyIR::LabelDef getLabelDef(const microVelk::Ident& func) const { return {getLabel(func)}; }
@@ -51,7 +52,7 @@ class LabelGenerator {
   assemblyIR::LabelArg getLabelArg(std::u16string_view text, std::string_view name);
 
   // The whole pool: for each entry its label definition and its ".asciz" line.
-  Chain<assemblyIR::AsmLine> generateConstants() const;
+  assemblyIR::Lines generateConstants() const;
 
   // The number of the last local label handed out; -1 before the first.
   std::int32_t labelVal() const { return labelVal_; }
@@ -59,14 +60,24 @@ class LabelGenerator {
  private:
   struct Entry {
     std::u16string text;
-    std::string label;
+    assemblyIR::Label label;
   };
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view text) const {
+      return std::hash<std::u16string_view>{}(text);
+    }
+  };
+  using TextMap = std::unordered_map<std::u16string, std::size_t, TextHash, std::equal_to<>>;
 
   assemblyIR::LabelArg registerText(std::u16string_view text, std::string_view name);
 
   std::int32_t labelVal_ = -1;
   std::vector<Entry> strings_;  // in order of registration
-  std::unordered_map<std::u16string, std::size_t> index_;
+  TextMap index_;
+  // The labels of the user functions named so far, in the order of `functionLabels_`.
+  mutable TextMap functions_;
+  mutable std::vector<assemblyIR::Label> functionLabels_;
 };
 
 }  // namespace velk

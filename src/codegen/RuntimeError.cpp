@@ -66,27 +66,27 @@ std::string_view RuntimeError::toString() const {
   return "";
 }
 
-Chain<AsmLine> RuntimeError::generate(LabelGenerator& labels) const {
-  Chain<AsmLine> label = Chain<AsmLine>::of(labels.getLabelDef(*this));
-  return label + generateHandler(labels);
+Lines RuntimeError::generate(LabelGenerator& labels) const {
+  Lines lines = Lines::of(labels.getLabelDef(*this));
+  return lines + generateHandler(labels);
 }
 
 LabelArg RuntimeError::getErrLabel(LabelGenerator& labels) const {
   return labels.getLabelArg(errStr(), name());
 }
 
-Chain<AsmLine> RuntimeError::generateHandler(LabelGenerator& labels) const {
-  std::vector<AsmLine> lines;
+Lines RuntimeError::generateHandler(LabelGenerator& labels) const {
+  Lines lines;
   // The offending value is fetched before the alignment moves rsp away from it.
-  if (case_ == Case::BadChrError) lines.emplace_back(Pop(RSI));
-  if (case_ == Case::OutOfBoundsError) lines.emplace_back(Move(RSI, RCX));
-  lines.emplace_back(asmGenerator::stackAlign());
-  lines.emplace_back(Load(RDI, MemLocation(RIP, getErrLabel(labels))));
-  lines.emplace_back(Call(CLibFunc::PrintF));
+  if (case_ == Case::BadChrError) lines.append(Pop(RSI));
+  if (case_ == Case::OutOfBoundsError) lines.append(Move(RSI, RCX));
+  lines.append(asmGenerator::stackAlign());
+  lines.append(Load(RDI, MemLocation(RIP, getErrLabel(labels))));
+  lines.append(Call(CLibFunc::PrintF));
   const std::int32_t status = case_ == Case::ZeroDivError ? -1 : errorExitCode;
-  lines.emplace_back(Move(RDI, ImmediateVal{status}));
-  lines.emplace_back(Call(CLibFunc::Exit));
-  return Chain<AsmLine>(std::move(lines));
+  lines.append(Move(RDI, ImmediateVal{status}));
+  lines.append(Call(CLibFunc::Exit));
+  return lines;
 }
 
 }  // namespace velk

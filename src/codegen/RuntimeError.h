@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "codegen/LabelGenerator.h"
+#include "codegen/Lines.h"
 #include "codegen/assemblyIR.h"
 #include "support/Chain.h"
 
@@ -45,9 +46,9 @@ class RuntimeError {
   std::string_view toString() const;
 
   // The whole handler: its label definition, then its body.
-  Chain<assemblyIR::AsmLine> generate(LabelGenerator& labels) const;
+  assemblyIR::Lines generate(LabelGenerator& labels) const;
   // The body: fetch the offending value where it has one, align, print the message, exit.
-  Chain<assemblyIR::AsmLine> generateHandler(LabelGenerator& labels) const;
+  assemblyIR::Lines generateHandler(LabelGenerator& labels) const;
   // The message's label in the pool, registering the message on first use.
   assemblyIR::LabelArg getErrLabel(LabelGenerator& labels) const;
 

@@ -12,7 +12,7 @@ namespace velk {
 using namespace assemblyIR;
 
 std::size_t Stack::VarHash::operator()(const Var& var) const {
-  return record::mix(std::hash<std::u16string>{}(var.name), static_cast<std::size_t>(var.uid));
+  return record::mix(std::hash<std::u16string_view>{}(var.name), static_cast<std::size_t>(var.uid));
 }
 
 void Stack::throw_(const std::string& what) {
@@ -81,6 +81,16 @@ MemLocation Stack::accessVar(const Var& var) const {
   const std::int32_t distance =
       static_cast<std::int32_t>(size()) * elemBytes - (value.offset + elemBytes);
   return MemLocation(RSP, distance, {RAX, 0}, value.size);
+}
+
+Size Stack::newestSize() const {
+  if (slots_.empty()) throw_("no slot on top of an empty stack");
+  return slots_.back().value.size;
+}
+
+void Stack::replaceNewest(Size size) {
+  removeNewest();
+  add(Slot{{size, 0}, false, {}});
 }
 
 MemLocation Stack::head() const {

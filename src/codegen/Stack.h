@@ -10,21 +10,23 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "codegen/Lines.h"
 #include "codegen/assemblyIR.h"
 #include "semantics/microVelk.h"
-#include "support/Chain.h"
 
 namespace velk {
 
 class Stack {
  public:
   // A named slot's key: a variable or parameter, told apart from shadowed namesakes by its number.
+  // The name is viewed, not copied: it lives in the typed program (or is a literal).
   struct Var {
-    std::u16string name;
+    std::u16string_view name;
     std::int32_t uid;
     friend bool operator==(const Var&, const Var&) = default;
   };
@@ -62,9 +64,9 @@ class Stack {
 
   // Runs `step`, then removes every slot it added; its lines are followed by the one drop line.
   template <typename Step>
-  Chain<assemblyIR::AsmLine> withScope(Step&& step) {
+  assemblyIR::Lines withScope(Step&& step) {
     const std::size_t before = size();
-    Chain<assemblyIR::AsmLine> lines = std::invoke(std::forward<Step>(step));
+    assemblyIR::Lines lines = std::invoke(std::forward<Step>(step));
     if (size() < before) throw_("a scope removed slots it did not add");
     lines.append(drop(size() - before));
     return lines;
@@ -74,6 +76,12 @@ class Stack {
   assemblyIR::MemLocation accessVar(const Var& var) const;
   // The newest slot as [rsp], with its width as prefix.
   assemblyIR::MemLocation head() const;
+
+  // The width of the newest slot's value; the stack must not be empty.
+  assemblyIR::Size newestSize() const;
+  // Replaces the newest slot by an unnamed one of width `size`, without a line: the same record
+  // as drop(1) followed by reserve({size}).
+  void replaceNewest(assemblyIR::Size size);
 
   std::size_t size() const { return slots_.size(); }
   std::int64_t sizeBytes() const { return static_cast<std::int64_t>(size()) * elemBytes; }

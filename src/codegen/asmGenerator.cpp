@@ -60,7 +60,7 @@ Lines funcEpilogue() {
   return Lines{Move(rsp(), RBP), Pop(RBP), Return()};
 }
 
-AsmLine stackAlign() {
+Operation stackAlign() {
   return And(rsp(), ImmediateVal{-16});
 }
 
@@ -86,17 +86,16 @@ Lines generateAsm(const microVelk::Program& program) {
   // Pieces are generated in this order, which numbers every local label and string constant:
   // main program, built-in functions, handlers, user functions; the pool comes last, once
   // every constant is known, though it stands near the top of the file.
+  const LineStore::Session session;
   const TranslationScope scope(program);
   LabelGenerator labels;
   Stack stack;
   Lines mainLabel = Lines::of(LabelDef{"main"});
   Lines prologue = funcPrologue(stack);
-  // Main's declarations keep their slots until the epilogue restores rsp. A statement's lines
-  // arrive as a tree of runs whose nodes can weigh more than the lines themselves; keeping each
-  // statement (and each function) as one run bounds the memory of a large program.
+  // Main's declarations keep their slots until the epilogue restores rsp.
   Lines statements;
   for (const microVelk::Stmt& stmt : program.stmts)
-    statements += flattened(generateStmt(stmt, stack, labels));
+    statements += generateStmt(stmt, stack, labels);
   Lines status = Lines::of(Xor(RAX, RAX));
   Lines epilogue = funcEpilogue();
   Lines builtins = generateBuiltInFuncs(stack, labels);
@@ -105,7 +104,7 @@ Lines generateAsm(const microVelk::Program& program) {
     handlers += error.generate(labels);
   Lines functions;
   for (const microVelk::FuncDecl* func : program.funcs)
-    functions += flattened(generateUserFunc(*func, labels));
+    functions += generateUserFunc(*func, labels);
   functions += scope.helpers();
   Lines body =
       concatAll(mainLabel, {prologue, statements, status, epilogue, builtins, handlers, functions});

@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "codegen/LabelGenerator.h"
+#include "codegen/Lines.h"
 #include "codegen/Stack.h"
 #include "codegen/assemblyIR.h"
 #include "semantics/microVelk.h"
-#include "support/Chain.h"
 
 namespace velk::asmGenerator {
 
 // A run of output lines; routines return one and their results are joined in output order.
-using Lines = Chain<assemblyIR::AsmLine>;
+using Lines = assemblyIR::Lines;
 
 // The registers of the first six arguments of every generated call, in order.
 inline constexpr std::array<assemblyIR::RegName, 6> argRegs{
@@ -42,7 +42,7 @@ Lines funcPrologue(Stack& stack);
 // mov rsp, rbp / pop rbp / ret
 Lines funcEpilogue();
 // and rsp, -16: aligns the stack before a call into the C library.
-assemblyIR::AsmLine stackAlign();
+assemblyIR::Operation stackAlign();
 
 // `first` followed by each of `rest` in order.
 Lines concatAll(Lines first, const std::vector<Lines>& rest);
@@ -58,7 +58,8 @@ std::uint64_t commentBytes(const microVelk::Program& program);
 // depth stays near 100 MB in all.
 inline constexpr std::uint64_t maxCommentBytes = std::uint64_t{1} << 31;
 
-// The whole output file of a program that passed every check of the front end. Throws
+// The whole output file of a program that passed every check of the front end, in a line store
+// of its own. Throws
 // UnexpectedFailure on an inconsistency inside generation (a variable without a slot, say), and
 // before generating anything when the statement comments would exceed maxCommentBytes.
 Lines generateAsm(const microVelk::Program& program);

@@ -2,10 +2,14 @@
 // instruction, a label definition, a directive or a comment) and the operands of instructions.
 // The text form of these values is, character for character, the output file: GNU assembler,
 // Intel syntax without register prefixes. Nothing here checks that an instruction can be encoded;
-// the code that builds instructions is responsible for that.
+// the code that builds instructions is responsible for that. Every value is small and holds no
+// heap memory on the paths a large program takes (labels are one word, operands sit in place), so
+// that millions of them are cheap to make; codegen/Lines.h keeps them compactly.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -69,9 +73,57 @@ struct Register {
 
 std::string toString(const Register& reg);
 
+// A label's name in 32 bits. The local labels of a LabelGenerator (".L" and a number) and the
+// string constants' plain labels (".L.str" and a number) are their number; every other name is
+// its index in the process's table of label names, which holds each name once and for good.
+// Equal names give equal labels.
+class Label {
+ public:
+  // The label of this name; a local or constant label written out is recognised as one.
+  explicit Label(std::string_view name);
+  static Label local(std::uint32_t number) { return Label(Kind::Local, number); }
+  static Label constant(std::uint32_t number) { return Label(Kind::Constant, number); }
+
+  std::string text() const;
+  void appendTo(std::string& out) const;
+
+  // The 32 bits, for compact storage, and back.
+  std::uint32_t bits() const { return bits_; }
+  static Label fromBits(std::uint32_t bits) {
+    Label label;
+    label.bits_ = bits;
+    return label;
+  }
+
+  enum class Kind : std::uint8_t { Named, Local, Constant };
+  Kind kind() const { return static_cast<Kind>(bits_ >> payloadBits); }
+  // The number of a local or constant label, the table index of a named one.
+  std::uint32_t payload() const { return bits_ & payloadMask; }
+  // The text of a named label; it lives as long as the process.
+  std::string_view name() const;
+
+  static constexpr int payloadBits = 30;
+  static constexpr std::uint32_t payloadMask = (std::uint32_t{1} << payloadBits) - 1;
+
+  friend bool operator==(Label, Label) = default;
+  // Whether the label's text is `text`.
+  friend bool operator==(Label label, std::string_view text) { return label.text() == text; }
+  friend std::ostream& operator<<(std::ostream& out, Label label) { return out << label.text(); }
+
+ private:
+  Label() = default;
+  Label(Kind kind, std::uint32_t payload);
+  std::uint32_t bits_ = 0;
+};
+
+std::string toString(Label label);
+
 // A label used as an operand: the target of a jump or call, or a displacement relative to rip.
 struct LabelArg {
-  std::string name;
+  Label name;
+
+  LabelArg(Label label) : name(label) {}
+  LabelArg(std::string_view text) : name(text) {}
 
   friend bool operator==(const LabelArg&, const LabelArg&) = default;
 };
@@ -96,7 +148,7 @@ struct MemLocation {
   explicit MemLocation(Register b, Offset off = std::int32_t{0},
                        ScaledIndex index = {Register(Size::Q64, RegName::AX), 0},
                        std::optional<Size> size = std::nullopt)
-      : offset(std::move(off)), base(b), opSize(size), scaledIndex(index) {}
+      : offset(off), base(b), opSize(size), scaledIndex(index) {}
 
   // The same address accessed with another width prefix (or none).
   MemLocation withSize(std::optional<Size> size) const {
@@ -118,9 +170,7 @@ struct ImmediateVal {
 };
 
 std::string toString(const ImmediateVal& imm);
-inline const std::string& toString(const LabelArg& label) {
-  return label.name;
-}
+std::string toString(const LabelArg& label);
 
 // The C library routines that generated code calls, always through the procedure linkage table.
 enum class CLibFunc : std::uint8_t { Scanf, Fflush, Exit, PrintF, Malloc, Free };
@@ -137,8 +187,11 @@ std::string toString(const Operand& op);
 struct Dest {
   std::variant<Register, MemLocation> op;
   Dest(Register r) : op(r) {}
-  Dest(MemLocation m) : op(std::move(m)) {}
-  Operand operand() const;
+  Dest(MemLocation m) : op(m) {}
+  Operand operand() const {
+    if (const auto* r = std::get_if<Register>(&op)) return *r;
+    return std::get<MemLocation>(op);
+  }
 };
 
 // An operand that may be read: an immediate, a register or a memory location.
@@ -146,8 +199,12 @@ struct Src {
   std::variant<ImmediateVal, Register, MemLocation> op;
   Src(ImmediateVal i) : op(i) {}
   Src(Register r) : op(r) {}
-  Src(MemLocation m) : op(std::move(m)) {}
-  Operand operand() const;
+  Src(MemLocation m) : op(m) {}
+  Operand operand() const {
+    if (const auto* r = std::get_if<Register>(&op)) return *r;
+    if (const auto* i = std::get_if<ImmediateVal>(&op)) return *i;
+    return std::get<MemLocation>(op);
+  }
 };
 
 // The condition suffix of a conditional jump or set-on-condition.
@@ -165,37 +222,180 @@ enum class Cond : std::uint8_t {
 // "e", "ne", "g", "ge", "l", "le", "o", and "mp" for the unconditional jump.
 std::string_view toString(Cond cond);
 
+// The operands of one instruction, held in place: at most three (imul takes the most).
+class Operands {
+ public:
+  static constexpr std::size_t capacity = 3;
+
+  Operands() = default;
+  // Throws UnexpectedFailure for more than `capacity` operands.
+  Operands(std::initializer_list<Operand> ops) {
+    if (ops.size() > capacity) throwTooMany();
+    for (const Operand& op : ops)
+      items_[size_++] = op;
+  }
+  Operands(const std::vector<Operand>& ops) {
+    if (ops.size() > capacity) throwTooMany();
+    for (const Operand& op : ops)
+      items_[size_++] = op;
+  }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const Operand& operator[](std::size_t i) const { return items_[i]; }
+  const Operand* begin() const { return items_.data(); }
+  const Operand* end() const { return items_.data() + size_; }
+  void push_back(const Operand& op) {
+    if (size_ == capacity) throwTooMany();
+    items_[size_++] = op;
+  }
+
+  friend bool operator==(const Operands& a, const Operands& b) {
+    if (a.size_ != b.size_) return false;
+    for (std::size_t i = 0; i < a.size_; ++i)
+      if (!(a.items_[i] == b.items_[i])) return false;
+    return true;
+  }
+
+ private:
+  [[noreturn]] static void throwTooMany();
+
+  std::array<Operand, capacity> items_{ImmediateVal{0}, ImmediateVal{0}, ImmediateVal{0}};
+  std::uint8_t size_ = 0;
+};
+
+// The fixed mnemonics, in one piece of text so that a mnemonic's place in it names it.
+namespace mnemonics {
+inline constexpr char text[] =
+    "add\0sub\0imul\0idiv\0and\0or\0xor\0cmp\0cdq\0push\0pop\0mov\0lea \0call\0ret\0"
+    "sete\0setne\0setg\0setge\0setl\0setle\0seto\0setmp\0"
+    "je\0jne\0jg\0jge\0jl\0jle\0jo\0jmp";
+enum Code : std::uint8_t {
+  Add,
+  Sub,
+  Imul,
+  Idiv,
+  And,
+  Or,
+  Xor,
+  Cmp,
+  Cdq,
+  Push,
+  Pop,
+  Mov,
+  Lea,
+  Call,
+  Ret,
+  SetFirst,
+  JumpFirst = SetFirst + 8,
+  count = JumpFirst + 8
+};
+struct Table {
+  std::array<std::uint16_t, count> offset{};
+  std::array<std::uint8_t, count> length{};
+  // The code of the mnemonic starting at each offset of `text`, or `count`.
+  std::array<std::uint8_t, sizeof(text)> codeAt{};
+};
+inline constexpr Table table = [] {
+  Table t;
+  for (std::uint8_t& c : t.codeAt)
+    c = count;
+  std::size_t at = 0;
+  for (std::size_t code = 0; code < count; ++code) {
+    t.offset[code] = static_cast<std::uint16_t>(at);
+    t.codeAt[at] = static_cast<std::uint8_t>(code);
+    std::size_t n = 0;
+    while (text[at + n] != '\0')
+      ++n;
+    t.length[code] = static_cast<std::uint8_t>(n);
+    at += n + 1;
+  }
+  return t;
+}();
+inline constexpr std::string_view of(std::size_t code) {
+  return {text + table.offset[code], table.length[code]};
+}
+// The code of `ins` when it is one of the fixed mnemonics above, else `count`.
+Code codeOf(std::string_view ins);
+}  // namespace mnemonics
+
 // One instruction: the mnemonic exactly as printed and the operands in Intel order (destination
 // first). The instruction kinds below are its named constructors.
 struct Operation {
   std::string_view ins;  // one of the fixed mnemonics, which live as long as the program
-  std::vector<Operand> ops;
+  Operands ops;
 
-  friend bool operator==(const Operation&, const Operation&) = default;
+  friend bool operator==(const Operation& a, const Operation& b) {
+    return a.ins == b.ins && a.ops == b.ops;
+  }
 };
 
 // A tab, the mnemonic, one blank and the operands joined by ", " (so "ret " ends in a blank).
 std::string toString(const Operation& op);
 
-Operation Add(Dest op1, Src op2);
-Operation Subtract(Dest op1, Src op2);
-Operation Multiply(std::vector<Operand> ops);
-Operation Divide(Dest op1);
-Operation And(Dest op1, Src op2);
-Operation Or(Dest op1, Src op2);
-Operation Xor(Dest op1, Src op2);
-Operation Compare(Dest op1, Src op2);
-Operation CDQ();
-Operation Push(Src op1);
-Operation Pop(Dest op1);
-Operation Move(Dest op1, Src op2);
+namespace detail {
+inline Operation binary(mnemonics::Code code, const Dest& op1, const Src& op2) {
+  return Operation{mnemonics::of(code), {op1.operand(), op2.operand()}};
+}
+}  // namespace detail
+
+inline Operation Add(Dest op1, Src op2) {
+  return detail::binary(mnemonics::Add, op1, op2);
+}
+inline Operation Subtract(Dest op1, Src op2) {
+  return detail::binary(mnemonics::Sub, op1, op2);
+}
+inline Operation Multiply(Operands ops) {
+  return Operation{mnemonics::of(mnemonics::Imul), ops};
+}
+inline Operation Divide(Dest op1) {
+  return Operation{mnemonics::of(mnemonics::Idiv), {op1.operand()}};
+}
+inline Operation And(Dest op1, Src op2) {
+  return detail::binary(mnemonics::And, op1, op2);
+}
+inline Operation Or(Dest op1, Src op2) {
+  return detail::binary(mnemonics::Or, op1, op2);
+}
+inline Operation Xor(Dest op1, Src op2) {
+  return detail::binary(mnemonics::Xor, op1, op2);
+}
+inline Operation Compare(Dest op1, Src op2) {
+  return detail::binary(mnemonics::Cmp, op1, op2);
+}
+inline Operation CDQ() {
+  return Operation{mnemonics::of(mnemonics::Cdq), {}};
+}
+inline Operation Push(Src op1) {
+  return Operation{mnemonics::of(mnemonics::Push), {op1.operand()}};
+}
+inline Operation Pop(Dest op1) {
+  return Operation{mnemonics::of(mnemonics::Pop), {op1.operand()}};
+}
+inline Operation Move(Dest op1, Src op2) {
+  return detail::binary(mnemonics::Mov, op1, op2);
+}
 // "lea " with its own blank: the line reads lea, two blanks, then the operands.
-Operation Load(Register op1, MemLocation op2);
-Operation Call(LabelArg op1);
-Operation Call(CLibFunc op1);
-Operation Return();
-Operation Jump(LabelArg op1, Cond condition);
-Operation Set(Dest op1, Cond condition);
+inline Operation Load(Register op1, MemLocation op2) {
+  return Operation{mnemonics::of(mnemonics::Lea), {op1, op2}};
+}
+inline Operation Call(LabelArg op1) {
+  return Operation{mnemonics::of(mnemonics::Call), {op1}};
+}
+inline Operation Call(CLibFunc op1) {
+  return Operation{mnemonics::of(mnemonics::Call), {op1}};
+}
+inline Operation Return() {
+  return Operation{mnemonics::of(mnemonics::Ret), {}};
+}
+inline Operation Jump(LabelArg op1, Cond condition) {
+  return Operation{mnemonics::of(mnemonics::JumpFirst + static_cast<std::size_t>(condition)),
+                   {op1}};
+}
+inline Operation Set(Dest op1, Cond condition) {
+  return Operation{mnemonics::of(mnemonics::SetFirst + static_cast<std::size_t>(condition)),
+                   {op1.operand()}};
+}
 
 // Free text before a statement's code. Printed as one "# " line per piece between newlines,
 // without the empty pieces at its end. A statement's comment holds the statement itself and its
@@ -218,7 +418,10 @@ std::string toString(const Comment& comment);
 
 // Defines the label `name` at this point: "name:".
 struct LabelDef {
-  std::string name;
+  Label name;
+
+  LabelDef(Label label) : name(label) {}
+  LabelDef(std::string_view text) : name(text) {}
 
   friend bool operator==(const LabelDef&, const LabelDef&) = default;
 };
@@ -257,7 +460,7 @@ struct AsmLine {
 
   AsmLine(Operation op) : v(std::move(op)) {}
   AsmLine(Comment c) : v(std::move(c)) {}
-  AsmLine(LabelDef l) : v(std::move(l)) {}
+  AsmLine(LabelDef l) : v(l) {}
   AsmLine(Directive d) : v(std::move(d)) {}
   AsmLine(Directive::IntelSyntax d) : v(Directive{d}) {}
   AsmLine(Directive::Text d) : v(Directive{d}) {}

@@ -21,19 +21,18 @@ namespace mv = microVelk;
 
 namespace {
 
-Lines one(AsmLine line) {
-  return Lines::of(std::move(line));
+template <typename Line>
+Lines one(const Line& line) {
+  return Lines::of(line);
 }
 
 LabelArg handler(const LabelGenerator& labels, const RuntimeError& error) {
   return labels.getLabelArg(error);
 }
 
-// Records the newest slot with another width. Only the model changes: both lines are dropped.
+// Records the newest slot with another width. Only the model changes.
 void recordTopAs(Stack& stack, Size size) {
-  if (stack.head().opSize == size) return;
-  (void)stack.drop(1);
-  (void)stack.reserve(std::vector<Size>{size});
+  if (stack.newestSize() != size) stack.replaceNewest(size);
 }
 
 // [rax + disp], optionally with a width prefix.

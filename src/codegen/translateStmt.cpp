@@ -4,8 +4,8 @@
 // A char array's block holds its length and then its characters with no terminator, so where one
 // stands in place of a string its characters are copied into a fresh block of length + 1 bytes
 // that ends in a zero: the string keeps the array's text as it was at that moment.
+#include <algorithm>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +16,7 @@
 #include "codegen/sizeExtensions.h"
 #include "semantics/microVelk.h"
 #include "support/Failure.h"
+#include "support/record.h"
 
 namespace velk::asmGenerator {
 
@@ -24,14 +25,91 @@ namespace mv = microVelk;
 
 namespace {
 
-Lines one(AsmLine line) {
-  return Lines::of(std::move(line));
+template <typename Line>
+Lines one(const Line& line) {
+  return Lines::of(line);
 }
 
 const char* const conversionLabel = "_stringOfChars";
 
+struct FuncFacts {
+  const mv::FuncDecl* decl;
+  Label label;
+};
+
+// The user functions by name and number, looked up at every call. The names are copied into
+// one string beside the table, so that a lookup reads only the table and that string and not
+// the declarations, which lie scattered over the whole program.
+class FuncTable {
+ public:
+  void reserve(std::size_t n) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * n)
+      capacity *= 2;
+    slots_.assign(capacity, Slot{});
+  }
+
+  // Keeps the first function of a name and number.
+  void add(std::u16string_view name, std::int32_t uid, FuncFacts facts) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    const std::uint64_t h = hash(name, uid);
+    Slot* slot = find(h, name, uid);
+    if (slot->facts.decl != nullptr) return;
+    *slot = Slot{h, static_cast<std::uint32_t>(names_.size()),
+                 static_cast<std::uint32_t>(name.size()), uid, facts};
+    names_ += name;
+    ++count_;
+  }
+
+  const FuncFacts* lookup(std::u16string_view name, std::int32_t uid) const {
+    if (slots_.empty()) return nullptr;
+    const Slot* slot = const_cast<FuncTable*>(this)->find(hash(name, uid), name, uid);
+    return slot->facts.decl != nullptr ? &slot->facts : nullptr;
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::uint32_t nameAt = 0;
+    std::uint32_t nameSize = 0;
+    std::int32_t uid = 0;
+    FuncFacts facts{nullptr, Label::local(0)};
+  };
+
+  static std::uint64_t hash(std::u16string_view name, std::int32_t uid) {
+    return record::mix(std::hash<std::u16string_view>{}(name), static_cast<std::size_t>(uid));
+  }
+
+  // The slot holding the function, or the empty slot where it belongs.
+  Slot* find(std::uint64_t h, std::u16string_view name, std::int32_t uid) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.facts.decl == nullptr) return &slot;
+      if (slot.hash == h && slot.uid == uid && slot.nameSize == name.size() &&
+          std::u16string_view(names_).substr(slot.nameAt, slot.nameSize) == name)
+        return &slot;
+    }
+  }
+
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(16, 2 * old.size()), Slot{});
+    for (const Slot& slot : old)
+      if (slot.facts.decl != nullptr) {
+        const std::u16string_view name =
+            std::u16string_view(names_).substr(slot.nameAt, slot.nameSize);
+        *find(slot.hash, name, slot.uid) = slot;
+      }
+  }
+
+  std::vector<Slot> slots_;
+  std::u16string names_;
+  std::size_t count_ = 0;
+};
+
 struct ProgramFacts {
-  std::map<std::pair<std::u16string, std::int32_t>, const mv::FuncDecl*> funcs;
+  FuncTable funcs;
   const mv::FuncDecl* current = nullptr;
   bool converts = false;
 };
@@ -80,11 +158,11 @@ Lines conversionRoutine() {
   return std::move(lines) + funcEpilogue();
 }
 
-// The declaration of the user function `name`, when a TranslationScope knows the program.
-const mv::FuncDecl* declarationOf(const mv::Ident& name) {
+// The declaration and label of the user function `name`, when a TranslationScope knows the
+// program.
+const FuncFacts* factsOf(const mv::Ident& name) {
   if (!facts) return nullptr;
-  auto found = facts->funcs.find({name.name, name.uid});
-  return found == facts->funcs.end() ? nullptr : found->second;
+  return facts->funcs.lookup(name.name, name.uid);
 }
 
 // Marks the function whose body is being translated, for the conversion of what it returns.
@@ -116,8 +194,7 @@ Lines scoped(const std::vector<mv::Stmt>& stmts, Stack& stack, LabelGenerator& l
 }
 
 // Evaluates the condition; a false one jumps to `target`.
-Lines jumpIfFalse(const mv::Expr& cond, const std::string& target, Stack& stack,
-                  LabelGenerator& labels) {
+Lines jumpIfFalse(const mv::Expr& cond, Label target, Stack& stack, LabelGenerator& labels) {
   Lines lines = evalExprOntoStack(cond, stack, labels);
   return lines +
          Lines{stack.pop(RAX), Compare(RAX, ImmediateVal{0}), Jump(LabelArg{target}, Cond::Equal)};
@@ -160,8 +237,8 @@ Lines assignElement(const mv::ArrayElem& elem, const mv::Expr& rhs, Stack& stack
 }
 
 Lines ifStmt(const mv::If& stmt, Lines comment, Stack& stack, LabelGenerator& labels) {
-  const std::string elseLabel = labels.getLabel();
-  const std::string endLabel = labels.getLabel();
+  const Label elseLabel = labels.getLabel();
+  const Label endLabel = labels.getLabel();
   Lines lines = std::move(comment) + jumpIfFalse(stmt.cond, elseLabel, stack, labels);
   lines += scoped(stmt.thenBranch, stack, labels);
   lines += Lines{Jump(LabelArg{endLabel}, Cond::Always), LabelDef{elseLabel}};
@@ -171,8 +248,8 @@ Lines ifStmt(const mv::If& stmt, Lines comment, Stack& stack, LabelGenerator& la
 }
 
 Lines whileStmt(const mv::While& stmt, Lines comment, Stack& stack, LabelGenerator& labels) {
-  const std::string startLabel = labels.getLabel();
-  const std::string endLabel = labels.getLabel();
+  const Label startLabel = labels.getLabel();
+  const Label endLabel = labels.getLabel();
   Lines lines = std::move(comment) + one(LabelDef{startLabel});
   lines += jumpIfFalse(stmt.cond, endLabel, stack, labels);
   lines += scoped(stmt.body, stack, labels);
@@ -207,8 +284,11 @@ bool canFallThrough(const std::vector<mv::Stmt>& stmts) {
 TranslationScope::TranslationScope(const mv::Program& program) {
   if (facts) throw UnexpectedFailure("a translation is already in progress");
   facts.emplace();
+  const LabelGenerator names;
+  facts->funcs.reserve(program.funcs.size());
   for (const mv::FuncDecl* func : program.funcs)
-    facts->funcs.emplace(std::make_pair(func->name->name, func->name->uid), func);
+    facts->funcs.add(func->name->name, func->name->uid,
+                     FuncFacts{func, names.getLabel(*func->name)});
 }
 
 TranslationScope::~TranslationScope() {
@@ -229,14 +309,16 @@ Lines convertForPlace(types::SemType wanted, types::SemType got, Stack& stack) {
 Lines generateCall(const mv::Call& call, Stack& stack, LabelGenerator& labels) {
   const std::size_t n = call.args.size();
   const mv::Ident* callee = call.target.tryAs<mv::Ident>();
-  const mv::FuncDecl* decl = callee != nullptr ? declarationOf(*callee) : nullptr;
+  const FuncFacts* known = callee != nullptr ? factsOf(*callee) : nullptr;
+  const mv::FuncDecl* decl = known != nullptr ? known->decl : nullptr;
   Lines lines;
   for (std::size_t k = 0; k < n; ++k) {
     lines += evalExprOntoStack(call.args[k], stack, labels);
     if (decl != nullptr && k < decl->params.size())
       lines += convertForPlace(decl->params[k]->ty, call.args[k].ty(), stack);
   }
-  const LabelArg target = labels.getLabelArg(call.target);
+  const LabelArg target =
+      known != nullptr ? LabelArg{known->label} : labels.getLabelArg(call.target);
   if (n <= argRegs.size()) {
     for (std::size_t k = n; k-- > 0;)
       lines.append(stack.pop(Register(Size::Q64, argRegs[k])));

@@ -46,7 +46,7 @@ struct RunMemory {
   std::u16string source;
   // Every node of the run, syntax tree and typed program alike, lives in this arena.
   Arena arena;
-  std::optional<Chain<OutputLine>> lines;
+  std::optional<OutputLines> lines;
 };
 
 bool keepMemory = false;
@@ -183,7 +183,7 @@ int Main::reportErrors(const std::vector<Error>& errors, const text::LineIndex& 
   return status;
 }
 
-Chain<OutputLine> Main::backend(const microVelk::Program& program) {
+OutputLines Main::backend(const microVelk::Program& program) {
   return asmGenerator::generateAsm(program);
 }
 

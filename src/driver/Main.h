@@ -12,10 +12,10 @@
 #include <variant>
 #include <vector>
 
+#include "codegen/Lines.h"
 #include "codegen/assemblyIR.h"
 #include "driver/Error.h"
 #include "semantics/microVelk.h"
-#include "support/Chain.h"
 #include "support/arena.h"
 #include "support/options.h"
 #include "support/text.h"
@@ -29,8 +29,8 @@ struct CliConfig {
   bool operator==(const CliConfig&) const = default;
 };
 
-// One line of the output file; the writer prints it with operator<< followed by a newline.
-using OutputLine = assemblyIR::AsmLine;
+// The lines of the output file; the writer prints each followed by a newline.
+using OutputLines = assemblyIR::Lines;
 
 class Main {
  public:
@@ -82,7 +82,7 @@ class Main {
                           std::ostream& reports);
 
   // Generates the output lines of a typed program.
-  static Chain<OutputLine> backend(const microVelk::Program& program);
+  static OutputLines backend(const microVelk::Program& program);
 
   // For the executable, whose process ends right after the run: a run's memory (the tree, the
   // typed program, the output lines: millions of small objects on a large program) is left for

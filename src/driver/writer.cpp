@@ -1,9 +1,13 @@
 #include "driver/writer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "support/Failure.h"
 
@@ -17,33 +21,64 @@ std::string reason(int error, const char* fallback) {
 
 }  // namespace
 
-std::ofstream create(const std::filesystem::path& file) {
+OutputFile::OutputFile(std::filesystem::path file) : file_(std::move(file)) {
   errno = 0;
-  std::ofstream out(file, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!out) {
-    throw UnexpectedFailure("cannot create output file " + file.string() + ": " +
+  fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    throw UnexpectedFailure("cannot create output file " + file_.string() + ": " +
                             reason(errno, "cannot open"));
   }
-  return out;
 }
 
-void finish(std::ofstream& out, const std::filesystem::path& file) {
-  // A failed write leaves its errno behind: the writer stops at the first failure.
-  if (out) {
-    errno = 0;
-    out.flush();
-  }
-  if (out) {
-    errno = 0;
-    out.close();
-    if (!out.fail()) return;
-  }
-  const int error = errno;
-  if (out.is_open()) out.close();
+OutputFile::~OutputFile() {
+  if (finished_) return;
+  if (fd_ >= 0) ::close(fd_);
   std::error_code ignored;
-  std::filesystem::remove(file, ignored);
-  throw UnexpectedFailure("cannot write output file " + file.string() + ": " +
+  std::filesystem::remove(file_, ignored);
+}
+
+void OutputFile::fail(int error) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  std::error_code ignored;
+  std::filesystem::remove(file_, ignored);
+  finished_ = true;
+  throw UnexpectedFailure("cannot write output file " + file_.string() + ": " +
                           reason(error, "write error"));
+}
+
+void OutputFile::write(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd_, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    if (written == 0) fail(0);
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void OutputFile::finish() {
+  const int fd = std::exchange(fd_, -1);
+  if (::close(fd) != 0) fail(errno);
+  finished_ = true;
+}
+
+void writeTo(const assemblyIR::Lines& lines, std::ostream& out) {
+  assemblyIR::writeText(lines, [&](std::string_view piece) {
+    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    return static_cast<bool>(out);
+  });
+}
+
+void writeFile(const assemblyIR::Lines& lines, const std::filesystem::path& file) {
+  OutputFile out(file);
+  assemblyIR::writeText(lines, [&](std::string_view piece) {
+    out.write(piece);
+    return true;
+  });
+  out.finish();
 }
 
 }  // namespace velk::writer

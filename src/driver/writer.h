@@ -1,18 +1,18 @@
 // Writing the generated lines to the output file. The file is created only when there is
 // something complete to write; a write that fails part-way removes the partial file, so a
-// truncated assembly file is never left behind as if it were a result.
+// truncated assembly file is never left behind as if it were a result. The text goes out in
+// pieces of about a megabyte, each with one write call.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <type_traits>
 
+#include "codegen/Lines.h"
 #include "support/Chain.h"
 
 namespace velk::writer {
@@ -34,52 +34,68 @@ void appendLine(std::string& out, const Line& line) {
   }
 }
 
+// Each line's text followed by one newline, handed to `sink` in pieces; stops once it refuses.
+template <typename Line, typename Sink>
+void writeLines(const Chain<Line>& lines, Sink&& sink) {
+  constexpr std::size_t chunk = std::size_t{1} << 16;
+  std::string buffer;
+  buffer.reserve(2 * chunk);
+  for (const Line& line : lines) {
+    appendLine(buffer, line);
+    buffer += '\n';
+    if (buffer.size() >= chunk) {
+      if (!sink(std::string_view(buffer))) return;
+      buffer.clear();
+    }
+  }
+  if (!buffer.empty()) sink(std::string_view(buffer));
+}
+
 }  // namespace detail
+
+// A file being written, all or nothing: created (or emptied) when made, and removed again unless
+// `finish` succeeds. Failures are UnexpectedFailures naming the file and the reason.
+class OutputFile {
+ public:
+  explicit OutputFile(std::filesystem::path file);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  void write(std::string_view text);
+  void finish();
+
+ private:
+  [[noreturn]] void fail(int error);
+
+  std::filesystem::path file_;
+  int fd_ = -1;
+  bool finished_ = false;
+};
 
 // Writes each line's text form followed by one newline, in order; stops early once the stream
 // has failed, since nothing more would reach it. The text goes out in chunks of many lines: a
 // stream call per line costs more than building the line.
 template <typename Line>
 void writeTo(const Chain<Line>& lines, std::ostream& out) {
-  constexpr std::size_t chunk = std::size_t{1} << 16;
-  std::string buffer;
-  buffer.reserve(2 * chunk);
-  const auto flush = [&] {
-    out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    buffer.clear();
-  };
-  for (const Line& line : lines) {
-    detail::appendLine(buffer, line);
-    buffer += '\n';
-    if (buffer.size() >= chunk) {
-      flush();
-      if (!out) return;
-    }
-  }
-  if (!buffer.empty()) flush();
+  detail::writeLines(lines, [&](std::string_view piece) {
+    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    return static_cast<bool>(out);
+  });
 }
-
-// Creates (or empties) `file` for writing; throws UnexpectedFailure naming the reason.
-std::ofstream create(const std::filesystem::path& file);
-
-// Completes the writing of `file` through `out`: flushes and closes it, and if any write failed
-// removes the file and throws UnexpectedFailure naming the reason.
-void finish(std::ofstream& out, const std::filesystem::path& file);
+void writeTo(const assemblyIR::Lines& lines, std::ostream& out);
 
 // Writes the lines to a freshly created `file`, all or nothing: a line whose text cannot be made
 // (its exception passes on) also removes the file.
 template <typename Line>
 void writeFile(const Chain<Line>& lines, const std::filesystem::path& file) {
-  std::ofstream out = create(file);
-  try {
-    writeTo(lines, out);
-  } catch (...) {
-    out.close();
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
-    throw;
-  }
-  finish(out, file);
+  OutputFile out(file);
+  detail::writeLines(lines, [&](std::string_view piece) {
+    out.write(piece);
+    return true;
+  });
+  out.finish();
 }
+void writeFile(const assemblyIR::Lines& lines, const std::filesystem::path& file);
 
 }  // namespace velk::writer

@@ -13,7 +13,7 @@ namespace {
 
 using namespace assemblyIR;
 
-std::vector<std::string> texts(const Chain<AsmLine>& lines) {
+std::vector<std::string> texts(const Lines& lines) {
   std::vector<std::string> out;
   for (const AsmLine& line : lines)
     out.push_back(toString(line));
@@ -24,7 +24,7 @@ std::vector<std::string> texts(const Chain<AsmLine>& lines) {
 std::vector<std::string> poolLabels(const LabelGenerator& labels) {
   std::vector<std::string> out;
   for (const AsmLine& line : labels.generateConstants())
-    if (const auto* def = std::get_if<LabelDef>(&line.v)) out.push_back(def->name);
+    if (const auto* def = std::get_if<LabelDef>(&line.v)) out.push_back(def->name.text());
   return out;
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 using namespace assemblyIR;
 
-std::vector<std::string> texts(const Chain<AsmLine>& lines) {
+std::vector<std::string> texts(const Lines& lines) {
   std::vector<std::string> out;
   for (const AsmLine& line : lines)
     out.push_back(toString(line));

@@ -72,8 +72,8 @@ TEST(Stack, WithScopeReleasesWhatTheStepAdded) {
   Stack stack;
   stack.push(Size::Q64, RBP);
   auto lines = stack.withScope([&] {
-    return Chain<AsmLine>{stack.push(Stack::Var{u"y", 0}, Size::D32, ImmediateVal{1}),
-                          stack.push(Size::D32, ImmediateVal{2})};
+    return Lines{stack.push(Stack::Var{u"y", 0}, Size::D32, ImmediateVal{1}),
+                 stack.push(Size::D32, ImmediateVal{2})};
   });
   std::vector<std::string> texts;
   for (const AsmLine& line : lines)
@@ -81,7 +81,7 @@ TEST(Stack, WithScopeReleasesWhatTheStepAdded) {
   EXPECT_EQ(texts, (std::vector<std::string>{"\tpush 1", "\tpush 2", "\tadd rsp, 16"}));
   EXPECT_EQ(stack.size(), 1u);
   EXPECT_FALSE(stack.contains(Stack::Var{u"y", 0}));
-  auto empty = stack.withScope([] { return Chain<AsmLine>(); });
+  auto empty = stack.withScope([] { return Lines(); });
   ASSERT_EQ(empty.size(), 1u);
   EXPECT_EQ(toString(*empty.begin()), "\tadd rsp, 0");
 }
@@ -95,7 +95,7 @@ TEST(Stack, InconsistentRequestsAreInternalFailures) {
   EXPECT_THROW(stack.drop(2), UnexpectedFailure);
   EXPECT_THROW(stack.withScope([&] {
     stack.drop(1);
-    return Chain<AsmLine>();
+    return Lines();
   }),
                UnexpectedFailure);
 }

@@ -1,0 +1,800 @@
+#include "codegen/Lines.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "semantics/microVelk.h"
+
+namespace velk::assemblyIR {
+
+// ---- The encoding.
+//
+// A record starts with a tag byte. Below 0x80 it is an instruction with a fixed mnemonic: the
+// mnemonic's code times four plus the number of operands, which follow. Other tags:
+namespace tag {
+constexpr unsigned char padding = 0x80;      // the rest of the chunk is unused
+constexpr unsigned char stmtComment = 0x81;  // the statement's address
+constexpr unsigned char textComment = 0x82;  // a text number
+constexpr unsigned char labelDef = 0x83;     // the label's bits
+constexpr unsigned char intelSyntax = 0x84;
+constexpr unsigned char text = 0x85;
+constexpr unsigned char roData = 0x86;
+constexpr unsigned char global = 0x87;  // a text number
+constexpr unsigned char asciz = 0x88;   // a text number
+constexpr unsigned char opText = 0x89;  // a text number (the mnemonic), the count, the operands
+}  // namespace tag
+
+// An operand starts with a byte: below 0x80 it is a register, its width times 32 plus its
+// family. Otherwise:
+namespace opTag {
+constexpr unsigned char immediate = 0x80;  // 4 bytes
+constexpr unsigned char label = 0x81;      // 4 bytes
+constexpr unsigned char library = 0x82;    // plus the routine's number
+// 0xC0 | prefix << 3 | offset kind << 1 | indexed: a memory operand. The prefix is 0 for none or
+// 1 plus the width; the offset kind 0 (integer 0), 1 (an integer, 4 bytes) or 2 (a label, 4
+// bytes). Then the base register, then when indexed the index register and the scale (4 bytes),
+// then the offset.
+constexpr unsigned char memory = 0xC0;
+}  // namespace opTag
+
+namespace {
+
+unsigned char registerCode(Register reg) {
+  return static_cast<unsigned char>(static_cast<unsigned>(reg.size) << 5 |
+                                    static_cast<unsigned>(reg.name));
+}
+
+Register registerOf(unsigned char code) {
+  return Register(static_cast<Size>(code >> 5), static_cast<RegName>(code & 31));
+}
+
+unsigned char* put32(unsigned char* p, std::uint32_t v) {
+  std::memcpy(p, &v, 4);
+  return p + 4;
+}
+
+std::uint32_t get32(const unsigned char*& p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  p += 4;
+  return v;
+}
+
+unsigned char* encodeMem(unsigned char* p, const MemLocation& mem) {
+  const unsigned prefix = mem.opSize ? 1 + static_cast<unsigned>(*mem.opSize) : 0;
+  const auto* label = std::get_if<LabelArg>(&mem.offset);
+  const std::int32_t offset = label ? 0 : std::get<std::int32_t>(mem.offset);
+  const unsigned kind = label ? 2 : offset != 0 ? 1 : 0;
+  const bool indexed = mem.scaledIndex.scale != 0 || !(mem.scaledIndex.index == RAX);
+  *p++ = static_cast<unsigned char>(opTag::memory | prefix << 3 | kind << 1 | (indexed ? 1 : 0));
+  *p++ = registerCode(mem.base);
+  if (indexed) {
+    *p++ = registerCode(mem.scaledIndex.index);
+    p = put32(p, static_cast<std::uint32_t>(mem.scaledIndex.scale));
+  }
+  if (kind == 1) p = put32(p, static_cast<std::uint32_t>(offset));
+  if (kind == 2) p = put32(p, label->name.bits());
+  return p;
+}
+
+unsigned char* encodeOperand(unsigned char* p, const Operand& op) {
+  switch (op.index()) {
+    case 0:
+      *p++ = registerCode(*std::get_if<Register>(&op));
+      return p;
+    case 1:
+      return encodeMem(p, *std::get_if<MemLocation>(&op));
+    case 2:
+      *p++ = opTag::immediate;
+      return put32(p, static_cast<std::uint32_t>(std::get_if<ImmediateVal>(&op)->value));
+    case 3:
+      *p++ = opTag::label;
+      return put32(p, std::get_if<LabelArg>(&op)->name.bits());
+    default:
+      *p++ = static_cast<unsigned char>(opTag::library +
+                                        static_cast<unsigned>(*std::get_if<CLibFunc>(&op)));
+      return p;
+  }
+}
+
+unsigned char* encodeOperation(LineStore& store, unsigned char* p, const Operation& op) {
+  const mnemonics::Code code = mnemonics::codeOf(op.ins);
+  if (code != mnemonics::count) {
+    *p++ = static_cast<unsigned char>(code << 2 | op.ops.size());
+  } else {
+    *p++ = tag::opText;
+    p = put32(p, store.addText(std::string(op.ins)));
+    *p++ = static_cast<unsigned char>(op.ops.size());
+  }
+  for (const Operand& operand : op.ops)
+    p = encodeOperand(p, operand);
+  return p;
+}
+
+unsigned char* encodeComment(LineStore& store, unsigned char* p, const Comment& comment) {
+  if (comment.statement != nullptr) {
+    *p++ = tag::stmtComment;
+    std::memcpy(p, &comment.statement, sizeof comment.statement);
+    return p + sizeof comment.statement;
+  }
+  *p++ = tag::textComment;
+  return put32(p, store.addText(comment.comment));
+}
+
+unsigned char* encodeLabelDef(unsigned char* p, const LabelDef& def) {
+  *p++ = tag::labelDef;
+  return put32(p, def.name.bits());
+}
+
+unsigned char* encodeDirective(LineStore& store, unsigned char* p, const Directive& directive) {
+  switch (directive.v.index()) {
+    case 0:
+      *p++ = tag::intelSyntax;
+      return p;
+    case 1:
+      *p++ = tag::text;
+      return p;
+    case 2:
+      *p++ = tag::roData;
+      return p;
+    case 3:
+      *p++ = tag::global;
+      return put32(p, store.addText(std::get<Directive::Global>(directive.v).name));
+    default:
+      *p++ = tag::asciz;
+      return put32(p, store.addText(std::get<Directive::Asciz>(directive.v).string));
+  }
+}
+
+unsigned char* encodeLine(LineStore& store, unsigned char* p, const AsmLine& line) {
+  switch (line.v.index()) {
+    case 0:
+      return encodeOperation(store, p, std::get<Operation>(line.v));
+    case 1:
+      return encodeComment(store, p, std::get<Comment>(line.v));
+    case 2:
+      return encodeLabelDef(p, std::get<LabelDef>(line.v));
+    default:
+      return encodeDirective(store, p, std::get<Directive>(line.v));
+  }
+}
+
+// ---- Decoding into values.
+
+Operand decodeOperand(const unsigned char*& p) {
+  const unsigned char head = *p++;
+  if (head < 0x80) return registerOf(head);
+  if (head == opTag::immediate) return ImmediateVal{static_cast<std::int32_t>(get32(p))};
+  if (head == opTag::label) return LabelArg(Label::fromBits(get32(p)));
+  if (head < opTag::memory) return static_cast<CLibFunc>(head - opTag::library);
+  const unsigned prefix = head >> 3 & 7;
+  const unsigned kind = head >> 1 & 3;
+  const Register base = registerOf(*p++);
+  MemLocation::ScaledIndex index{RAX, 0};
+  if ((head & 1) != 0) {
+    index.index = registerOf(*p++);
+    index.scale = static_cast<std::int32_t>(get32(p));
+  }
+  MemLocation::Offset offset = std::int32_t{0};
+  if (kind == 1) offset = static_cast<std::int32_t>(get32(p));
+  if (kind == 2) offset = LabelArg(Label::fromBits(get32(p)));
+  std::optional<Size> size;
+  if (prefix != 0) size = static_cast<Size>(prefix - 1);
+  return MemLocation(base, offset, index, size);
+}
+
+AsmLine decodeLine(const LineStore& store, const unsigned char*& p) {
+  const unsigned char head = *p++;
+  if (head < 0x80 || head == tag::opText) {
+    std::string_view ins;
+    std::size_t count;
+    if (head < 0x80) {
+      ins = mnemonics::of(head >> 2);
+      count = head & 3;
+    } else {
+      ins = store.text(get32(p));
+      count = *p++;
+    }
+    Operation op{ins, {}};
+    for (std::size_t i = 0; i < count; ++i)
+      op.ops.push_back(decodeOperand(p));
+    return op;
+  }
+  switch (head) {
+    case tag::stmtComment: {
+      const microVelk::Node* statement;
+      std::memcpy(&statement, p, sizeof statement);
+      p += sizeof statement;
+      return Comment::of(statement);
+    }
+    case tag::textComment:
+      return Comment{store.text(get32(p))};
+    case tag::labelDef:
+      return LabelDef(Label::fromBits(get32(p)));
+    case tag::intelSyntax:
+      return Directive::IntelSyntax{};
+    case tag::text:
+      return Directive::Text{};
+    case tag::roData:
+      return Directive::RoData{};
+    case tag::global:
+      return Directive::Global{store.text(get32(p))};
+    case tag::asciz:
+      return Directive::Asciz{store.text(get32(p))};
+    default:
+      break;
+  }
+  throw UnexpectedFailure("line store: unknown record");
+}
+
+// ---- Rendering.
+
+struct ShortText {
+  char text[16];
+  std::uint8_t size;
+};
+
+ShortText shortText(std::string_view s) {
+  ShortText t{};
+  std::memcpy(t.text, s.data(), s.size());
+  t.size = static_cast<std::uint8_t>(s.size());
+  return t;
+}
+
+std::string registerName(Register reg) {
+  const auto classic = [&](std::string_view base, std::string_view byte) {
+    switch (reg.size) {
+      case Size::Q64:
+        return "r" + std::string(base);
+      case Size::D32:
+        return "e" + std::string(base);
+      case Size::W16:
+        return std::string(base);
+      case Size::B8:
+        return std::string(byte);
+    }
+    return std::string();
+  };
+  const auto numbered = [&](int number) {
+    std::string s = "r" + std::to_string(number);
+    switch (reg.size) {
+      case Size::Q64:
+        return s;
+      case Size::D32:
+        return s + "d";
+      case Size::W16:
+        return s + "w";
+      case Size::B8:
+        return s + "b";
+    }
+    return s;
+  };
+  switch (reg.name) {
+    case RegName::AX:
+      return classic("ax", "al");
+    case RegName::BX:
+      return classic("bx", "bl");
+    case RegName::CX:
+      return classic("cx", "cl");
+    case RegName::DX:
+      return classic("dx", "dl");
+    case RegName::SI:
+      return classic("si", "sil");
+    case RegName::DI:
+      return classic("di", "dil");
+    case RegName::SP:
+      return classic("sp", "spl");
+    case RegName::BP:
+      return classic("bp", "bpl");
+    case RegName::IP:
+      return classic("ip", "");
+    case RegName::R8:
+      return numbered(8);
+    case RegName::R9:
+      return numbered(9);
+    case RegName::R10:
+      return numbered(10);
+    case RegName::R11:
+      return numbered(11);
+    case RegName::R12:
+      return numbered(12);
+    case RegName::R13:
+      return numbered(13);
+    case RegName::R14:
+      return numbered(14);
+    case RegName::R15:
+      return numbered(15);
+  }
+  return "";
+}
+
+struct Texts {
+  std::array<ShortText, 128> registers{};
+  std::array<ShortText, mnemonics::count> instructions{};  // "\t", the mnemonic and a blank
+  std::array<ShortText, 5> prefixes{};                     // none, then each width's prefix
+  std::array<ShortText, 6> library{};
+};
+
+const Texts& texts() {
+  static const Texts t = [] {
+    Texts all;
+    for (unsigned size = 0; size < 4; ++size)
+      for (unsigned name = 0; name <= static_cast<unsigned>(RegName::R15); ++name) {
+        const auto s = static_cast<Size>(size);
+        const auto n = static_cast<RegName>(name);
+        if (s == Size::B8 && n == RegName::IP) continue;
+        all.registers[size << 5 | name] = shortText(registerName(Register(s, n)));
+      }
+    for (std::size_t code = 0; code < mnemonics::count; ++code)
+      all.instructions[code] = shortText("\t" + std::string(mnemonics::of(code)) + " ");
+    for (unsigned size = 0; size < 4; ++size)
+      all.prefixes[size + 1] = shortText(toString(static_cast<Size>(size)));
+    for (unsigned lib = 0; lib < 6; ++lib)
+      all.library[lib] = shortText(toString(static_cast<CLibFunc>(lib)));
+    return all;
+  }();
+  return t;
+}
+
+char* putShort(char* p, const ShortText& t) {
+  std::memcpy(p, t.text, sizeof t.text);
+  return p + t.size;
+}
+
+char* putText(char* p, std::string_view s) {
+  std::memcpy(p, s.data(), s.size());
+  return p + s.size();
+}
+
+char* putNumber(char* p, std::int64_t value) {
+  std::uint64_t magnitude = value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
+                                      : static_cast<std::uint64_t>(value);
+  if (value < 0) *p++ = '-';
+  char digits[20];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (n > 0)
+    *p++ = digits[--n];
+  return p;
+}
+
+// The output buffer, handed to the sink whenever it fills.
+class Out {
+ public:
+  explicit Out(const TextSink* sink) : sink_(sink), buffer_(capacity_) {}
+
+  char* start() { return buffer_.data(); }
+
+  // At least `n` bytes of room from `p` on; earlier text may have been handed on.
+  char* room(char* p, std::size_t n) {
+    if (static_cast<std::size_t>(buffer_.data() + buffer_.size() - p) >= n) return p;
+    return flush(p, n);
+  }
+
+  // Hands on the text before `p`; returns the start of the emptied buffer, with room for `n`.
+  char* flush(char* p, std::size_t n = 0) {
+    const std::size_t used = static_cast<std::size_t>(p - buffer_.data());
+    if (sink_ != nullptr) {
+      if (used != 0 && !stopped_ && !(*sink_)(std::string_view(buffer_.data(), used)))
+        stopped_ = true;
+      if (n > buffer_.size()) buffer_.resize(n);
+      return buffer_.data();
+    }
+    // Without a sink the buffer only grows: the text is wanted whole.
+    buffer_.resize(std::max(2 * buffer_.size(), used + n));
+    return buffer_.data() + used;
+  }
+
+  // Copies `text` from `p` on, through as many pieces as it takes.
+  char* put(char* p, std::string_view text) {
+    while (!text.empty()) {
+      p = room(p, 1);
+      const std::size_t room = static_cast<std::size_t>(buffer_.data() + buffer_.size() - p);
+      const std::size_t n = std::min(room, text.size());
+      std::memcpy(p, text.data(), n);
+      p += n;
+      text.remove_prefix(n);
+    }
+    return p;
+  }
+
+  bool stopped() const { return stopped_; }
+  std::string_view text(const char* p) const {
+    return {buffer_.data(), static_cast<std::size_t>(p - buffer_.data())};
+  }
+
+ private:
+  static constexpr std::size_t capacity_ = std::size_t{1} << 20;
+  const TextSink* sink_;
+  std::vector<char> buffer_;
+  bool stopped_ = false;
+};
+
+// Room every record's text fits in, but for named labels and the texts of records.
+constexpr std::size_t lineRoom = 256;
+
+char* putLabel(Out& out, char* p, Label label) {
+  switch (label.kind()) {
+    case Label::Kind::Local:
+      p = putText(p, ".L");
+      return putNumber(p, label.payload());
+    case Label::Kind::Constant:
+      p = putText(p, ".L.str");
+      return putNumber(p, label.payload());
+    case Label::Kind::Named:
+      break;
+  }
+  const std::string_view name = label.name();
+  p = out.room(p, name.size() + lineRoom);
+  return putText(p, name);
+}
+
+char* renderOperand(Out& out, char* p, const unsigned char*& r) {
+  const Texts& t = texts();
+  const unsigned char head = *r++;
+  if (head < 0x80) return putShort(p, t.registers[head]);
+  if (head == opTag::immediate) return putNumber(p, static_cast<std::int32_t>(get32(r)));
+  if (head == opTag::label) return putLabel(out, p, Label::fromBits(get32(r)));
+  if (head < opTag::memory) return putShort(p, t.library[head - opTag::library]);
+  p = putShort(p, t.prefixes[head >> 3 & 7]);
+  *p++ = '[';
+  p = putShort(p, t.registers[*r++]);
+  if ((head & 1) != 0) {
+    const unsigned char index = *r++;
+    const auto scale = static_cast<std::int32_t>(get32(r));
+    if (scale != 0) {
+      p = putText(p, " + ");
+      p = putShort(p, t.registers[index]);
+      p = putText(p, " * ");
+      p = putNumber(p, scale);
+    }
+  }
+  switch (head >> 1 & 3) {
+    case 1:
+      p = putText(p, " + ");
+      p = putNumber(p, static_cast<std::int32_t>(get32(r)));
+      break;
+    case 2:
+      p = putText(p, " + ");
+      p = putLabel(out, p, Label::fromBits(get32(r)));
+      break;
+    default:
+      break;
+  }
+  *p++ = ']';
+  return p;
+}
+
+char* renderOperands(Out& out, char* p, const unsigned char*& r, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i != 0) p = putText(p, ", ");
+    p = renderOperand(out, p, r);
+  }
+  return p;
+}
+
+// "# " and the text, with "# " again after each line feed; trailing line feeds give no line.
+char* renderComment(Out& out, char* p, std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] == '\n')
+    --end;
+  if (end == 0 && !text.empty()) return p;
+  p = out.put(p, "# ");
+  std::string_view kept = text.substr(0, end);
+  for (;;) {
+    const std::size_t lineFeed = kept.find('\n');
+    if (lineFeed == std::string_view::npos) return out.put(p, kept);
+    p = out.put(p, kept.substr(0, lineFeed + 1));
+    p = out.put(p, "# ");
+    kept.remove_prefix(lineFeed + 1);
+  }
+}
+
+struct Renderer {
+  const LineStore& store;
+  Out& out;
+  std::string form;  // one buffer serves every statement's text form
+
+  // Renders the record at `r`, without its newline; returns the position after it.
+  char* line(char* p, const unsigned char*& r) {
+    p = out.room(p, lineRoom);
+    const unsigned char head = *r++;
+    if (head < 0x80) {
+      p = putShort(p, texts().instructions[head >> 2]);
+      return renderOperands(out, p, r, head & 3);
+    }
+    switch (head) {
+      case tag::stmtComment: {
+        const microVelk::Node* statement;
+        std::memcpy(&statement, r, sizeof statement);
+        r += sizeof statement;
+        form.clear();
+        microVelk::appendText(form, statement);
+        return renderComment(out, p, form);
+      }
+      case tag::textComment:
+        return renderComment(out, p, store.text(get32(r)));
+      case tag::labelDef:
+        p = putLabel(out, p, Label::fromBits(get32(r)));
+        *p++ = ':';
+        return p;
+      case tag::intelSyntax:
+        return putText(p, ".intel_syntax noprefix");
+      case tag::text:
+        return putText(p, ".text");
+      case tag::roData:
+        return putText(p, ".section .rodata");
+      case tag::global:
+        p = putText(p, ".globl ");
+        return out.put(p, store.text(get32(r)));
+      case tag::asciz:
+        p = putText(p, "\t.asciz \"");
+        p = out.put(p, store.text(get32(r)));
+        p = out.room(p, 1);
+        *p++ = '"';
+        return p;
+      case tag::opText: {
+        const std::string& ins = store.text(get32(r));
+        const std::size_t count = *r++;
+        p = out.put(p, "\t");
+        p = out.put(p, ins);
+        p = out.room(p, lineRoom);
+        *p++ = ' ';
+        return renderOperands(out, p, r, count);
+      }
+      default:
+        break;
+    }
+    throw UnexpectedFailure("line store: unknown record");
+  }
+};
+
+// Calls `each(record)` for every record of the span, in order, while it returns true; `each`
+// moves the pointer past the record. False once `each` asked to stop.
+template <typename Each>
+bool forEachRecord(const LineStore& store, Lines::Span span, Each&& each) {
+  std::uint64_t at = span.begin;
+  while (at < span.end) {
+    const std::uint64_t chunkEnd = (at / LineStore::chunkBytes + 1) * LineStore::chunkBytes;
+    const unsigned char* r = store.at(at);
+    const unsigned char* const stop = r + (std::min(span.end, chunkEnd) - at);
+    const unsigned char* const first = r;
+    while (r < stop && *r != tag::padding)
+      if (!each(r)) return false;
+    at = r < stop ? chunkEnd : at + static_cast<std::uint64_t>(r - first);
+  }
+  return true;
+}
+
+// The store of one thread: its current one, and the default it returns to.
+struct ThreadStores {
+  LineStore* current = nullptr;
+  LineStore* fallback = nullptr;
+  ~ThreadStores() {
+    if (fallback != nullptr) fallback->release();
+  }
+};
+thread_local ThreadStores threadStores;
+
+}  // namespace
+
+// ---- LineStore.
+
+LineStore& LineStore::current() {
+  ThreadStores& stores = threadStores;
+  if (stores.current == nullptr) {
+    stores.fallback = new LineStore();
+    stores.fallback->retain();
+    stores.current = stores.fallback;
+  }
+  return *stores.current;
+}
+
+LineStore::Session::Session() : previous_(&current()), store_(new LineStore()) {
+  store_->retain();
+  threadStores.current = store_;
+}
+
+LineStore::Session::~Session() {
+  threadStores.current = previous_;
+  store_->release();
+}
+
+void LineStore::nextChunk() {
+  if (chunk_ != nullptr) {
+    // Readers skip from this byte to the next chunk.
+    chunk_[pos_] = tag::padding;
+    base_ += chunkBytes;
+  }
+  chunks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(chunkBytes));
+  chunk_ = chunks_.back().get();
+  pos_ = 0;
+}
+
+std::uint32_t LineStore::addText(std::string text) {
+  texts_.push_back(std::move(text));
+  return static_cast<std::uint32_t>(texts_.size() - 1);
+}
+
+// ---- Lines.
+
+Lines::Lines(const Lines& other)
+    : store_(other.store_), count_(other.count_), first_(other.first_), more_(other.more_) {
+  if (store_ != nullptr) store_->retain();
+}
+
+Lines::Lines(Lines&& other) noexcept
+    : store_(std::exchange(other.store_, nullptr)),
+      count_(std::exchange(other.count_, 0)),
+      first_(other.first_),
+      more_(std::move(other.more_)) {}
+
+void Lines::swap(Lines& other) noexcept {
+  std::swap(store_, other.store_);
+  std::swap(count_, other.count_);
+  std::swap(first_, other.first_);
+  more_.swap(other.more_);
+}
+
+LineStore& Lines::target() {
+  if (store_ == nullptr) {
+    store_ = &LineStore::current();
+    store_->retain();
+  }
+  return *store_;
+}
+
+void Lines::addSpan(Span span) {
+  if (count_ == 0) {
+    first_ = span;
+    more_.clear();
+    return;
+  }
+  Span& last = more_.empty() ? first_ : more_.back();
+  if (last.end == span.begin)
+    last.end = span.end;
+  else
+    more_.push_back(span);
+}
+
+void Lines::grew(std::uint64_t before, std::uint64_t after) {
+  addSpan({before, after});
+  ++count_;
+}
+
+Lines& Lines::append(const Operation& op) {
+  LineStore& store = target();
+  const std::uint64_t before = store.end();
+  unsigned char* p = store.room();
+  store.commit(encodeOperation(store, p, op));
+  grew(before, store.end());
+  return *this;
+}
+
+Lines& Lines::append(const LabelDef& def) {
+  LineStore& store = target();
+  const std::uint64_t before = store.end();
+  unsigned char* p = store.room();
+  store.commit(encodeLabelDef(p, def));
+  grew(before, store.end());
+  return *this;
+}
+
+Lines& Lines::append(const Comment& comment) {
+  LineStore& store = target();
+  const std::uint64_t before = store.end();
+  unsigned char* p = store.room();
+  store.commit(encodeComment(store, p, comment));
+  grew(before, store.end());
+  return *this;
+}
+
+Lines& Lines::append(const AsmLine& line) {
+  LineStore& store = target();
+  const std::uint64_t before = store.end();
+  unsigned char* p = store.room();
+  store.commit(encodeLine(store, p, line));
+  grew(before, store.end());
+  return *this;
+}
+
+Lines& Lines::operator+=(const Lines& other) {
+  if (other.count_ == 0) return *this;
+  if (count_ == 0) return *this = other;
+  if (store_ != other.store_) {
+    // Runs of two stores: the other's lines are written again into this one's.
+    for (const AsmLine& line : other)
+      append(line);
+    return *this;
+  }
+  const std::size_t count = count_;
+  for (std::size_t i = 0; i < other.spanCount(); ++i)
+    addSpan(other.span(i));
+  count_ = count + other.count_;
+  return *this;
+}
+
+// ---- Iteration.
+
+Lines::const_iterator::const_iterator(const Lines* lines) : lines_(lines) {
+  if (lines_ != nullptr) {
+    at_ = lines_->first_.begin;
+    settle();
+  }
+}
+
+// Decodes the line at the current position, moving past padding and into the next span first.
+void Lines::const_iterator::settle() {
+  for (;;) {
+    const Span& span = lines_->span(span_);
+    if (at_ < span.end) {
+      const unsigned char* r = lines_->store_->at(at_);
+      if (*r != tag::padding) {
+        line_ = decodeLine(*lines_->store_, r);
+        return;
+      }
+      at_ = (at_ / LineStore::chunkBytes + 1) * LineStore::chunkBytes;
+      continue;
+    }
+    if (++span_ == lines_->spanCount()) {
+      lines_ = nullptr;
+      span_ = 0;
+      at_ = 0;
+      line_.reset();
+      return;
+    }
+    at_ = lines_->span(span_).begin;
+  }
+}
+
+Lines::const_iterator& Lines::const_iterator::operator++() {
+  const unsigned char* r = lines_->store_->at(at_);
+  const unsigned char* const start = r;
+  (void)decodeLine(*lines_->store_, r);
+  at_ += static_cast<std::uint64_t>(r - start);
+  settle();
+  return *this;
+}
+
+// ---- Text.
+
+void writeText(const Lines& lines, const TextSink& sink) {
+  if (lines.empty()) return;
+  const LineStore& store = *lines.store();
+  Out out(&sink);
+  Renderer renderer{store, out, {}};
+  char* p = out.start();
+  for (std::size_t i = 0; i < lines.spanCount(); ++i) {
+    const bool whole = forEachRecord(store, lines.span(i), [&](const unsigned char*& r) {
+      p = renderer.line(p, r);
+      p = out.room(p, 1);
+      *p++ = '\n';
+      return !out.stopped();
+    });
+    if (!whole) return;
+  }
+  (void)out.flush(p);
+}
+
+namespace detail {
+
+void appendLineText(std::string& out, const AsmLine& line) {
+  Lines one;
+  {
+    // Into a store of its own, which the line's texts do not outlive.
+    const LineStore::Session session;
+    one.append(line);
+  }
+  Out buffer(nullptr);
+  Renderer renderer{*one.store(), buffer, {}};
+  const unsigned char* r = one.store()->at(one.span(0).begin);
+  char* p = renderer.line(buffer.start(), r);
+  out += buffer.text(p);
+}
+
+}  // namespace detail
+
+}  // namespace velk::assemblyIR

@@ -1,0 +1,212 @@
+// Runs of assembly lines, the code generator's output. Lines are kept encoded, a few bytes each,
+// in an append-only `LineStore` of large chunks; a `Lines` value names the stretches of one
+// store that make up its run. Generation emits lines in output order, so a run and the run
+// emitted right after it lie side by side and join into one stretch in constant time; joining
+// runs that are not neighbours stays correct and keeps one stretch per piece. Nothing is ever
+// changed once written, so a value is never affected by what another value appends.
+//
+// New runs go into the thread's current store: a `LineStore::Session` makes a fresh one current
+// for a whole program, and the program's lines keep it alive. Stores are counted without atomic
+// operations: a run and its copies stay on the thread that made them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "codegen/assemblyIR.h"
+
+namespace velk::assemblyIR {
+
+class LineStore {
+ public:
+  // Every chunk holds this many bytes of records; no record crosses from one chunk to the next.
+  static constexpr std::size_t chunkBytes = std::size_t{1} << 20;
+  // Every record is shorter than this.
+  static constexpr std::size_t maxRecord = 64;
+
+  LineStore() = default;
+  LineStore(const LineStore&) = delete;
+  LineStore& operator=(const LineStore&) = delete;
+
+  // The store that new runs of this thread go to.
+  static LineStore& current();
+
+  // Makes a fresh store current while it lives; the one current before comes back after.
+  class Session {
+   public:
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+   private:
+    LineStore* previous_;
+    LineStore* store_;
+  };
+
+  void retain() { ++refs_; }
+  void release() {
+    if (--refs_ == 0) delete this;
+  }
+
+  // The position after the last record.
+  std::uint64_t end() const { return base_ + pos_; }
+  // Room for one record at the end; the record is made part of the store by `commit`.
+  unsigned char* room() {
+    if (chunk_ == nullptr || pos_ + maxRecord > chunkBytes) nextChunk();
+    return chunk_ + pos_;
+  }
+  void commit(unsigned char* recordEnd) { pos_ = static_cast<std::size_t>(recordEnd - chunk_); }
+
+  // The bytes at a position that some record starts at.
+  const unsigned char* at(std::uint64_t position) const {
+    return chunks_[position / chunkBytes].get() + position % chunkBytes;
+  }
+
+  // Text that a record refers to by number (free comments, directives' operands).
+  std::uint32_t addText(std::string text);
+  const std::string& text(std::uint32_t index) const { return texts_[index]; }
+
+ private:
+  ~LineStore() = default;
+  void nextChunk();
+
+  std::size_t refs_ = 0;
+  std::vector<std::unique_ptr<unsigned char[]>> chunks_;
+  unsigned char* chunk_ = nullptr;
+  std::uint64_t base_ = 0;  // position of the current chunk's first byte
+  std::size_t pos_ = 0;
+  std::vector<std::string> texts_;
+};
+
+class Lines {
+ public:
+  struct Span {
+    std::uint64_t begin;
+    std::uint64_t end;
+  };
+
+  Lines() noexcept = default;
+  Lines(const Lines& other);
+  Lines(Lines&& other) noexcept;
+  Lines& operator=(Lines other) noexcept {
+    swap(other);
+    return *this;
+  }
+  ~Lines() {
+    if (store_ != nullptr) store_->release();
+  }
+
+  // The lines listed, in order: `Lines{Push(RAX), Pop(RCX)}`.
+  template <typename... Items>
+  requires(sizeof...(Items) > 0 &&
+           (std::is_constructible_v<AsmLine, const std::remove_cvref_t<Items>&> && ...) &&
+           (sizeof...(Items) > 1 || (!std::is_same_v<std::remove_cvref_t<Items>, Lines> && ...)))
+      Lines(Items&&... items) {
+    (append(items), ...);
+  }
+  Lines(const std::vector<AsmLine>& items) {
+    for (const AsmLine& line : items)
+      append(line);
+  }
+
+  template <typename Item>
+  static Lines of(const Item& item) {
+    Lines lines;
+    lines.append(item);
+    return lines;
+  }
+
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+
+  // Adds one line at the end.
+  Lines& append(const Operation& op);
+  Lines& append(const LabelDef& def);
+  Lines& append(const Comment& comment);
+  Lines& append(const AsmLine& line);
+  template <typename Item>
+  requires std::is_constructible_v<AsmLine, const Item&> Lines& append(const Item& item) {
+    return append(AsmLine(item));
+  }
+
+  Lines& operator+=(const Lines& other);
+  friend Lines operator+(Lines a, const Lines& b) {
+    a += b;
+    return a;
+  }
+
+  // The lines one by one, decoded into values.
+  class const_iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = AsmLine;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const AsmLine*;
+    using reference = const AsmLine&;
+
+    const_iterator() = default;
+    reference operator*() const { return *line_; }
+    pointer operator->() const { return &*line_; }
+    const_iterator& operator++();
+    bool operator==(const const_iterator& other) const {
+      return lines_ == other.lines_ &&
+             (lines_ == nullptr || (span_ == other.span_ && at_ == other.at_));
+    }
+
+   private:
+    friend class Lines;
+    explicit const_iterator(const Lines* lines);
+    void settle();
+
+    const Lines* lines_ = nullptr;
+    std::size_t span_ = 0;
+    std::uint64_t at_ = 0;
+    std::optional<AsmLine> line_;
+  };
+
+  const_iterator begin() const { return const_iterator(count_ == 0 ? nullptr : this); }
+  const_iterator end() const { return const_iterator(); }
+
+  std::vector<AsmLine> toVector() const { return std::vector<AsmLine>(begin(), end()); }
+
+  // The stretches, in order, and their store (null while empty).
+  std::size_t spanCount() const { return count_ == 0 ? 0 : 1 + more_.size(); }
+  const Span& span(std::size_t i) const { return i == 0 ? first_ : more_[i - 1]; }
+  const LineStore* store() const { return store_; }
+
+ private:
+  void swap(Lines& other) noexcept;
+  LineStore& target();
+  // Records a line written to the store between `before` and `after`.
+  void grew(std::uint64_t before, std::uint64_t after);
+  void addSpan(Span span);
+
+  LineStore* store_ = nullptr;
+  std::size_t count_ = 0;
+  Span first_{0, 0};
+  std::vector<Span> more_;
+};
+
+// Receives the text in pieces; returns false to stop the writing.
+using TextSink = std::function<bool(std::string_view)>;
+
+// The text of every line, each followed by one newline, in pieces of about a megabyte. Stops
+// early once the sink refuses a piece. A statement comment's text form is made here; the
+// exception of one that cannot be made passes on.
+void writeText(const Lines& lines, const TextSink& sink);
+
+namespace detail {
+// The text of one line without its newline, appended to `out`: assemblyIR's text functions.
+void appendLineText(std::string& out, const AsmLine& line);
+}  // namespace detail
+
+}  // namespace velk::assemblyIR
