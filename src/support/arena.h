@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -23,18 +24,36 @@ class Arena {
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
   ~Arena() {
-    for (auto it = destructors_.rbegin(); it != destructors_.rend(); ++it)
-      it->destroy(it->object);
+    for (const Destructor* d = last_; d != nullptr; d = d->previous)
+      d->destroy(const_cast<Destructor*>(d) + 1);
   }
 
-  // Builds a T inside the arena; the object lives exactly as long as the arena.
+  // Builds a T inside the arena; the object lives exactly as long as the arena. An object that
+  // owns memory is placed right behind the record of its destructor, so the records cost no
+  // separate list that grows by copying.
   template <typename T, typename... Args>
   T* make(Args&&... args) {
-    void* place = allocate(sizeof(T), alignof(T));
-    T* object = ::new (place) T(std::forward<Args>(args)...);
-    if constexpr (!std::is_trivially_destructible_v<T>)
-      destructors_.push_back({object, [](void* o) { static_cast<T*>(o)->~T(); }});
-    return object;
+    if constexpr (std::is_trivially_destructible_v<T>) {
+      return ::new (allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
+    } else {
+      static_assert(alignof(T) <= alignof(Destructor), "an arena object aligned too strictly");
+      auto* record =
+          static_cast<Destructor*>(allocate(sizeof(Destructor) + sizeof(T), alignof(Destructor)));
+      T* object = ::new (static_cast<void*>(record + 1)) T(std::forward<Args>(args)...);
+      record->previous = last_;
+      record->destroy = [](void* o) { static_cast<T*>(o)->~T(); };
+      last_ = record;
+      return object;
+    }
+  }
+
+  // A copy of `text` that lives exactly as long as the arena.
+  std::u16string_view copy(std::u16string_view text) {
+    if (text.empty()) return {};
+    auto* place =
+        static_cast<char16_t*>(allocate(text.size() * sizeof(char16_t), alignof(char16_t)));
+    std::copy(text.begin(), text.end(), place);
+    return {place, text.size()};
   }
 
   // The arena that construction code reaches without being handed one (the parser's rules are
@@ -64,7 +83,7 @@ class Arena {
     std::size_t pad = (align - reinterpret_cast<std::uintptr_t>(next_) % align) % align;
     if (next_ == nullptr || pad + size > left_) {
       std::size_t bytes = std::max(blockSize, size + align);
-      blocks_.push_back(std::make_unique<std::byte[]>(bytes));
+      blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[bytes]));
       next_ = blocks_.back().get();
       left_ = bytes;
       pad = (align - reinterpret_cast<std::uintptr_t>(next_) % align) % align;
@@ -75,15 +94,16 @@ class Arena {
     return result;
   }
 
-  struct Destructor {
-    void* object;
+  // The record in front of an object that owns memory; the object follows it directly.
+  struct alignas(std::max_align_t) Destructor {
+    const Destructor* previous;
     void (*destroy)(void*);
   };
 
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
   std::byte* next_ = nullptr;
   std::size_t left_ = 0;
-  std::vector<Destructor> destructors_;
+  const Destructor* last_ = nullptr;  // the newest record; each names the one before
   static inline thread_local Arena* current_ = nullptr;
 };
 

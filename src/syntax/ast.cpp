@@ -131,6 +131,9 @@ bool fieldEqual(T a, T b) {
 bool fieldEqual(const std::u16string& a, const std::u16string& b) {
   return a == b;
 }
+bool fieldEqual(const Name& a, const Name& b) {
+  return a == b;
+}
 template <std::uint32_t b, typename B>
 bool fieldEqual(const Handle<b, B>& x, const Handle<b, B>& y) {
   return equal(x.node(), y.node());
@@ -160,6 +163,10 @@ requires std::is_arithmetic_v<T> std::size_t fieldHash(T v) {
 std::size_t fieldHash(const std::u16string& v) {
   return std::hash<std::u16string>{}(v);
 }
+std::size_t fieldHash(const Name& v) {
+  // The same value as the hash of the text held as a string.
+  return std::hash<std::u16string_view>{}(v.view());
+}
 template <std::uint32_t b, typename B>
 std::size_t fieldHash(const Handle<b, B>& h) {
   return hash(h.node());
@@ -185,6 +192,9 @@ std::size_t fieldHash(const NonEmpty<T>& items) {
 
 void appendNode(std::string& out, const Node* n);
 
+// Whether appendNode writes each node's position after its case name.
+thread_local bool withPositions = false;
+
 void appendField(std::string& out, std::int32_t v) {
   out += std::to_string(v);
 }
@@ -196,6 +206,9 @@ void appendField(std::string& out, char16_t v) {
 }
 void appendField(std::string& out, const std::u16string& v) {
   record::appendUtf8(out, v);
+}
+void appendField(std::string& out, const Name& v) {
+  record::appendUtf8(out, v.view());
 }
 template <std::uint32_t b, typename B>
 void appendField(std::string& out, const Handle<b, B>& h) {
@@ -215,6 +228,12 @@ void appendField(std::string& out, const NonEmpty<T>& items) {
 
 void appendNode(std::string& out, const Node* n) {
   out += caseName(n->kind);
+  if (withPositions) {
+    out += '@';
+    out += std::to_string(n->pos.line);
+    out += ':';
+    out += std::to_string(n->pos.column);
+  }
   out += '(';
   withCase(n, [&](const auto& c) {
     bool first = true;
@@ -258,6 +277,14 @@ std::string toString(const Node* node) {
   if (node == nullptr) return "<none>";
   appendNode(out, node);
   return out;
+}
+
+std::string toStringWithPositions(const Node* node) {
+  struct Scope {
+    Scope() { withPositions = true; }
+    ~Scope() { withPositions = false; }
+  } scope;
+  return toString(node);
 }
 
 std::string toString(Position pos) {

@@ -345,6 +345,9 @@ struct Node {
 bool equal(const Node* a, const Node* b);
 std::size_t hash(const Node* node);
 std::string toString(const Node* node);
+// The text form with every node's position after its case name ("Add@1:3(Ident@1:1(a,-1),...)"),
+// for telling apart trees that differ only in where their nodes were read.
+std::string toStringWithPositions(const Node* node);
 
 // What the family handles (support/tree.h) know of the syntax tree.
 struct Tree {
@@ -611,13 +614,42 @@ using CharLiter = Literal<Kind::CharLiter, char16_t>;
 using StrLiter = Literal<Kind::StrLiter, std::u16string>;  // escapes already resolved
 using PairLiter = FieldLess<Kind::PairLiter>;              // "null"
 
+// The text of a name, held in the arena of its node: it reads as a std::u16string_view and
+// becomes a std::u16string where one is required, so a name costs no allocation of its own.
+class Name {
+ public:
+  Name() = default;
+  explicit Name(std::u16string_view text)
+      : data_(text.data()), size_(static_cast<std::uint32_t>(text.size())) {}
+
+  std::u16string_view view() const { return {data_, size_}; }
+  operator std::u16string_view() const { return view(); }
+  operator std::u16string() const { return std::u16string(view()); }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const char16_t* data() const { return data_; }
+  const char16_t* begin() const { return data_; }
+  const char16_t* end() const { return data_ + size_; }
+  char16_t operator[](std::size_t i) const { return data_[i]; }
+
+  friend bool operator==(const Name& a, const Name& b) { return a.view() == b.view(); }
+  friend bool operator==(const Name& a, std::u16string_view b) { return a.view() == b; }
+
+ private:
+  const char16_t* data_ = nullptr;
+  std::uint32_t size_ = 0;
+};
+
 // A name as written, with the number the renamer gives it (-1 until then).
 struct Ident : Case<Kind::Ident> {
-  const std::u16string v;
   // The one field of the tree that changes after parsing: the renamer writes it once, in place,
-  // and every holder of this node sees the number.
+  // and every holder of this node sees the number. (Declared first, it fills the room after the
+  // node's header.)
   mutable std::int32_t uid = -1;
-  Ident(std::u16string text, Position p) : Case(p), v(std::move(text)) {}
+  const Name v;
+  // `text` must live as long as the node: `make<Ident>` copies it into the arena.
+  Ident(Name text, Position p) : Case(p), v(text) {}
   auto fields() const { return std::tie(v, uid); }
 };
 
@@ -691,11 +723,20 @@ inline Expr UnaryOp::x() const {
   return static_cast<const UnaryLayout*>(node_)->x;
 }
 
+inline const Ident* makeIdent(Arena& arena, std::u16string_view text, Position pos) {
+  return arena.make<Ident>(Name(arena.copy(text)), pos);
+}
+
 // Builds a node in `arena` from its fields in order, then its position. This is the one way nodes
 // come to exist; the parser's companions (syntax/bridges.h) stamp the position and call it.
+// An identifier's text is copied into the arena too.
 template <typename T, typename... Args>
 const T* make(Arena& arena, Args&&... args) {
-  return arena.make<T>(std::forward<Args>(args)...);
+  if constexpr (std::is_same_v<T, Ident>) {
+    return makeIdent(arena, std::forward<Args>(args)...);
+  } else {
+    return arena.make<T>(std::forward<Args>(args)...);
+  }
 }
 
 // Structural equality and hash as function objects, for tables keyed by nodes (numbered

@@ -1,0 +1,53 @@
+#include "support/arena.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace velk {
+namespace {
+
+// Records its destruction, so the order in which the arena runs destructors can be read.
+struct Noted {
+  std::vector<int>* log;
+  int id;
+  std::string owned;  // memory of its own, as syntax-tree lists and strings have
+  Noted(std::vector<int>* l, int i) : log(l), id(i), owned(100, 'x') {}
+  ~Noted() { log->push_back(id); }
+};
+
+TEST(ArenaTest, DestroysOwningObjectsNewestFirstWhenItDies) {
+  std::vector<int> log;
+  {
+    Arena arena;
+    std::vector<Noted*> made;
+    // Enough objects, mixed with plain ones and copied text, to fill several blocks.
+    for (int i = 0; i < 5000; ++i) {
+      made.push_back(arena.make<Noted>(&log, i));
+      arena.make<int>(i);
+      arena.copy(u"text");
+    }
+    for (int i = 0; i < 5000; ++i)
+      ASSERT_EQ(made[i]->id, i);
+    EXPECT_TRUE(log.empty());
+  }
+  ASSERT_EQ(log.size(), 5000u);
+  for (int i = 0; i < 5000; ++i)
+    EXPECT_EQ(log[i], 4999 - i);
+}
+
+TEST(ArenaTest, CopiedTextOutlivesItsSource) {
+  Arena arena;
+  std::u16string_view copy;
+  {
+    std::u16string source(50, u'a');
+    copy = arena.copy(source);
+    source.assign(50, u'b');
+  }
+  EXPECT_EQ(copy, std::u16string(50, u'a'));
+  EXPECT_TRUE(arena.copy(u"").empty());
+}
+
+}  // namespace
+}  // namespace velk
