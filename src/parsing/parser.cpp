@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "parsing/builder.h"
+#include "parsing/direct.h"
 #include "parsing/lexer.h"
 #include "support/parsing/Precedence.h"
 #include "syntax/bridges.h"
@@ -472,6 +473,8 @@ bool isReturning(const ast::Stmts& stmts) {
 
 ParseResult parse(std::u16string_view source, Arena& arena) {
   const Arena::Use use(arena);
+  // Well-formed programs are read directly; the grammar reads the others, and words the error.
+  if (const ast::Program* program = parseDirect(source, arena)) return program;
   stackExhausted = false;
   parsing::Outcome<const ast::Program*> outcome = parsing::parseAll(parser(), source);
   if (stackExhausted) {

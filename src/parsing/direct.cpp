@@ -1,0 +1,794 @@
+#include "parsing/direct.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "parsing/lexer.h"
+#include "parsing/parser.h"
+
+namespace velk::parser {
+namespace {
+
+// Thrown where the input is not (or not surely) a well-formed program; caught by parseDirect.
+struct GiveUp {};
+
+// A word at the current place: a keyword, an identifier, or no word at all.
+enum class Word : std::uint8_t {
+  None,
+  Ident,
+  Begin,
+  End,
+  Is,
+  Skip,
+  If,
+  Then,
+  Else,
+  Fi,
+  While,
+  Do,
+  Done,
+  Read,
+  Free,
+  Return,
+  Exit,
+  Print,
+  Println,
+  True,
+  False,
+  Int,
+  Bool,
+  Char,
+  String,
+  Pair,
+  Newpair,
+  Fst,
+  Snd,
+  Call,
+  Chr,
+  Ord,
+  Len,
+  Null,
+};
+
+struct Keyword {
+  std::u16string_view text;
+  Word word;
+};
+
+constexpr std::array<Keyword, 32> keywordTable{{
+    {u"begin", Word::Begin},     {u"end", Word::End},         {u"is", Word::Is},
+    {u"skip", Word::Skip},       {u"if", Word::If},           {u"then", Word::Then},
+    {u"else", Word::Else},       {u"fi", Word::Fi},           {u"while", Word::While},
+    {u"do", Word::Do},           {u"done", Word::Done},       {u"read", Word::Read},
+    {u"free", Word::Free},       {u"return", Word::Return},   {u"exit", Word::Exit},
+    {u"print", Word::Print},     {u"println", Word::Println}, {u"true", Word::True},
+    {u"false", Word::False},     {u"int", Word::Int},         {u"bool", Word::Bool},
+    {u"char", Word::Char},       {u"string", Word::String},   {u"pair", Word::Pair},
+    {u"newpair", Word::Newpair}, {u"fst", Word::Fst},         {u"snd", Word::Snd},
+    {u"call", Word::Call},       {u"chr", Word::Chr},         {u"ord", Word::Ord},
+    {u"len", Word::Len},         {u"null", Word::Null},
+}};
+
+// Keywords are told apart by their first and last letters and their length; the slot of a word
+// names the one keyword it can be, which is then compared in full.
+constexpr std::size_t slotCount = 26 * 26 * 8;
+constexpr std::size_t slotOf(char16_t first, char16_t last, std::size_t length) {
+  return (static_cast<std::size_t>(first - u'a') * 26 + static_cast<std::size_t>(last - u'a')) * 8 +
+         length;
+}
+
+const std::array<std::uint8_t, slotCount>& keywordSlots() {
+  static const std::array<std::uint8_t, slotCount> slots = [] {
+    std::array<std::uint8_t, slotCount> s{};
+    for (std::size_t k = 0; k < keywordTable.size(); ++k) {
+      const auto text = keywordTable[k].text;
+      const std::size_t slot = slotOf(text.front(), text.back(), text.size());
+      if (s[slot] != 0) throw UnexpectedFailure("two keywords share a slot of the direct parser");
+      s[slot] = static_cast<std::uint8_t>(k + 1);
+    }
+    return s;
+  }();
+  return slots;
+}
+
+Word classify(std::u16string_view w) {
+  if (w.size() < 2 || w.size() > 7) return Word::Ident;
+  const char16_t first = w.front();
+  const char16_t last = w.back();
+  if (first < u'a' || first > u'z' || last < u'a' || last > u'z') return Word::Ident;
+  const std::uint8_t k = keywordSlots()[slotOf(first, last, w.size())];
+  if (k == 0 || keywordTable[k - 1].text != w) return Word::Ident;
+  return keywordTable[k - 1].word;
+}
+
+bool isTypeWord(Word w) {
+  return w == Word::Int || w == Word::Bool || w == Word::Char || w == Word::String ||
+         w == Word::Pair;
+}
+
+// Deeper nesting than this is left to the combinator grammar, which watches the stack itself.
+constexpr int maxDepth = 256;
+
+constexpr std::int64_t maxInt = 2147483647;
+
+class Direct {
+ public:
+  Direct(std::u16string_view input, Arena& arena) : in_(input), arena_(arena) {}
+
+  // <program>, with the white space before it and the end of the input after it.
+  const ast::Program* program() {
+    skipSpace();
+    const ast::Position pos = here();
+    expectWord(Word::Begin);
+    std::vector<const ast::FuncDecl*> funcs;
+    // A declaration is a type, a name and "("; anything else starts the main body.
+    while (isTypeWord(peekWord())) {
+      const Mark start = mark();
+      const ast::Type result = type();
+      if (peekWord() != Word::Ident) {
+        reset(start);
+        break;
+      }
+      const ast::Ident* name = ident();
+      if (!at(u'(')) {
+        reset(start);
+        break;
+      }
+      symbol(u'(');
+      funcs.push_back(funcRest(result, name));
+    }
+    ast::Stmts body = stmts();
+    expectWord(Word::End);
+    if (i_ != in_.size()) throw GiveUp{};
+    return make<ast::Program>(std::move(funcs), std::move(body), pos);
+  }
+
+ private:
+  struct Mark {
+    std::size_t i;
+    std::int32_t line;
+    std::int32_t column;
+  };
+
+  // Counts one level of nesting for the lifetime of a rule.
+  class Nested {
+   public:
+    explicit Nested(Direct& d) : d_(d) {
+      if (++d_.depth_ > maxDepth) throw GiveUp{};
+    }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+    ~Nested() { --d_.depth_; }
+
+   private:
+    Direct& d_;
+  };
+
+  template <typename T, typename... Args>
+  const T* make(Args&&... args) {
+    return ast::make<T>(arena_, std::forward<Args>(args)...);
+  }
+
+  ast::Position here() const { return ast::Position{line_, column_}; }
+  Mark mark() const { return Mark{i_, line_, column_}; }
+  void reset(const Mark& m) {
+    i_ = m.i;
+    line_ = m.line;
+    column_ = m.column;
+  }
+
+  bool at(char16_t c) const { return i_ < in_.size() && in_[i_] == c; }
+  bool at(char16_t c, char16_t d) const {
+    return i_ + 1 < in_.size() && in_[i_] == c && in_[i_ + 1] == d;
+  }
+  // The unit `ahead` places on, or 0 past the end (0 starts no token).
+  char16_t unit(std::size_t ahead) const {
+    return i_ + ahead < in_.size() ? in_[i_ + ahead] : char16_t{0};
+  }
+  bool digitAt(std::size_t ahead) const {
+    return i_ + ahead < in_.size() && lexer::digitValue(in_[i_ + ahead]).has_value();
+  }
+
+  // Reads `n` units of one token: tokens hold neither line feeds nor tabs.
+  void take(std::size_t n) {
+    i_ += n;
+    column_ += static_cast<std::int32_t>(n);
+  }
+
+  // White space and "#" comments, with lines and columns counted as the combinators count them.
+  void skipSpace() {
+    const std::size_t n = in_.size();
+    while (i_ < n) {
+      const char16_t c = in_[i_];
+      if (c == u' ') {
+        ++i_;
+        ++column_;
+      } else if (c == u'\n') {
+        ++i_;
+        ++line_;
+        column_ = 1;
+      } else if (c == u'\t') {
+        ++i_;
+        column_ = ((column_ + 3) & ~std::int32_t{3}) | 1;
+      } else if (c == u'#') {
+        while (i_ < n && in_[i_] != u'\n') {
+          column_ = in_[i_] == u'\t' ? ((column_ + 3) & ~std::int32_t{3}) | 1 : column_ + 1;
+          ++i_;
+        }
+      } else if (lexer::isWhiteSpace(c)) {
+        ++i_;
+        ++column_;
+      } else {
+        break;
+      }
+    }
+  }
+
+  // A symbol of one unit that starts no longer token, then white space.
+  void symbol(char16_t c) {
+    if (!at(c)) throw GiveUp{};
+    take(1);
+    skipSpace();
+  }
+  // An operator of `n` units, already recognised, then white space.
+  void op(std::size_t n) {
+    take(n);
+    skipSpace();
+  }
+
+  Word peekWord() {
+    if (wordAt_ == i_) return word_;
+    wordAt_ = i_;
+    wordLength_ = 0;
+    word_ = Word::None;
+    if (i_ < in_.size() && lexer::isIdentStart(in_[i_])) {
+      std::size_t n = 1;
+      while (i_ + n < in_.size() && lexer::isIdentLetter(in_[i_ + n]))
+        ++n;
+      wordLength_ = n;
+      word_ = classify(in_.substr(i_, n));
+    }
+    return word_;
+  }
+  void takeWord() {
+    take(wordLength_);
+    skipSpace();
+  }
+  void expectWord(Word w) {
+    if (peekWord() != w) throw GiveUp{};
+    takeWord();
+  }
+
+  // ---- Functions ----
+
+  // The rest of a declaration after its "(": parameters, ")", "is", a returning body, "end".
+  const ast::FuncDecl* funcRest(ast::Type result, const ast::Ident* name) {
+    const ast::Position pos = here();
+    std::vector<const ast::Param*> params;
+    if (isTypeWord(peekWord())) {
+      params.push_back(param());
+      while (at(u',')) {
+        symbol(u',');
+        params.push_back(param());
+      }
+    }
+    symbol(u')');
+    expectWord(Word::Is);
+    ast::Stmts body = stmts();
+    if (!isReturning(body)) throw GiveUp{};
+    expectWord(Word::End);
+    return make<ast::FuncDecl>(result, name, std::move(params), std::move(body), pos);
+  }
+
+  const ast::Param* param() {
+    const ast::Position pos = here();
+    const ast::Type t = type();
+    return make<ast::Param>(t, ident(), pos);
+  }
+
+  // ---- Statements ----
+
+  ast::Stmts stmts() {
+    const Nested nested(*this);
+    const ast::Stmt first = basicStmt();
+    std::vector<ast::Stmt> rest;
+    while (at(u';')) {
+      symbol(u';');
+      rest.push_back(basicStmt());
+    }
+    return ast::Stmts(first, std::move(rest));
+  }
+
+  ast::Stmt basicStmt() {
+    const ast::Position pos = here();
+    switch (peekWord()) {
+      case Word::Skip:
+        takeWord();
+        return make<ast::Skip>(pos);
+      case Word::Read:
+        takeWord();
+        return make<ast::Read>(lvalue(), pos);
+      case Word::Free:
+        takeWord();
+        return make<ast::Free>(expr(), pos);
+      case Word::Return:
+        takeWord();
+        return make<ast::Return>(expr(), pos);
+      case Word::Exit:
+        takeWord();
+        return make<ast::Exit>(expr(), pos);
+      case Word::Print:
+        takeWord();
+        return make<ast::Print>(expr(), false, pos);
+      case Word::Println:
+        takeWord();
+        return make<ast::Print>(expr(), true, pos);
+      case Word::If: {
+        takeWord();
+        const ast::Expr cond = expr();
+        expectWord(Word::Then);
+        ast::Stmts thenStmt = stmts();
+        expectWord(Word::Else);
+        ast::Stmts elseStmt = stmts();
+        expectWord(Word::Fi);
+        return make<ast::If>(cond, std::move(thenStmt), std::move(elseStmt), pos);
+      }
+      case Word::While: {
+        takeWord();
+        const ast::Expr cond = expr();
+        expectWord(Word::Do);
+        ast::Stmts body = stmts();
+        expectWord(Word::Done);
+        return make<ast::While>(cond, std::move(body), pos);
+      }
+      case Word::Begin: {
+        takeWord();
+        ast::Stmts body = stmts();
+        expectWord(Word::End);
+        return make<ast::Block>(std::move(body), pos);
+      }
+      case Word::Int:
+      case Word::Bool:
+      case Word::Char:
+      case Word::String:
+      case Word::Pair: {
+        const ast::Type t = type();
+        const ast::Ident* name = ident();
+        symbol(u'=');
+        return make<ast::VarDecl>(t, name, rvalue(), pos);
+      }
+      case Word::Fst:
+      case Word::Snd:
+      case Word::Ident: {
+        const ast::LValue target = lvalue();
+        symbol(u'=');
+        return make<ast::Assign>(target, rvalue(), pos);
+      }
+      default:
+        throw GiveUp{};
+    }
+  }
+
+  // ---- Names, targets and values ----
+
+  const ast::Ident* ident() {
+    if (peekWord() != Word::Ident) throw GiveUp{};
+    const ast::Position pos = here();
+    const ast::Ident* name = ast::makeIdent(arena_, in_.substr(i_, wordLength_), pos);
+    takeWord();
+    return name;
+  }
+
+  ast::LValue lvalue() {
+    const Word w = peekWord();
+    if (w == Word::Fst || w == Word::Snd) return pairElem();
+    return ast::narrow<ast::LValue>(identOrArrayElem());
+  }
+
+  ast::PairElem pairElem() {
+    const Nested nested(*this);
+    const ast::Position pos = here();
+    const bool first = peekWord() == Word::Fst;
+    takeWord();
+    const ast::LValue elem = lvalue();
+    if (first) return make<ast::Fst>(elem, pos);
+    return make<ast::Snd>(elem, pos);
+  }
+
+  ast::Expr identOrArrayElem() {
+    const ast::Ident* name = ident();
+    if (at(u'(')) throw GiveUp{};
+    if (!at(u'[')) return name;
+    const ast::Position pos = here();
+    symbol(u'[');
+    const ast::Expr head = expr();
+    symbol(u']');
+    std::vector<ast::Expr> tail;
+    while (at(u'[')) {
+      symbol(u'[');
+      tail.push_back(expr());
+      symbol(u']');
+    }
+    return make<ast::ArrayElem>(name, NonEmpty<ast::Expr>(head, std::move(tail)), pos);
+  }
+
+  // Expressions separated by "," up to `close`, which is read too; none when `close` comes first.
+  std::vector<ast::Expr> exprsUpTo(char16_t close) {
+    std::vector<ast::Expr> out;
+    if (!at(close)) {
+      out.push_back(expr());
+      while (at(u',')) {
+        symbol(u',');
+        out.push_back(expr());
+      }
+    }
+    symbol(close);
+    return out;
+  }
+
+  ast::RValue rvalue() {
+    const ast::Position pos = here();
+    if (at(u'[')) {
+      symbol(u'[');
+      return make<ast::ArrayLiter>(exprsUpTo(u']'), pos);
+    }
+    switch (peekWord()) {
+      case Word::Newpair: {
+        takeWord();
+        symbol(u'(');
+        const ast::Expr fst = expr();
+        symbol(u',');
+        const ast::Expr snd = expr();
+        symbol(u')');
+        return make<ast::NewPair>(fst, snd, pos);
+      }
+      case Word::Fst:
+      case Word::Snd:
+        return pairElem();
+      case Word::Call: {
+        takeWord();
+        const ast::Ident* name = ident();
+        symbol(u'(');
+        return make<ast::Call>(name, exprsUpTo(u')'), pos);
+      }
+      default:
+        return expr();
+    }
+  }
+
+  // ---- Expressions, loosest level first ----
+
+  ast::Expr expr() {
+    const Nested nested(*this);
+    return orLevel();
+  }
+
+  // Right-associative levels: the operands and operator positions are gathered, then folded from
+  // the right, so a long chain does not nest calls.
+  template <typename Node, typename Operand>
+  ast::Expr rightChain(char16_t c, Operand operand) {
+    ast::Expr x = (this->*operand)();
+    if (!at(c, c)) return x;
+    std::vector<std::pair<ast::Expr, ast::Position>> left;
+    while (at(c, c)) {
+      left.emplace_back(x, here());
+      op(2);
+      x = (this->*operand)();
+    }
+    for (auto it = left.rbegin(); it != left.rend(); ++it)
+      x = make<Node>(it->first, x, it->second);
+    return x;
+  }
+
+  ast::Expr orLevel() { return rightChain<ast::Or>(u'|', &Direct::andLevel); }
+  ast::Expr andLevel() { return rightChain<ast::And>(u'&', &Direct::eqLevel); }
+
+  // "==" and "!=": at most one, and not directly followed by another.
+  ast::Expr eqLevel() {
+    ast::Expr x = relLevel();
+    const bool eq = at(u'=', u'=');
+    if (!eq && !at(u'!', u'=')) return x;
+    const ast::Position pos = here();
+    op(2);
+    const ast::Expr y = relLevel();
+    if (at(u'=', u'=') || at(u'!', u'=')) throw GiveUp{};
+    if (eq) return make<ast::Eq>(x, y, pos);
+    return make<ast::Neq>(x, y, pos);
+  }
+
+  // "<", "<=", ">" and ">=": at most one, and not directly followed by another.
+  ast::Expr relLevel() {
+    ast::Expr x = addLevel();
+    const bool less = at(u'<');
+    if (!less && !at(u'>')) return x;
+    const ast::Position pos = here();
+    const bool orEqual = unit(1) == u'=';
+    op(orEqual ? 2 : 1);
+    const ast::Expr y = addLevel();
+    if (at(u'<') || at(u'>')) throw GiveUp{};
+    if (less) {
+      if (orEqual) return make<ast::LessEq>(x, y, pos);
+      return make<ast::Less>(x, y, pos);
+    }
+    if (orEqual) return make<ast::GreaterEq>(x, y, pos);
+    return make<ast::Greater>(x, y, pos);
+  }
+
+  ast::Expr addLevel() {
+    ast::Expr x = mulLevel();
+    for (;;) {
+      const bool add = at(u'+');
+      if (!add && !at(u'-')) return x;
+      const ast::Position pos = here();
+      op(1);
+      const ast::Expr y = mulLevel();
+      if (add) {
+        x = make<ast::Add>(x, y, pos);
+      } else {
+        x = make<ast::Sub>(x, y, pos);
+      }
+    }
+  }
+
+  ast::Expr mulLevel() {
+    ast::Expr x = prefixLevel();
+    for (;;) {
+      const char16_t c = unit(0);
+      if (c != u'*' && c != u'/' && c != u'%') return x;
+      const ast::Position pos = here();
+      op(1);
+      const ast::Expr y = prefixLevel();
+      if (c == u'*') {
+        x = make<ast::Mul>(x, y, pos);
+      } else if (c == u'/') {
+        x = make<ast::Div>(x, y, pos);
+      } else {
+        x = make<ast::Mod>(x, y, pos);
+      }
+    }
+  }
+
+  // A prefix operator here, or Kind::Program for none: "!" not starting "!=", "-" not directly
+  // before a digit (the sign of a literal), "len", "ord" and "chr".
+  ast::Kind prefixHere() {
+    const char16_t c = unit(0);
+    if (c == u'!') return unit(1) == u'=' ? ast::Kind::Program : ast::Kind::Not;
+    if (c == u'-') return digitAt(1) ? ast::Kind::Program : ast::Kind::Negate;
+    switch (peekWord()) {
+      case Word::Len:
+        return ast::Kind::Len;
+      case Word::Ord:
+        return ast::Kind::Ord;
+      case Word::Chr:
+        return ast::Kind::Chr;
+      default:
+        return ast::Kind::Program;
+    }
+  }
+
+  void takePrefix(ast::Kind k) {
+    if (k == ast::Kind::Not || k == ast::Kind::Negate) {
+      op(1);
+    } else {
+      takeWord();
+    }
+  }
+
+  ast::Expr unary(ast::Kind k, ast::Expr x, ast::Position pos) {
+    switch (k) {
+      case ast::Kind::Not:
+        return make<ast::Not>(x, pos);
+      case ast::Kind::Negate:
+        return make<ast::Negate>(x, pos);
+      case ast::Kind::Len:
+        return make<ast::Len>(x, pos);
+      case ast::Kind::Ord:
+        return make<ast::Ord>(x, pos);
+      default:
+        return make<ast::Chr>(x, pos);
+    }
+  }
+
+  // Any number of prefix operators, the one written first outermost, then an atom.
+  ast::Expr prefixLevel() {
+    ast::Kind k = prefixHere();
+    if (k == ast::Kind::Program) return atom();
+    std::vector<std::pair<ast::Kind, ast::Position>> pending;
+    do {
+      pending.emplace_back(k, here());
+      takePrefix(k);
+      k = prefixHere();
+    } while (k != ast::Kind::Program);
+    ast::Expr x = atom();
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it)
+      x = unary(it->first, x, it->second);
+    return x;
+  }
+
+  ast::Expr atom() {
+    const ast::Position pos = here();
+    const char16_t c = unit(0);
+    if (lexer::digitValue(c) || ((c == u'-' || c == u'+') && digitAt(1))) return integer(pos);
+    if (c == u'\'') return charLiter(pos);
+    if (c == u'"') return strLiter(pos);
+    if (c == u'(') {
+      symbol(u'(');
+      const ast::Expr inner = expr();
+      symbol(u')');
+      return make<ast::Parens>(inner, pos);
+    }
+    switch (peekWord()) {
+      case Word::True:
+        takeWord();
+        return make<ast::BoolLiter>(true, pos);
+      case Word::False:
+        takeWord();
+        return make<ast::BoolLiter>(false, pos);
+      case Word::Null:
+        takeWord();
+        return make<ast::PairLiter>(pos);
+      case Word::Ident:
+        return identOrArrayElem();
+      default:
+        throw GiveUp{};
+    }
+  }
+
+  ast::Expr integer(ast::Position pos) {
+    const bool negative = unit(0) == u'-';
+    std::size_t n = unit(0) == u'-' || unit(0) == u'+' ? 1 : 0;
+    std::int64_t value = 0;
+    while (i_ + n < in_.size()) {
+      const auto d = lexer::digitValue(in_[i_ + n]);
+      if (!d) break;
+      if (value <= maxInt + 1) value = value * 10 + *d;
+      ++n;
+    }
+    if (value > maxInt + (negative ? 1 : 0)) throw GiveUp{};
+    op(n);
+    return make<ast::IntLiter>(static_cast<std::int32_t>(negative ? -value : value), pos);
+  }
+
+  // The character after a backslash at `ahead`, as the escape it stands for.
+  char16_t escapeAt(std::size_t ahead) const {
+    const char16_t key = unit(ahead);
+    for (const auto& e : lexer::escapedChars) {
+      if (key == static_cast<char16_t>(e.key)) return static_cast<char16_t>(e.code);
+    }
+    throw GiveUp{};
+  }
+
+  ast::Expr charLiter(ast::Position pos) {
+    char16_t value = 0;
+    std::size_t n = 1;
+    const char16_t c = unit(1);
+    if (c == u'\\') {
+      value = escapeAt(2);
+      n = 3;
+    } else if (lexer::isGraphic(c) && c < 0x80) {
+      value = c;
+      n = 2;
+    } else {
+      throw GiveUp{};
+    }
+    if (unit(n) != u'\'') throw GiveUp{};
+    op(n + 1);
+    return make<ast::CharLiter>(value, pos);
+  }
+
+  ast::Expr strLiter(ast::Position pos) {
+    std::u16string text;
+    std::size_t n = 1;
+    for (;;) {
+      if (i_ + n >= in_.size()) throw GiveUp{};
+      const char16_t c = in_[i_ + n];
+      if (c == u'"') break;
+      if (c == u'\\') {
+        text += escapeAt(n + 1);
+        n += 2;
+      } else if (lexer::isGraphic(c) && c < 0x80) {
+        text += c;
+        ++n;
+      } else {
+        throw GiveUp{};
+      }
+    }
+    op(n + 1);
+    return make<ast::StrLiter>(std::move(text), pos);
+  }
+
+  // ---- Written types ----
+
+  ast::BaseType baseType(Word w, ast::Position pos) {
+    takeWord();
+    switch (w) {
+      case Word::Int:
+        return make<ast::IntType>(pos);
+      case Word::Bool:
+        return make<ast::BoolType>(pos);
+      case Word::Char:
+        return make<ast::CharType>(pos);
+      default:
+        return make<ast::StringType>(pos);
+    }
+  }
+
+  // One or more "[" "]" after an element type, when they follow.
+  ast::Type arrayOf(ast::Type elem) {
+    if (!at(u'[')) return elem;
+    const ast::Position pos = here();
+    std::int32_t dimensions = 0;
+    while (at(u'[')) {
+      symbol(u'[');
+      symbol(u']');
+      ++dimensions;
+    }
+    return make<ast::ArrayType>(elem, dimensions, pos);
+  }
+
+  ast::Type type() {
+    const ast::Position pos = here();
+    const Word w = peekWord();
+    if (w == Word::Pair) {
+      takeWord();
+      return arrayOf(pairElems());
+    }
+    if (!isTypeWord(w)) throw GiveUp{};
+    return arrayOf(baseType(w, pos));
+  }
+
+  // "(" <pair-elem-type> "," <pair-elem-type> ")"
+  const ast::PairType* pairElems() {
+    const ast::Position pos = here();
+    symbol(u'(');
+    const ast::PairElemType fst = pairElemType();
+    symbol(u',');
+    const ast::PairElemType snd = pairElemType();
+    symbol(u')');
+    return make<ast::PairType>(fst, snd, pos);
+  }
+
+  // A base type or array type, a bare "pair", or an array of pairs with element types.
+  ast::PairElemType pairElemType() {
+    const Nested nested(*this);
+    const ast::Position pos = here();
+    const Word w = peekWord();
+    if (w == Word::Pair) {
+      takeWord();
+      if (!at(u'(')) return make<ast::UntypedPairType>(pos);
+      const ast::PairType* pair = pairElems();
+      if (!at(u'[')) throw GiveUp{};
+      return ast::narrow<ast::PairElemType>(arrayOf(pair));
+    }
+    if (!isTypeWord(w)) throw GiveUp{};
+    return ast::narrow<ast::PairElemType>(arrayOf(baseType(w, pos)));
+  }
+
+  std::u16string_view in_;
+  Arena& arena_;
+  std::size_t i_ = 0;
+  std::int32_t line_ = 1;
+  std::int32_t column_ = 1;
+  int depth_ = 0;
+  // The word last looked at: where it starts, its length and what it is.
+  std::size_t wordAt_ = static_cast<std::size_t>(-1);
+  std::size_t wordLength_ = 0;
+  Word word_ = Word::None;
+};
+
+}  // namespace
+
+const ast::Program* parseDirect(std::u16string_view source, Arena& arena) {
+  try {
+    Direct direct(source, arena);
+    return direct.program();
+  } catch (const GiveUp&) {
+    return nullptr;
+  }
+}
+
+}  // namespace velk::parser

@@ -1,0 +1,20 @@
+// The direct reading of well-formed programs: a hand-written recursive descent over the same
+// grammar as `parser()`, building the same tree node for node, with the same positions. It keeps no
+// failures at all; at the first place where the input does not continue a well-formed program (or
+// where nesting is deeper than it follows) it gives up, and `parse` runs the combinator grammar
+// from the start, which alone words syntax errors. So it must never accept what the grammar
+// rejects, and whatever it accepts must give the grammar's tree.
+#pragma once
+
+#include <string_view>
+
+#include "support/arena.h"
+#include "syntax/ast.h"
+
+namespace velk::parser {
+
+// The program's tree with its nodes in `arena`, or nullptr when the direct reading gave up. Nodes
+// made before giving up stay in the arena unused.
+const ast::Program* parseDirect(std::u16string_view source, Arena& arena);
+
+}  // namespace velk::parser
