@@ -166,9 +166,7 @@ std::variant<const microVelk::Program*, int> Main::analyse(const ast::Program* p
                                                            std::u16string_view source,
                                                            std::ostream& reports) {
   std::vector<Error> errors;
-  const renamer::Tables tables = renamer::rename(program, errors);
-  const typeChecker::TypeCheckerCtx ctx{tables.globalNames, tables.globalFuncs, errors};
-  const microVelk::Program* typed = typeChecker::check(program, ctx);
+  const microVelk::Program* typed = typeChecker::analyse(program, errors);
   if (errors.empty()) return typed;
   return reportErrors(errors, text::LineIndex(source), reports);
 }

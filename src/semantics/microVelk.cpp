@@ -118,7 +118,7 @@ void appendField(std::string& out, bool v) {
 void appendField(std::string& out, char16_t v) {
   record::appendUtf8(out, std::u16string_view(&v, 1));
 }
-void appendField(std::string& out, const std::u16string& v) {
+void appendField(std::string& out, std::u16string_view v) {
   record::appendUtf8(out, v);
 }
 void appendField(std::string& out, std::string_view v) {
@@ -195,7 +195,7 @@ TextSize measureUtf16(std::u16string_view text) {
 TextSize measureField(char16_t v, StatementTexts*) {
   return measureUtf16(std::u16string_view(&v, 1));
 }
-TextSize measureField(const std::u16string& v, StatementTexts*) {
+TextSize measureField(std::u16string_view v, StatementTexts*) {
   return measureUtf16(v);
 }
 TextSize measureField(std::string_view v, StatementTexts*) {

@@ -293,13 +293,14 @@ struct NullLiter : ExprNode {
   auto fields() const { return std::tie(); }
 };
 
-// A numbered name: a variable, a parameter or a user function. Its `retTy` is its `ty`.
+// A numbered name: a variable, a parameter or a user function. Its `retTy` is its `ty`. The name
+// is a view of text that outlives the typed program (the syntax tree's identifier, or a literal).
 struct Ident : ExprNode {
   static constexpr Kind caseKind = Kind::Ident;
-  const std::u16string name;
+  const std::u16string_view name;
   const std::int32_t uid;
-  Ident(std::u16string n, std::int32_t u, SemType t)
-      : ExprNode(caseKind, t), name(std::move(n)), uid(u) {}
+  Ident(std::u16string_view n, std::int32_t u, SemType t)
+      : ExprNode(caseKind, t), name(n), uid(u) {}
   auto fields() const { return std::tie(name, uid); }
   SemType retTy() const { return ty; }
 };

@@ -1,5 +1,7 @@
 #include "semantics/renamer.h"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "support/Failure.h"
@@ -17,178 +19,319 @@ std::string_view toString(IdentType type) {
   throw UnexpectedFailure("unknown identifier namespace");
 }
 
-Scope::~Scope() {
-  // Scopes close innermost first, so this scope's declarations are on top of their stacks.
-  for (const auto& [type, name] : declared_) {
-    auto& visible = context_.visible_[static_cast<int>(type)];
-    auto found = visible.find(name);
-    found->second.pop_back();
-    if (found->second.empty()) visible.erase(found);
+namespace {
+
+// FNV-1a over the code units: names are short, and this is all a lookup costs besides one compare.
+std::uint32_t hashName(std::u16string_view name) {
+  std::uint32_t h = 2166136261u;
+  for (const char16_t unit : name)
+    h = (h ^ unit) * 16777619u;
+  return h;
+}
+
+}  // namespace
+
+bool NameTable::Slot::holds(std::u16string_view name, std::uint32_t h) const {
+  if (hash != h || length != name.size()) return false;
+  const char16_t* kept = length <= inlineUnits ? units : text;
+  return std::u16string_view(kept, length) == name;
+}
+
+std::size_t NameTable::probe(std::u16string_view name, std::uint32_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = hash & mask;
+  while (slots_[at].id >= 0 && !slots_[at].holds(name, hash))
+    at = (at + 1) & mask;
+  return at;
+}
+
+void NameTable::grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.id < 0) continue;
+    std::size_t at = slot.hash & mask;
+    while (slots_[at].id >= 0)
+      at = (at + 1) & mask;
+    slots_[at] = slot;
   }
 }
 
-bool Scope::declare(IdentType type, const ast::Ident* ident) {
-  auto& stack = context_.visible_[static_cast<int>(type)][ident->v];
-  if (!stack.empty() && stack.back().depth == depth_) {
-    context_.errors.push_back(Error::DuplicateDeclaration{ident});
-    ident->uid = stack.back().ident->uid;
-    return false;
+std::int32_t NameTable::intern(std::u16string_view name) {
+  if (2 * (count_ + 1) > slots_.size()) grow();
+  const std::uint32_t hash = hashName(name);
+  Slot& slot = slots_[probe(name, hash)];
+  if (slot.id < 0) {
+    if (name.size() > std::numeric_limits<std::int32_t>::max())
+      throw UnexpectedFailure("a name is too long");
+    slot.hash = hash;
+    slot.id = static_cast<std::int32_t>(count_++);
+    slot.length = static_cast<std::uint32_t>(name.size());
+    if (name.size() <= inlineUnits)
+      std::copy(name.begin(), name.end(), slot.units);
+    else
+      slot.text = name.data();
   }
-  std::int32_t& count = context_.globalNumbering_[ident->v];
-  ident->uid = count++;
-  stack.push_back({depth_, ident});
-  declared_.emplace_back(type, std::u16string_view(ident->v));
-  return true;
+  return slot.id;
 }
 
-void Scope::add(types::SemType ty, const ast::Ident* ident) {
-  if (declare(IdentType::Var, ident)) context_.globalNames.emplace(ident, ty);
+std::int32_t NameTable::find(std::u16string_view name) const {
+  if (slots_.empty()) return -1;
+  return slots_[probe(name, hashName(name))].id;
 }
 
-void Scope::add(const types::FuncType& ty, const ast::Ident* ident) {
-  if (declare(IdentType::Func, ident)) context_.globalFuncs.emplace(ident, ty);
+Tables::Entry& Tables::slot(std::int32_t name, std::int32_t uid) {
+  if (uid < 0) throw UnexpectedFailure("a declaration without a number was recorded");
+  if (entries_.size() <= static_cast<std::size_t>(name)) entries_.resize(name + 1);
+  std::vector<Entry>& uids = entries_[name];
+  if (uids.size() <= static_cast<std::size_t>(uid)) uids.resize(uid + 1);
+  return uids[uid];
 }
 
-const ast::Ident* Scope::get(std::u16string_view name, IdentType type) const {
-  const auto& visible = context_.visible_[static_cast<int>(type)];
-  auto found = visible.find(name);
-  if (found == visible.end()) return nullptr;
-  // Entries of scopes inside this one (none while scopes nest properly) are not visible here.
-  for (auto it = found->second.rbegin(); it != found->second.rend(); ++it)
-    if (it->depth <= depth_) return it->ident;
-  return nullptr;
+types::SemType Tables::recordVar(Entry& e, types::SemType ty) {
+  if (!e.isVar) {
+    e.isVar = true;
+    e.ty = ty;
+    ++varCount_;
+  }
+  return e.ty;
+}
+
+const types::FuncType* Tables::recordFunc(Entry& e, types::FuncType ty) {
+  if (e.func == nullptr) e.func = &funcs_.emplace_back(std::move(ty));
+  return e.func;
+}
+
+void Tables::addVar(const ast::Ident* ident, types::SemType ty) {
+  recordVar(slot(names_.intern(ident->v), ident->uid), ty);
+}
+
+void Tables::addFunc(const ast::Ident* ident, types::FuncType ty) {
+  recordFunc(slot(names_.intern(ident->v), ident->uid), std::move(ty));
+}
+
+const Tables::Entry* Tables::entry(const ast::Ident* ident) const {
+  const std::int32_t name = names_.find(ident->v);
+  if (name < 0 || static_cast<std::size_t>(name) >= entries_.size() || ident->uid < 0)
+    return nullptr;
+  const std::vector<Entry>& uids = entries_[name];
+  if (static_cast<std::size_t>(ident->uid) >= uids.size()) return nullptr;
+  return &uids[ident->uid];
+}
+
+const types::SemType* Tables::varType(const ast::Ident* ident) const {
+  const Entry* e = entry(ident);
+  return e && e->isVar ? &e->ty : nullptr;
+}
+
+const types::FuncType* Tables::funcType(const ast::Ident* ident) const {
+  const Entry* e = entry(ident);
+  return e ? e->func : nullptr;
+}
+
+// For each (name, namespace) the declarations currently visible form a chain through `visible_`,
+// innermost first, headed by `top`; a scope is the stretch of `visible_` pushed since it opened,
+// and closing it pops that stretch and restores the heads. So a lookup costs the same however
+// deep the scopes nest, and nothing is allocated per scope.
+Renamer::Mark Renamer::open() {
+  ++depth_;
+  return Mark{visible_.size()};
+}
+
+void Renamer::close(Mark mark) {
+  while (visible_.size() > mark.visible) {
+    const Visible& v = visible_.back();
+    names_[v.name].top[v.type] = v.previous;
+    visible_.pop_back();
+  }
+  --depth_;
+}
+
+std::int32_t Renamer::declare(IdentType type, const ast::Ident* ident, bool& accepted) {
+  const std::int32_t name = tables_.names_.intern(ident->v);
+  if (static_cast<std::size_t>(name) >= names_.size()) names_.resize(name + 1);
+  NameState& state = names_[name];
+  const std::int32_t top = state.top[index(type)];
+  if (top >= 0 && visible_[top].depth == depth_) {
+    report(Error::DuplicateDeclaration{ident});
+    ident->uid = visible_[top].uid;
+    accepted = false;
+    return top;
+  }
+  ident->uid = state.count++;
+  visible_.push_back(Visible{name, depth_, ident->uid, top, static_cast<std::uint8_t>(index(type)),
+                             types::SemType(), nullptr});
+  state.top[index(type)] = static_cast<std::int32_t>(visible_.size() - 1);
+  accepted = true;
+  return state.top[index(type)];
+}
+
+types::SemType Renamer::addVar(types::SemType ty, const ast::Ident* ident) {
+  bool accepted = false;
+  const std::int32_t at = declare(IdentType::Var, ident, accepted);
+  if (accepted)
+    visible_[at].ty = tables_.recordVar(tables_.slot(visible_[at].name, ident->uid), ty);
+  return visible_[at].ty;
+}
+
+const types::FuncType* Renamer::addFunc(types::FuncType ty, const ast::Ident* ident) {
+  bool accepted = false;
+  const std::int32_t at = declare(IdentType::Func, ident, accepted);
+  if (accepted)
+    visible_[at].func =
+        tables_.recordFunc(tables_.slot(visible_[at].name, ident->uid), std::move(ty));
+  return visible_[at].func;
+}
+
+bool Renamer::resolve(const ast::Ident* ident, IdentType type) {
+  const std::int32_t name = tables_.names_.intern(ident->v);
+  if (static_cast<std::size_t>(name) >= names_.size()) return false;
+  // Entries of scopes inside the current one (none while scopes nest properly) are not visible.
+  for (std::int32_t at = names_[name].top[index(type)]; at >= 0; at = visible_[at].previous) {
+    const Visible& v = visible_[at];
+    if (v.depth <= depth_) {
+      ident->uid = v.uid;
+      log_.push_back(Resolution{ident, v.ty, v.func, 0});
+      return true;
+    }
+  }
+  return false;
 }
 
 namespace {
 
-void renameNode(const ast::Node* node, Scope& scope);
+void renameNode(const ast::Node* node, Renamer& r);
 
-void renameAll(const ast::Stmts& stmts, Scope& scope) {
+void renameAll(const ast::Stmts& stmts, Renamer& r) {
   for (ast::Stmt stmt : stmts)
-    renameNode(stmt.node(), scope);
+    renameNode(stmt.node(), r);
+}
+
+// The statements of a scope of their own.
+void renameScope(const ast::Stmts& stmts, Renamer& r) {
+  const Renamer::Mark mark = r.open();
+  renameAll(stmts, r);
+  r.close(mark);
 }
 
 template <typename List>
-void renameEach(const List& exprs, Scope& scope) {
+void renameEach(const List& exprs, Renamer& r) {
   for (ast::Expr expr : exprs)
-    renameNode(expr.node(), scope);
+    renameNode(expr.node(), r);
 }
 
 // A use of a variable. An undeclared one is reported, then declared in the current scope with the
 // unknown type, so that later uses here resolve to it silently.
-void useVariable(const ast::Ident* ident, Scope& scope) {
-  if (const ast::Ident* declaration = scope.getVar(ident->v)) {
-    ident->uid = declaration->uid;
-    return;
-  }
-  scope.context().errors.push_back(Error::UndeclaredVariable{ident});
-  scope.add(types::SemType::Unknown(), ident);
+void useVariable(const ast::Ident* ident, Renamer& r) {
+  if (r.resolve(ident, IdentType::Var)) return;
+  r.report(Error::UndeclaredVariable{ident});
+  const types::SemType ty = r.addVar(types::SemType::Unknown(), ident);
+  r.mutableLog().push_back(Resolution{ident, ty, nullptr, 0});
 }
 
-// The name of a call. An undefined function is reported, then declared in the current scope with
-// a placeholder signature: unknown result, one unknown parameter per argument of this call.
-void callFunction(const ast::Call& call, Scope& scope) {
+// A call: its name, then its arguments. An undefined function is reported, then declared in the
+// current scope with a placeholder signature: unknown result, one unknown parameter per argument
+// of this call.
+void renameCall(const ast::Call& call, Renamer& r) {
   const ast::Ident* name = call.name;
-  if (const ast::Ident* declaration = scope.getFunc(name->v)) {
-    name->uid = declaration->uid;
-    return;
+  const std::size_t logged = r.log().size();
+  if (!r.resolve(name, IdentType::Func)) {
+    r.report(Error::UndefinedFunction{name});
+    const types::FuncType* placeholder = r.addFunc(
+        types::FuncType{types::SemType::Unknown(), std::vector<types::SemType>(call.args.size())},
+        name);
+    r.mutableLog().push_back(Resolution{name, types::SemType(), placeholder, 0});
   }
-  scope.context().errors.push_back(Error::UndefinedFunction{name});
-  types::FuncType placeholder{types::SemType::Unknown(),
-                              std::vector<types::SemType>(call.args.size())};
-  scope.add(placeholder, name);
+  renameEach(call.args, r);
+  r.mutableLog()[logged].end = r.log().size();
 }
 
-void renameNode(const ast::Node* node, Scope& scope) {
+void renameNode(const ast::Node* node, Renamer& r) {
   bigStack::ensureHeadroom();
   switch (node->kind) {
     case ast::Kind::VarDecl: {
       // The value is resolved before the new name exists: `int x = x` reads an outer x.
+      // The checker asks for the name first: its place in the log is kept until it is known.
       const auto& decl = *static_cast<const ast::VarDecl*>(node);
-      renameNode(decl.value.node(), scope);
-      scope.add(types::SemType::apply(decl.varType), decl.name);
+      const std::size_t logged = r.log().size();
+      r.mutableLog().emplace_back();
+      renameNode(decl.value.node(), r);
+      const types::SemType ty = r.addVar(types::SemType::apply(decl.varType), decl.name);
+      r.mutableLog()[logged] = Resolution{decl.name, ty, nullptr, 0};
       return;
     }
     case ast::Kind::If: {
       const auto& branch = *static_cast<const ast::If*>(node);
-      renameNode(branch.cond.node(), scope);
-      {
-        Scope thenScope = scope.subscope();
-        renameAll(branch.thenStmt, thenScope);
-      }
-      Scope elseScope = scope.subscope();
-      renameAll(branch.elseStmt, elseScope);
+      renameNode(branch.cond.node(), r);
+      renameScope(branch.thenStmt, r);
+      renameScope(branch.elseStmt, r);
       return;
     }
     case ast::Kind::While: {
       const auto& loop = *static_cast<const ast::While*>(node);
-      renameNode(loop.cond.node(), scope);
-      Scope body = scope.subscope();
-      renameAll(loop.body, body);
+      renameNode(loop.cond.node(), r);
+      renameScope(loop.body, r);
       return;
     }
-    case ast::Kind::Block: {
-      Scope inner = scope.subscope();
-      renameAll(static_cast<const ast::Block*>(node)->stmt, inner);
+    case ast::Kind::Block:
+      renameScope(static_cast<const ast::Block*>(node)->stmt, r);
       return;
-    }
     case ast::Kind::Assign: {
       const auto& assign = *static_cast<const ast::Assign*>(node);
-      renameNode(assign.lhs.node(), scope);
-      renameNode(assign.value.node(), scope);
+      renameNode(assign.lhs.node(), r);
+      renameNode(assign.value.node(), r);
       return;
     }
     case ast::Kind::Read:
-      renameNode(static_cast<const ast::Read*>(node)->lhs.node(), scope);
+      renameNode(static_cast<const ast::Read*>(node)->lhs.node(), r);
       return;
     case ast::Kind::Free:
-      renameNode(static_cast<const ast::Free*>(node)->expr.node(), scope);
+      renameNode(static_cast<const ast::Free*>(node)->expr.node(), r);
       return;
     case ast::Kind::Return:
-      renameNode(static_cast<const ast::Return*>(node)->expr.node(), scope);
+      renameNode(static_cast<const ast::Return*>(node)->expr.node(), r);
       return;
     case ast::Kind::Exit:
-      renameNode(static_cast<const ast::Exit*>(node)->expr.node(), scope);
+      renameNode(static_cast<const ast::Exit*>(node)->expr.node(), r);
       return;
     case ast::Kind::Print:
-      renameNode(static_cast<const ast::Print*>(node)->expr.node(), scope);
+      renameNode(static_cast<const ast::Print*>(node)->expr.node(), r);
       return;
     case ast::Kind::NewPair: {
       const auto& pair = *static_cast<const ast::NewPair*>(node);
-      renameNode(pair.fst.node(), scope);
-      renameNode(pair.snd.node(), scope);
+      renameNode(pair.fst.node(), r);
+      renameNode(pair.snd.node(), r);
       return;
     }
     case ast::Kind::Call: {
-      const auto& call = *static_cast<const ast::Call*>(node);
-      callFunction(call, scope);
-      renameEach(call.args, scope);
+      renameCall(*static_cast<const ast::Call*>(node), r);
       return;
     }
     case ast::Kind::Fst:
-      renameNode(static_cast<const ast::Fst*>(node)->elem.node(), scope);
+      renameNode(static_cast<const ast::Fst*>(node)->elem.node(), r);
       return;
     case ast::Kind::Snd:
-      renameNode(static_cast<const ast::Snd*>(node)->elem.node(), scope);
+      renameNode(static_cast<const ast::Snd*>(node)->elem.node(), r);
       return;
     case ast::Kind::ArrayLiter:
-      renameEach(static_cast<const ast::ArrayLiter*>(node)->elems, scope);
+      renameEach(static_cast<const ast::ArrayLiter*>(node)->elems, r);
       return;
     case ast::Kind::ArrayElem: {
       const auto& elem = *static_cast<const ast::ArrayElem*>(node);
-      useVariable(elem.name, scope);
-      renameEach(elem.indices, scope);
+      useVariable(elem.name, r);
+      renameEach(elem.indices, r);
       return;
     }
     case ast::Kind::Parens:
-      renameNode(static_cast<const ast::Parens*>(node)->expr.node(), scope);
+      renameNode(static_cast<const ast::Parens*>(node)->expr.node(), r);
       return;
     case ast::Kind::Negate:
     case ast::Kind::Not:
     case ast::Kind::Len:
     case ast::Kind::Ord:
     case ast::Kind::Chr:
-      renameNode(static_cast<const ast::UnaryLayout*>(node)->x.node(), scope);
+      renameNode(static_cast<const ast::UnaryLayout*>(node)->x.node(), r);
       return;
     case ast::Kind::Add:
     case ast::Kind::Sub:
@@ -204,12 +347,12 @@ void renameNode(const ast::Node* node, Scope& scope) {
     case ast::Kind::And:
     case ast::Kind::Or: {
       const auto& op = *static_cast<const ast::BinaryLayout*>(node);
-      renameNode(op.x.node(), scope);
-      renameNode(op.y.node(), scope);
+      renameNode(op.x.node(), r);
+      renameNode(op.y.node(), r);
       return;
     }
     case ast::Kind::Ident:
-      useVariable(static_cast<const ast::Ident*>(node), scope);
+      useVariable(static_cast<const ast::Ident*>(node), r);
       return;
     case ast::Kind::IntLiter:
     case ast::Kind::BoolLiter:
@@ -238,37 +381,44 @@ void renameNode(const ast::Node* node, Scope& scope) {
 
 }  // namespace
 
-Tables rename(const ast::Program* program, std::vector<Error>& errors) {
-  Context context(errors);
-  {
-    Scope top(context);
-
-    // Every function is registered before any body is looked at, so calls may refer forward.
-    std::vector<std::vector<types::SemType>> paramTypes;
-    paramTypes.reserve(program->funcs.size());
-    for (const ast::FuncDecl* func : program->funcs) {
-      std::vector<types::SemType> params;
-      params.reserve(func->params.size());
-      for (const ast::Param* param : func->params)
-        params.push_back(types::SemType::apply(param->paramType));
-      top.add(types::FuncType{types::SemType::apply(func->returnType), params}, func->name);
-      paramTypes.push_back(std::move(params));
-    }
-
-    // A function body sees the function names, its parameters and its own declarations only:
-    // the main body is renamed after every function.
-    for (std::size_t f = 0; f < program->funcs.size(); ++f) {
-      const ast::FuncDecl* func = program->funcs[f];
-      Scope paramScope = top.subscope();
-      for (std::size_t p = 0; p < func->params.size(); ++p)
-        paramScope.add(paramTypes[f][p], func->params[p]->name);
-      Scope bodyScope = paramScope.subscope();
-      renameAll(func->body, bodyScope);
-    }
-
-    renameAll(program->main, top);
+void Renamer::declareFunctions(const ast::Program* program) {
+  paramTypes_.clear();
+  paramTypes_.reserve(program->funcs.size());
+  for (const ast::FuncDecl* func : program->funcs) {
+    std::vector<types::SemType> params;
+    params.reserve(func->params.size());
+    for (const ast::Param* param : func->params)
+      params.push_back(types::SemType::apply(param->paramType));
+    addFunc(types::FuncType{types::SemType::apply(func->returnType), params}, func->name);
+    paramTypes_.push_back(std::move(params));
   }
-  return Tables{std::move(context.globalNames), std::move(context.globalFuncs)};
+  log_.clear();
+}
+
+void Renamer::renameFunction(const ast::Program* program, std::size_t index) {
+  log_.clear();
+  const ast::FuncDecl* func = program->funcs[index];
+  const Mark paramScope = open();
+  for (std::size_t p = 0; p < func->params.size(); ++p)
+    addVar(paramTypes_[index][p], func->params[p]->name);
+  renameScope(func->body, *this);
+  close(paramScope);
+}
+
+void Renamer::renameMain(ast::Stmt stmt) {
+  log_.clear();
+  renameNode(stmt.node(), *this);
+}
+
+Tables rename(const ast::Program* program, std::vector<Error>& errors) {
+  Tables tables;
+  Renamer r(tables, errors);
+  r.declareFunctions(program);
+  for (std::size_t f = 0; f < program->funcs.size(); ++f)
+    r.renameFunction(program, f);
+  for (ast::Stmt stmt : program->main)
+    r.renameMain(stmt);
+  return tables;
 }
 
 }  // namespace velk::renamer

@@ -6,9 +6,10 @@
 // on the spot, so later uses resolve without a second report.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "driver/Error.h"
@@ -21,82 +22,159 @@ namespace velk::renamer {
 enum class IdentType : std::uint8_t { Func, Var };
 std::string_view toString(IdentType type);
 
-// Tables keyed by numbered identifiers (text and uid; positions never count).
-using GlobalNames =
-    std::unordered_map<const ast::Ident*, types::SemType, ast::NodeHash, ast::NodeEqual>;
-using GlobalFuncs =
-    std::unordered_map<const ast::Ident*, types::FuncType, ast::NodeHash, ast::NodeEqual>;
-
-// What one renaming call shares among its scopes: the two result tables, the numbering, the error
-// collector, and for each (name, namespace) the stack of declarations currently visible, innermost
-// last. That stack is what makes a lookup cost the same however deep the scopes nest.
-class Context {
+// The distinct names of a program, each numbered once (0, 1, ...) in the order first met, so that
+// everything kept per name lives in flat vectors indexed by that number. A lookup hashes the text
+// once and compares it with the slot's copy: short names are kept in the slot itself, so a lookup
+// touches no memory of the syntax tree but the name it was given. Longer names stay where they are
+// (the syntax tree outlives the table).
+class NameTable {
  public:
-  explicit Context(std::vector<Error>& collector) : errors(collector) {}
-  Context(const Context&) = delete;
-  Context& operator=(const Context&) = delete;
-
-  GlobalNames globalNames;
-  GlobalFuncs globalFuncs;
-  std::vector<Error>& errors;
+  // The number of `name`, which is given the next number when it is new.
+  std::int32_t intern(std::u16string_view name);
+  // The number of `name`, or -1 when it was never interned.
+  std::int32_t find(std::u16string_view name) const;
+  std::size_t size() const { return count_; }
 
  private:
-  friend class Scope;
-  struct Declared {
-    int depth;
-    const ast::Ident* ident;
+  static constexpr std::size_t inlineUnits = 10;
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::int32_t id = -1;
+    std::uint32_t length = 0;
+    union {
+      char16_t units[inlineUnits];
+      const char16_t* text;
+    };
+    Slot() : units{} {}
+    bool holds(std::u16string_view name, std::uint32_t h) const;
   };
-  using Visible = std::unordered_map<std::u16string_view, std::vector<Declared>>;
+  std::size_t probe(std::u16string_view name, std::uint32_t hash) const;
+  void grow();
 
-  Visible visible_[2];  // indexed by IdentType
-  std::unordered_map<std::u16string_view, std::int32_t> globalNumbering_;
+  std::vector<Slot> slots_;  // open addressing, a power of two long, at most half full
+  std::size_t count_ = 0;
 };
 
-// One lexical scope. Scopes are opened (`subscope`) and closed (destroyed) in nesting order, as
-// the renaming walk does; a scope's declarations disappear with it.
-class Scope {
+// What renaming records, keyed by numbered identifiers (text and uid; positions never count): the
+// type of every variable and parameter and the signature of every function, one entry per
+// accepted declaration.
+class Tables {
  public:
-  // The top scope of a renaming call.
-  explicit Scope(Context& context) : context_(context), depth_(0) {}
-  Scope(const Scope&) = delete;
-  Scope& operator=(const Scope&) = delete;
-  ~Scope();
+  // Records the declaration `ident` (its text and uid); a key recorded before keeps its first
+  // entry. A negative uid is an internal inconsistency (UnexpectedFailure).
+  void addVar(const ast::Ident* ident, types::SemType ty);
+  void addFunc(const ast::Ident* ident, types::FuncType ty);
 
-  // Declares `ident` in this scope as a variable of type `ty`, or as a function of signature
-  // `ty`. A name already declared in this very scope and namespace is a duplicate: it is reported
-  // and `ident` takes the earlier declaration's number; otherwise `ident` takes the next number
-  // of its name and its type is recorded.
-  void add(types::SemType ty, const ast::Ident* ident);
-  void add(const types::FuncType& ty, const ast::Ident* ident);
+  // What was recorded for the key of `ident`, or null. Signatures stay where they are while more
+  // are recorded.
+  const types::SemType* varType(const ast::Ident* ident) const;
+  const types::FuncType* funcType(const ast::Ident* ident) const;
 
-  // The declaring identifier of `name` in this scope or the nearest enclosing one, or null.
-  const ast::Ident* get(std::u16string_view name, IdentType type) const;
-  const ast::Ident* getVar(std::u16string_view name) const { return get(name, IdentType::Var); }
-  const ast::Ident* getFunc(std::u16string_view name) const { return get(name, IdentType::Func); }
-
-  // A new, empty scope inside this one.
-  Scope subscope() const { return Scope(context_, depth_ + 1); }
-
-  Context& context() const { return context_; }
+  std::size_t varCount() const { return varCount_; }
+  std::size_t funcCount() const { return funcs_.size(); }
 
  private:
-  Scope(Context& context, int depth) : context_(context), depth_(depth) {}
-  // Returns true when `ident` was accepted as a new declaration.
-  bool declare(IdentType type, const ast::Ident* ident);
+  friend class Renamer;
+  // One uid of one name: the variable's type when `isVar`, the signature `func` when not null (the
+  // two namespaces are kept apart, as they are for the renamer's scopes).
+  struct Entry {
+    types::SemType ty;
+    const types::FuncType* func = nullptr;
+    bool isVar = false;
+  };
+  const Entry* entry(const ast::Ident* ident) const;
+  Entry& slot(std::int32_t name, std::int32_t uid);
+  // Records in `e` unless it holds its namespace's entry already; gives what `e` then holds.
+  types::SemType recordVar(Entry& e, types::SemType ty);
+  const types::FuncType* recordFunc(Entry& e, types::FuncType ty);
 
-  Context& context_;
-  int depth_;
-  std::vector<std::pair<IdentType, std::u16string_view>> declared_;
+  NameTable names_;
+  std::vector<std::vector<Entry>> entries_;  // indexed by name number, then uid
+  std::deque<types::FuncType> funcs_;
+  std::size_t varCount_ = 0;
 };
 
-struct Tables {
-  GlobalNames globalNames;
-  GlobalFuncs globalFuncs;
+// One identifier of a body as renaming resolved it, in the order the type checker asks for them:
+// a variable's declaration or use with the type recorded for it, or a call's name with its
+// signature and the length of the log once the call's arguments are renamed.
+struct Resolution {
+  const ast::Ident* ident = nullptr;
+  types::SemType ty;
+  const types::FuncType* func = nullptr;
+  std::size_t end = 0;
 };
 
-// Renames the whole program in place (only `uid` fields change) and returns (globalNames,
-// globalFuncs). Functions are registered first, then each function's parameters and body are
-// renamed in declaration order, then the main body; errors are appended to `errors` in that order.
+// A renaming in steps: the functions' names first, then any function or any statement of the
+// main body, in the order `rename` takes them. Each step logs the identifiers it resolved (see
+// `Resolution`), so that a check of the same code right after finds them without a lookup.
+class Renamer {
+ public:
+  Renamer(Tables& tables, std::vector<Error>& errors) : tables_(tables), errors_(errors) {}
+  Renamer(const Renamer&) = delete;
+  Renamer& operator=(const Renamer&) = delete;
+
+  // Registers every function, so calls may refer forward; the parameter types are kept for
+  // `renameFunction`.
+  void declareFunctions(const ast::Program* program);
+  // The parameters and body of function `index` of that program, in scopes of their own: a body
+  // sees the function names, its parameters and its own declarations only.
+  void renameFunction(const ast::Program* program, std::size_t index);
+  // One statement of the main body, in the top scope.
+  void renameMain(ast::Stmt stmt);
+
+  // What the last step logged.
+  const std::vector<Resolution>& log() const { return log_; }
+
+  // Used by the walk over the tree (renamer.cpp).
+  struct Mark {
+    std::size_t visible;
+  };
+  Mark open();
+  void close(Mark mark);
+  // Declares `ident` in the current scope as a variable of type `ty`, or as a function of
+  // signature `ty`. A name already declared in this very scope and namespace is a duplicate: it is
+  // reported and `ident` takes the earlier declaration's number; otherwise `ident` takes the next
+  // number of its name and its type is recorded. Either way the declaration's entry is returned.
+  types::SemType addVar(types::SemType ty, const ast::Ident* ident);
+  const types::FuncType* addFunc(types::FuncType ty, const ast::Ident* ident);
+  // Gives `ident` the number of the visible declaration of its name in namespace `type` and logs
+  // it; false (and nothing logged) when there is none.
+  bool resolve(const ast::Ident* ident, IdentType type);
+  void report(Error error) { errors_.push_back(std::move(error)); }
+  std::vector<Resolution>& mutableLog() { return log_; }
+
+ private:
+  static int index(IdentType type) { return static_cast<int>(type); }
+  // Gives the name's number and the visible entry `ident` now denotes; `accepted` tells whether
+  // it is a new declaration.
+  std::int32_t declare(IdentType type, const ast::Ident* ident, bool& accepted);
+
+  struct NameState {
+    std::int32_t count = 0;          // declarations of the name accepted so far
+    std::int32_t top[2] = {-1, -1};  // innermost visible declaration per namespace
+  };
+  struct Visible {
+    std::int32_t name;
+    std::int32_t depth;
+    std::int32_t uid;
+    std::int32_t previous;  // the declaration it shadows, or -1
+    std::uint8_t type;
+    types::SemType ty;                      // a variable's recorded type
+    const types::FuncType* func = nullptr;  // a function's recorded signature
+  };
+
+  Tables& tables_;
+  std::vector<Error>& errors_;
+  std::vector<NameState> names_;  // indexed by name number
+  std::vector<Visible> visible_;
+  std::int32_t depth_ = 0;
+  std::vector<std::vector<types::SemType>> paramTypes_;
+  std::vector<Resolution> log_;
+};
+
+// Renames the whole program in place (only `uid` fields change) and returns the tables.
+// Functions are registered first, then each function's parameters and body are renamed in
+// declaration order, then the main body; errors are appended to `errors` in that order.
 Tables rename(const ast::Program* program, std::vector<Error>& errors);
 
 }  // namespace velk::renamer

@@ -6,7 +6,6 @@
 #include "support/arena.h"
 #include "support/bigStack.h"
 #include "support/text.h"
-#include "support/variant.h"
 
 namespace velk::typeChecker {
 
@@ -24,14 +23,18 @@ std::string utf8(std::u16string_view text) {
   return text::encodeUtf8(text);
 }
 
+// The types asked for at nearly every value, made once.
 SemType charArray() {
-  return SemType::Array(SemType::Char());
+  static const SemType type = SemType::Array(SemType::Char());
+  return type;
 }
 SemType anyArray() {
-  return SemType::Array(SemType::Unknown());
+  static const SemType type = SemType::Array(SemType::Unknown());
+  return type;
 }
 SemType anyPair() {
-  return SemType::Pair(SemType::Unknown(), SemType::Unknown());
+  static const SemType type = SemType::Pair(SemType::Unknown(), SemType::Unknown());
+  return type;
 }
 
 bool isUnknown(SemType t) {
@@ -70,6 +73,7 @@ void checkStmtsInto(const ast::Stmts& stmts, const Constraint& rc, const TypeChe
 std::vector<mv::Stmt> checkStmts(const ast::Stmts& stmts, const Constraint& rc,
                                  const TypeCheckerCtx& ctx) {
   std::vector<mv::Stmt> out;
+  out.reserve(stmts.size());
   checkStmtsInto(stmts, rc, ctx, out);
   return out;
 }
@@ -114,18 +118,18 @@ mv::Stmt builtinCall(const mv::Builtin& target, mv::Expr arg) {
 mv::Stmt checkVarDecl(const ast::VarDecl* decl, const TypeCheckerCtx& ctx) {
   // The type the renamer recorded: a repeated declaration checks against the first one's type.
   const SemType t = ctx.typeOf(decl->name);
-  const mv::Expr v =
-      checkValue(decl->value,
-                 Constraint::Is{t, "variable " + utf8(decl->name->v) +
-                                       " must be assigned a value of type " + t.toString()},
-                 ctx);
+  const mv::Expr v = checkValue(decl->value,
+                                Constraint::Is{t, Message("variable ", decl->name->v,
+                                                          " must be assigned a value of type ", t)},
+                                ctx);
   return build<mv::Assign>(build<mv::Ident>(decl->name->v, decl->name->uid, t), v);
 }
 
 mv::Stmt checkAssign(const ast::Assign* assign, const TypeCheckerCtx& ctx) {
   const mv::LValue l = checkLValue(assign->lhs, Constraint::Unconstrained{}, ctx);
   const mv::Expr r = checkValue(
-      assign->value, Constraint::Is{l.ty(), "assignment must have type " + l.ty().toString()}, ctx);
+      assign->value, Constraint::Is{l.ty(), Message("assignment must have type ", {}, {}, l.ty())},
+      ctx);
   if (isUnknown(l.ty()) && isUnknown(r.ty()))
     ctx.error(Error::SemanticError{assign->lhs.pos(),
                                    "assignment with both sides of unknown type is illegal"});
@@ -203,7 +207,7 @@ void checkStmtInto(ast::Stmt stmt, const Constraint& rc, const TypeCheckerCtx& c
 // The rule of a prefix operator: what its operand must be, and what it gives.
 struct UnaryRule {
   SemType operand;
-  const char* msg;
+  std::string_view msg;
   SemType result;
   mv::UnaryOperator op;
 };
@@ -227,7 +231,7 @@ const UnaryRule& unaryRule(ast::Kind kind) {
 
 mv::Expr checkUnary(ast::UnaryOp node, const Constraint& c, const TypeCheckerCtx& ctx) {
   const UnaryRule& rule = unaryRule(node.kind());
-  const mv::Expr x = checkValue(node.x(), Constraint::Is{rule.operand, rule.msg}, ctx);
+  const mv::Expr x = checkValue(node.x(), Constraint::Is{rule.operand, Message(rule.msg)}, ctx);
   // The result is checked where the operand stands, not at the operator.
   const SemType t = satisfies(rule.result, c, node.x().pos(), ctx);
   return build<mv::UnaryOp>(x, rule.op, t);
@@ -236,17 +240,17 @@ mv::Expr checkUnary(ast::UnaryOp node, const Constraint& c, const TypeCheckerCtx
 // The constraint on an operand of `node`: its description followed by `phrase`. Messages are
 // built in these helpers rather than in the recursive checks, which keeps the frames of deeply
 // nested expressions small.
-Constraint operandIs(ast::BinaryOp node, SemType ty, const char* phrase) {
-  return Constraint::Is{ty, std::string(node.name()) + phrase};
+Constraint operandIs(ast::BinaryOp node, SemType ty, std::string_view phrase) {
+  return Constraint::Is{ty, Message(node.name(), {}, phrase)};
 }
 
 Constraint operandIsIntOrChar(ast::BinaryOp node) {
   return Constraint::IsEither{
       SemType::Int(), SemType::Char(),
-      std::string(node.name()) + " operator must be applied to an int or char"};
+      Message(node.name(), {}, " operator must be applied to an int or char")};
 }
 
-constexpr const char* sameType = " operator must be applied to values of the same type";
+constexpr std::string_view sameType = " operator must be applied to values of the same type";
 
 mv::Expr finishBinary(ast::BinaryOp node, mv::Expr x, mv::Expr y, SemType result,
                       const Constraint& c, const TypeCheckerCtx& ctx) {
@@ -255,7 +259,7 @@ mv::Expr finishBinary(ast::BinaryOp node, mv::Expr x, mv::Expr y, SemType result
 }
 
 // Both operands must be of type `operand`; the operator gives `result`.
-mv::Expr checkUniform(ast::BinaryOp node, SemType operand, const char* phrase, SemType result,
+mv::Expr checkUniform(ast::BinaryOp node, SemType operand, std::string_view phrase, SemType result,
                       const Constraint& c, const TypeCheckerCtx& ctx) {
   const mv::Expr x = checkValue(node.x(), operandIs(node, operand, phrase), ctx);
   const mv::Expr y = checkValue(node.y(), operandIs(node, operand, phrase), ctx);
@@ -280,7 +284,9 @@ mv::Expr checkOrdering(ast::BinaryOp node, const Constraint& c, const TypeChecke
 }
 
 mv::Expr checkCall(const ast::Call* call, const Constraint& c, const TypeCheckerCtx& ctx) {
-  const types::FuncType& signature = ctx.funcType(call->name);
+  const renamer::Resolution* logged = ctx.take(call->name);
+  if (logged && logged->func == nullptr) logged = nullptr;
+  const types::FuncType& signature = logged ? *logged->func : ctx.funcType(call->name);
   const std::size_t count = call->args.size();
   const std::size_t params = signature.params.size();
   // A wrong count is reported before anything inside the call.
@@ -288,10 +294,11 @@ mv::Expr checkCall(const ast::Call* call, const Constraint& c, const TypeChecker
     ctx.error(Error::FunctionParamsMismatch{call->name, static_cast<std::int32_t>(params),
                                             static_cast<std::int32_t>(count), signature});
   std::vector<mv::Expr> args;
-  const std::string msg = "argument type mismatch in function " + utf8(call->name->v);
+  const Message msg("argument type mismatch in function ", call->name->v, {});
   // Arguments beyond the signature are neither checked nor kept.
   for (std::size_t i = 0; i < count && i < params; ++i)
     args.push_back(checkValue(call->args[i], Constraint::Is{signature.params[i], msg}, ctx));
+  if (logged) ctx.skipTo(*logged);
   const SemType t =
       keptType(signature.returnType, satisfies(signature.returnType, c, call->name->pos, ctx));
   return build<mv::Call>(build<mv::Ident>(call->name->v, call->name->uid, t), std::move(args), t);
@@ -391,20 +398,25 @@ mv::LValue checkPairElem(ast::LValue inner, std::int32_t side, const Constraint&
 
 }  // namespace
 
+std::string Message::text() const {
+  std::string out(head);
+  out += utf8(name);
+  out += tail;
+  if (withType) out += type.toString();
+  return out;
+}
+
 types::SemType TypeCheckerCtx::typeOf(const ast::Ident* ident) const {
-  const auto found = globalNames.find(ident);
-  if (found == globalNames.end())
-    throw UnexpectedFailure("type checker: no type recorded for variable " + utf8(ident->v) + " (" +
-                            std::to_string(ident->uid) + ")");
-  return found->second;
+  if (next != logEnd && next->ident == ident && next->func == nullptr) return (next++)->ty;
+  if (const SemType* found = tables.varType(ident)) return *found;
+  throw UnexpectedFailure("type checker: no type recorded for variable " + utf8(ident->v) + " (" +
+                          std::to_string(ident->uid) + ")");
 }
 
 const types::FuncType& TypeCheckerCtx::funcType(const ast::Ident* ident) const {
-  const auto found = globalFuncs.find(ident);
-  if (found == globalFuncs.end())
-    throw UnexpectedFailure("type checker: no signature recorded for function " + utf8(ident->v) +
-                            " (" + std::to_string(ident->uid) + ")");
-  return found->second;
+  if (const types::FuncType* found = tables.funcType(ident)) return *found;
+  throw UnexpectedFailure("type checker: no signature recorded for function " + utf8(ident->v) +
+                          " (" + std::to_string(ident->uid) + ")");
 }
 
 namespace {
@@ -426,6 +438,9 @@ std::optional<SemType> moreSpecificElement(SemType a, SemType b) {
 }  // namespace
 
 std::optional<SemType> moreSpecific(SemType a, SemType b) {
+  // The common cases first: equal types, or one of them unknown.
+  if (a == b || isUnknown(b)) return a;
+  if (isUnknown(a)) return b;
   // Array types nest as deep as the source writes them: their common layers are peeled off in a
   // loop and put back around the result.
   std::size_t layers = 0;
@@ -442,39 +457,49 @@ std::optional<SemType> moreSpecific(SemType a, SemType b) {
   return fit;
 }
 
+namespace {
+
+// `t` where the type `ty` is required, with no exception for strings and char arrays.
+SemType unweakenable(SemType t, SemType ty, const Message& msg, ast::Position pos,
+                     const TypeCheckerCtx& ctx) {
+  if (const std::optional<SemType> fit = moreSpecific(t, ty)) return *fit;
+  ctx.error(Error::TypeMismatch{pos, ty, t, msg.text()});
+  return SemType::Unknown();
+}
+
+// A char array counts as a string, and (only between array elements) a string as a char array;
+// both exceptions hold at the outermost level of the type only.
+SemType is(SemType t, SemType ty, const Message& msg, ast::Position pos,
+           const TypeCheckerCtx& ctx) {
+  if (t == charArray() && ty == SemType::String()) return SemType::String();
+  return unweakenable(t, ty, msg, pos, ctx);
+}
+
+}  // namespace
+
 SemType satisfies(SemType t, const Constraint& c, ast::Position pos, const TypeCheckerCtx& ctx) {
-  const auto unweakenable = [&](SemType ty, const std::string& msg) {
-    if (const std::optional<SemType> fit = moreSpecific(t, ty)) return *fit;
-    ctx.error(Error::TypeMismatch{pos, ty, t, msg});
-    return SemType::Unknown();
-  };
-  // A char array counts as a string, and (only between array elements) a string as a char array;
-  // both exceptions hold at the outermost level of the type only.
-  const auto is = [&](SemType ty, const std::string& msg) {
-    if (t == charArray() && ty == SemType::String()) return SemType::String();
-    return unweakenable(ty, msg);
-  };
-  return std::visit(
-      overloaded{
-          [&](const Constraint::Unconstrained&) { return t; },
-          [&](const Constraint::Is& k) { return is(k.ty, k.msg); },
-          [&](const Constraint::IsSymmetricCompatible& k) {
-            if (t == SemType::String() && k.ty == charArray()) return SemType::String();
-            return is(k.ty, k.msg);
-          },
-          [&](const Constraint::IsUnweakenable& k) { return unweakenable(k.ty, k.msg); },
-          [&](const Constraint::IsEither& k) {
-            if (const std::optional<SemType> fit = moreSpecific(t, k.ty1)) return *fit;
-            if (const std::optional<SemType> fit = moreSpecific(t, k.ty2)) return *fit;
-            ctx.error(Error::TypeMismatch{pos, k.ty1, t, k.msg});
-            return SemType::Unknown();
-          },
-          [&](const Constraint::Never& k) {
-            ctx.error(Error::SemanticError{pos, k.msg});
-            return SemType::Unknown();
-          },
-      },
-      c.value);
+  switch (c.kind) {
+    case Constraint::Kind::Unconstrained:
+      return t;
+    case Constraint::Kind::Is:
+      if (t == c.ty1) return t;
+      return is(t, c.ty1, c.msg, pos, ctx);
+    case Constraint::Kind::IsSymmetricCompatible:
+      if (t == c.ty1) return t;
+      if (t == SemType::String() && c.ty1 == charArray()) return SemType::String();
+      return is(t, c.ty1, c.msg, pos, ctx);
+    case Constraint::Kind::IsUnweakenable:
+      return unweakenable(t, c.ty1, c.msg, pos, ctx);
+    case Constraint::Kind::IsEither:
+      if (const std::optional<SemType> fit = moreSpecific(t, c.ty1)) return *fit;
+      if (const std::optional<SemType> fit = moreSpecific(t, c.ty2)) return *fit;
+      ctx.error(Error::TypeMismatch{pos, c.ty1, t, c.msg.text()});
+      return SemType::Unknown();
+    case Constraint::Kind::Never:
+      ctx.error(Error::SemanticError{pos, c.msg.text()});
+      return SemType::Unknown();
+  }
+  throw UnexpectedFailure("constraint of unknown kind");
 }
 
 const mv::ArrayLiter* toMicroVelkCharArray(std::u16string_view text) {
@@ -562,27 +587,67 @@ std::vector<mv::Stmt> checkStmt(ast::Stmt stmt, const Constraint& rc, const Type
   return out;
 }
 
+namespace {
+
+const mv::FuncDecl* checkFunction(const ast::FuncDecl* func, const TypeCheckerCtx& ctx) {
+  // A function declared twice under one name resolves to the first declaration's signature.
+  const types::FuncType& signature = ctx.funcType(func->name);
+  std::vector<const mv::Ident*> params;
+  params.reserve(func->params.size());
+  for (std::size_t i = 0; i < func->params.size() && i < signature.params.size(); ++i) {
+    const ast::Ident* name = func->params[i]->name;
+    params.push_back(build<mv::Ident>(name->v, name->uid, signature.params[i]));
+  }
+  const Constraint rc =
+      Constraint::Is{signature.returnType,
+                     Message("function ", func->name->v, " must return ", signature.returnType)};
+  std::vector<mv::Stmt> body = checkStmts(func->body, rc, ctx);
+  return build<mv::FuncDecl>(build<mv::Ident>(func->name->v, func->name->uid, signature.returnType),
+                             std::move(params), std::move(body));
+}
+
+const Constraint& mainReturn() {
+  static const Constraint never = Constraint::Never{"main function must not return"};
+  return never;
+}
+
+}  // namespace
+
 const mv::Program* check(const ast::Program* program, const TypeCheckerCtx& ctx) {
   std::vector<const mv::FuncDecl*> funcs;
   funcs.reserve(program->funcs.size());
-  for (const ast::FuncDecl* func : program->funcs) {
-    // A function declared twice under one name resolves to the first declaration's signature.
-    const types::FuncType& signature = ctx.funcType(func->name);
-    std::vector<const mv::Ident*> params;
-    for (std::size_t i = 0; i < func->params.size() && i < signature.params.size(); ++i) {
-      const ast::Ident* name = func->params[i]->name;
-      params.push_back(build<mv::Ident>(name->v, name->uid, signature.params[i]));
-    }
-    const Constraint rc =
-        Constraint::Is{signature.returnType, "function " + utf8(func->name->v) + " must return " +
-                                                 signature.returnType.toString()};
-    std::vector<mv::Stmt> body = checkStmts(func->body, rc, ctx);
-    funcs.push_back(
-        build<mv::FuncDecl>(build<mv::Ident>(func->name->v, func->name->uid, signature.returnType),
-                            std::move(params), std::move(body)));
+  for (const ast::FuncDecl* func : program->funcs)
+    funcs.push_back(checkFunction(func, ctx));
+  std::vector<mv::Stmt> stmts = checkStmts(program->main, mainReturn(), ctx);
+  return build<mv::Program>(std::move(funcs), std::move(stmts));
+}
+
+const mv::Program* analyse(const ast::Program* program, std::vector<Error>& errors) {
+  renamer::Tables tables;
+  renamer::Renamer renaming(tables, errors);
+  std::vector<Error> typeErrors;
+  const TypeCheckerCtx ctx{tables, typeErrors};
+  const std::vector<renamer::Resolution> none;
+
+  renaming.declareFunctions(program);
+  std::vector<const mv::FuncDecl*> funcs;
+  funcs.reserve(program->funcs.size());
+  for (std::size_t f = 0; f < program->funcs.size(); ++f) {
+    renaming.renameFunction(program, f);
+    ctx.follow(renaming.log());
+    funcs.push_back(checkFunction(program->funcs[f], ctx));
   }
-  std::vector<mv::Stmt> stmts =
-      checkStmts(program->main, Constraint::Never{"main function must not return"}, ctx);
+  std::vector<mv::Stmt> stmts;
+  stmts.reserve(program->main.size());
+  for (const ast::Stmt& stmt : program->main) {
+    renaming.renameMain(stmt);
+    ctx.follow(renaming.log());
+    checkStmtInto(stmt, mainReturn(), ctx, stmts);
+  }
+  ctx.follow(none);
+
+  errors.insert(errors.end(), std::make_move_iterator(typeErrors.begin()),
+                std::make_move_iterator(typeErrors.end()));
   return build<mv::Program>(std::move(funcs), std::move(stmts));
 }
 

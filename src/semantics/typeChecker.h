@@ -6,10 +6,11 @@
 // accepts, so each wrong value is reported once and checking always goes on.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "driver/Error.h"
@@ -20,58 +21,91 @@
 
 namespace velk::typeChecker {
 
+// The description a failed constraint reports. It is kept as its parts, all of them views of
+// fixed texts or of the syntax tree, and written out only when a check fails: `head`, the name
+// (UTF-16), `tail`, then the text of `type` when `withType`. Checks that pass build no text.
+struct Message {
+  std::string_view head;
+  std::u16string_view name;
+  std::string_view tail;
+  types::SemType type;
+  bool withType = false;
+
+  Message() = default;
+  template <std::size_t N>
+  Message(const char (&text)[N]) : head(text, N - 1) {}  // NOLINT: a fixed text is a message
+  explicit Message(std::string_view h, std::u16string_view n = {}, std::string_view t = {})
+      : head(h), name(n), tail(t) {}
+  Message(std::string_view h, std::u16string_view n, std::string_view t, types::SemType ty)
+      : head(h), name(n), tail(t), type(ty), withType(true) {}
+
+  std::string text() const;
+  friend bool operator==(const Message& a, const Message& b) { return a.text() == b.text(); }
+};
+
 // The requirement that a checked value must meet. `msg` is the description a failure reports.
+// Made from one of the case structs; held flat, as its kind and the case's fields.
 struct Constraint {
-  // No requirement: every type is accepted and kept.
-  struct Unconstrained {
-    friend bool operator==(const Unconstrained&, const Unconstrained&) = default;
+  enum class Kind : std::uint8_t {
+    Unconstrained,
+    Is,
+    IsSymmetricCompatible,
+    IsUnweakenable,
+    IsEither,
+    Never,
   };
+
+  // No requirement: every type is accepted and kept.
+  struct Unconstrained {};
   // The type fits `ty`; besides, a char array is accepted where `ty` is string.
   struct Is {
     types::SemType ty;
-    std::string msg;
-    friend bool operator==(const Is&, const Is&) = default;
+    Message msg;
   };
   // As `Is`, and besides a string is accepted where `ty` is a char array (array literal elements).
   struct IsSymmetricCompatible {
     types::SemType ty;
-    std::string msg;
-    friend bool operator==(const IsSymmetricCompatible&, const IsSymmetricCompatible&) = default;
+    Message msg;
   };
   // The type fits `ty`, with no exception for strings and char arrays.
   struct IsUnweakenable {
     types::SemType ty;
-    std::string msg;
-    friend bool operator==(const IsUnweakenable&, const IsUnweakenable&) = default;
+    Message msg;
   };
   // The type fits `ty1` or `ty2`; a failure names `ty1` as expected.
   struct IsEither {
     types::SemType ty1;
     types::SemType ty2;
-    std::string msg;
-    friend bool operator==(const IsEither&, const IsEither&) = default;
+    Message msg;
   };
   // No value meets it: the return constraint of the main body.
   struct Never {
-    std::string msg;
-    friend bool operator==(const Never&, const Never&) = default;
+    Message msg;
   };
 
-  using Case =
-      std::variant<Unconstrained, Is, IsSymmetricCompatible, IsUnweakenable, IsEither, Never>;
-  Case value;
+  Kind kind;
+  types::SemType ty1;  // `ty` of the one-type cases
+  types::SemType ty2;
+  Message msg;
 
-  template <typename C>
-  requires std::is_constructible_v<Case, C> Constraint(C c) : value(std::move(c)) {}
+  Constraint(Unconstrained) : kind(Kind::Unconstrained) {}
+  Constraint(Is c) : kind(Kind::Is), ty1(c.ty), msg(c.msg) {}
+  Constraint(IsSymmetricCompatible c) : kind(Kind::IsSymmetricCompatible), ty1(c.ty), msg(c.msg) {}
+  Constraint(IsUnweakenable c) : kind(Kind::IsUnweakenable), ty1(c.ty), msg(c.msg) {}
+  Constraint(IsEither c) : kind(Kind::IsEither), ty1(c.ty1), ty2(c.ty2), msg(c.msg) {}
+  Constraint(Never c) : kind(Kind::Never), msg(c.msg) {}
 
   friend bool operator==(const Constraint&, const Constraint&) = default;
 };
 
-// The context of one run of the checker: the renamer's two tables and the run's error collector,
+// The context of one run of the checker: the renamer's tables and the run's error collector,
 // which the checker only appends to. The typed nodes are built in the current arena.
+//
+// When the code being checked was renamed just before, `follow` hands over the renamer's log of
+// it: a lookup then takes the log's next entry when that entry is the very identifier asked for,
+// and the tables otherwise, so the log only ever saves a search.
 struct TypeCheckerCtx {
-  const renamer::GlobalNames& globalNames;
-  const renamer::GlobalFuncs& globalFuncs;
+  const renamer::Tables& tables;
   std::vector<Error>& errors;
 
   // The type recorded for a numbered variable or parameter. An identifier the renamer did not
@@ -80,6 +114,23 @@ struct TypeCheckerCtx {
   // The signature recorded for a numbered function identifier; likewise never missing.
   const types::FuncType& funcType(const ast::Ident* ident) const;
   void error(Error e) const { errors.push_back(std::move(e)); }
+
+  void follow(const std::vector<renamer::Resolution>& log) const {
+    logBegin = log.data();
+    next = logBegin;
+    logEnd = logBegin + log.size();
+  }
+  // The log's next entry when it is `ident`'s (and then moves past it), else null.
+  const renamer::Resolution* take(const ast::Ident* ident) const {
+    if (next == logEnd || next->ident != ident) return nullptr;
+    return next++;
+  }
+  // Moves past the entries of a call's arguments, checked or not.
+  void skipTo(const renamer::Resolution& call) const { next = logBegin + call.end; }
+
+  mutable const renamer::Resolution* logBegin = nullptr;
+  mutable const renamer::Resolution* next = nullptr;
+  mutable const renamer::Resolution* logEnd = nullptr;
 };
 
 // The unification of two types in which the unknown type matches anything at any depth: the more
@@ -90,6 +141,12 @@ std::optional<types::SemType> moreSpecific(types::SemType a, types::SemType b);
 // at `pos` and yields the unknown type.
 types::SemType satisfies(types::SemType t, const Constraint& c, ast::Position pos,
                          const TypeCheckerCtx& ctx);
+
+// Renames and checks a whole program, function by function and then statement by statement of
+// the main body, each checked right after it is renamed (while its nodes are at hand). The result
+// is that of `renamer::rename` followed by `check`: the renamer's errors in their order, then the
+// checker's in theirs, appended to `errors`.
+const microVelk::Program* analyse(const ast::Program* program, std::vector<Error>& errors);
 
 // Checks a whole renamed program (also one in which the renamer found errors) and lowers it.
 const microVelk::Program* check(const ast::Program* program, const TypeCheckerCtx& ctx);

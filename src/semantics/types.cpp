@@ -11,13 +11,6 @@
 
 namespace velk::types {
 
-struct SemType::Rep {
-  Case kind;
-  const Rep* first;   // element type of an Array, left type of a Pair
-  const Rep* second;  // right type of a Pair
-  std::size_t hash;
-};
-
 namespace {
 
 // Every type made during the run, one per distinct type. Types are few (bounded by the program's
@@ -32,7 +25,7 @@ class Interner {
     std::size_t h = std::hash<int>{}(static_cast<int>(kind));
     if (first) h = record::mix(h, first->hash);
     if (second) h = record::mix(h, second->hash);
-    const SemType::Rep* rep = &reps_.emplace_back(SemType::Rep{kind, first, second, h});
+    const SemType::Rep* rep = &reps_.emplace_back(SemType::Rep{kind, first, second, h, nullptr});
     index_.emplace(key, rep);
     return rep;
   }
@@ -46,18 +39,6 @@ class Interner {
 Interner& interner() {
   static Interner instance;
   return instance;
-}
-
-const SemType::Rep* fieldLess(SemType::Case kind) {
-  return interner().get(kind, nullptr, nullptr);
-}
-
-// The field-less types are asked for constantly (every literal, every unknown): each is looked up
-// once and kept.
-template <SemType::Case kind>
-const SemType::Rep* cachedFieldLess() {
-  static const SemType::Rep* const rep = fieldLess(kind);
-  return rep;
 }
 
 // The written-type cases shared by `Type` and `PairElemType`.
@@ -133,25 +114,9 @@ void appendText(std::string& out, const SemType::Rep* rep) {
 
 }  // namespace
 
-SemType::SemType() : rep_(cachedFieldLess<Case::Unknown>()) {}
-
-SemType SemType::Int() {
-  return SemType(cachedFieldLess<Case::Int>());
-}
-SemType SemType::Bool() {
-  return SemType(cachedFieldLess<Case::Bool>());
-}
-SemType SemType::Char() {
-  return SemType(cachedFieldLess<Case::Char>());
-}
-SemType SemType::String() {
-  return SemType(cachedFieldLess<Case::String>());
-}
-SemType SemType::Unknown() {
-  return SemType(cachedFieldLess<Case::Unknown>());
-}
-SemType SemType::Array(SemType elem) {
-  return SemType(interner().get(Case::Array, elem.rep_, nullptr));
+const SemType::Rep* SemType::arrayOf(const Rep* elem) {
+  elem->arrayOf = interner().get(Case::Array, elem, nullptr);
+  return elem->arrayOf;
 }
 SemType SemType::Pair(SemType left, SemType right) {
   return SemType(interner().get(Case::Pair, left.rep_, right.rep_));
@@ -162,10 +127,6 @@ SemType SemType::apply(ast::Type written) {
 }
 SemType SemType::apply(ast::PairElemType written) {
   return applyWritten(written.node());
-}
-
-SemType::Case SemType::kind() const {
-  return rep_->kind;
 }
 
 SemType SemType::elem() const {
@@ -185,10 +146,6 @@ std::string SemType::toString() const {
   std::string out;
   appendText(out, rep_);
   return out;
-}
-
-std::size_t SemType::hash() const {
-  return rep_->hash;
 }
 
 std::ostream& operator<<(std::ostream& out, SemType type) {

@@ -21,12 +21,24 @@ class SemType {
   // in the type checker, equal only to itself here. Every other case is a known type.
   enum class Case : std::uint8_t { Int, Bool, Char, String, Array, Pair, Unknown };
 
-  static SemType Int();
-  static SemType Bool();
-  static SemType Char();
-  static SemType String();
-  static SemType Unknown();
-  static SemType Array(SemType elem);
+  // One interned value per type. An array type is reached from its element type directly, once it
+  // has been made.
+  struct Rep {
+    Case kind;
+    const Rep* first;   // element type of an Array, left type of a Pair
+    const Rep* second;  // right type of a Pair
+    std::size_t hash;
+    mutable const Rep* arrayOf;  // null until asked for
+  };
+
+  static SemType Int() { return SemType(&fieldLess_[0]); }
+  static SemType Bool() { return SemType(&fieldLess_[1]); }
+  static SemType Char() { return SemType(&fieldLess_[2]); }
+  static SemType String() { return SemType(&fieldLess_[3]); }
+  static SemType Unknown() { return SemType(&fieldLess_[6]); }
+  static SemType Array(SemType elem) {
+    return SemType(elem.rep_->arrayOf ? elem.rep_->arrayOf : arrayOf(elem.rep_));
+  }
   static SemType Pair(SemType left, SemType right);
 
   // The semantic type that a written type denotes; always a known type at its outer level. A bare
@@ -35,9 +47,9 @@ class SemType {
   static SemType apply(ast::PairElemType written);
 
   // A default-made type is the unknown type.
-  SemType();
+  SemType() : rep_(&fieldLess_[6]) {}
 
-  Case kind() const;
+  Case kind() const { return rep_->kind; }
   bool isKnown() const { return kind() != Case::Unknown; }
   // The element type of an `Array`, the two types of a `Pair`; asking another case is an internal
   // inconsistency.
@@ -47,15 +59,24 @@ class SemType {
 
   // "int", "char[]", "array", "pair(int, char)", "pair", "<unknown-type>".
   std::string toString() const;
-  std::size_t hash() const;
+  std::size_t hash() const { return rep_->hash; }
 
   // Equal types are the same value: equality is identity.
   friend bool operator==(SemType a, SemType b) { return a.rep_ == b.rep_; }
 
-  struct Rep;
-
  private:
   explicit SemType(const Rep* rep) : rep_(rep) {}
+  static const Rep* arrayOf(const Rep* elem);
+
+  // The field-less types, indexed by their case (the Array and Pair rows are unused); a field-less
+  // type's hash is its case number.
+  static inline Rep fieldLess_[7] = {
+      {Case::Int, nullptr, nullptr, 0, nullptr},     {Case::Bool, nullptr, nullptr, 1, nullptr},
+      {Case::Char, nullptr, nullptr, 2, nullptr},    {Case::String, nullptr, nullptr, 3, nullptr},
+      {Case::Array, nullptr, nullptr, 4, nullptr},   {Case::Pair, nullptr, nullptr, 5, nullptr},
+      {Case::Unknown, nullptr, nullptr, 6, nullptr},
+  };
+
   const Rep* rep_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -74,6 +75,15 @@ class RenamerTest : public ::testing::Test {
     }
     return out;
   }
+  // What the tables recorded for the key of `ident`, or nothing.
+  static std::optional<SemType> varOf(const Tables& tables, const ast::Ident* ident) {
+    const SemType* found = tables.varType(ident);
+    return found ? std::optional<SemType>(*found) : std::nullopt;
+  }
+  static std::optional<FuncType> funcOf(const Tables& tables, const ast::Ident* ident) {
+    const FuncType* found = tables.funcType(ident);
+    return found ? std::optional<FuncType>(*found) : std::nullopt;
+  }
   static std::string at(const ast::Ident* ident) {
     return " at " + std::to_string(ident->pos.column);
   }
@@ -85,8 +95,8 @@ TEST_F(RenamerTest, DuplicateInOneScopeTakesTheEarlierNumber) {
   EXPECT_EQ(reported(), std::vector<std::string>{"DuplicateDeclaration(Ident(x,0))" + at(x2)});
   EXPECT_EQ(x1->uid, 0);
   EXPECT_EQ(x2->uid, 0);
-  ASSERT_EQ(tables.globalNames.size(), 1u);
-  EXPECT_EQ(tables.globalNames.at(x1), SemType::Int());
+  ASSERT_EQ(tables.varCount(), 1u);
+  EXPECT_EQ(varOf(tables, x1), SemType::Int());
 }
 
 TEST_F(RenamerTest, InnerScopesShadowAndSiblingsNumberInOrder) {
@@ -109,7 +119,7 @@ TEST_F(RenamerTest, DeclarationValueIsResolvedBeforeTheName) {
   EXPECT_EQ(reported(),
             (std::vector<std::string>{"UndeclaredVariable(Ident(x,0))" + at(used),
                                       "DuplicateDeclaration(Ident(x,0))" + at(declared)}));
-  EXPECT_EQ(tables.globalNames.at(declared), SemType::Unknown());
+  EXPECT_EQ(varOf(tables, declared), SemType::Unknown());
 
   // The same inside a block whose enclosing scope declares x: the value reads the outer x.
   errors.clear();
@@ -163,7 +173,7 @@ TEST_F(RenamerTest, FunctionsParametersAndTheirScopes) {
   EXPECT_EQ(mainOnly->uid, 1);      // the function's placeholder m took 0
   EXPECT_EQ(gCallsH->uid, h->uid);  // called before its declaration
   EXPECT_EQ(hSelf->uid, h->uid);
-  EXPECT_EQ(tables.globalFuncs.at(f), (FuncType{SemType::Int(), {SemType::Int(), SemType::Int()}}));
+  EXPECT_EQ(funcOf(tables, f), (FuncType{SemType::Int(), {SemType::Int(), SemType::Int()}}));
 }
 
 TEST_F(RenamerTest, DuplicateFunctionKeepsTheFirstSignature) {
@@ -175,8 +185,8 @@ TEST_F(RenamerTest, DuplicateFunctionKeepsTheFirstSignature) {
                       {skip()});
   EXPECT_EQ(reported(), std::vector<std::string>{"DuplicateDeclaration(Ident(f,0))" + at(f2)});
   EXPECT_EQ(f2->uid, 0);
-  EXPECT_EQ(tables.globalFuncs.size(), 1u);
-  EXPECT_EQ(tables.globalFuncs.at(f1), (FuncType{SemType::Int(), {}}));
+  EXPECT_EQ(tables.funcCount(), 1u);
+  EXPECT_EQ(funcOf(tables, f1), (FuncType{SemType::Int(), {}}));
   // The duplicate's parameters and body are still renamed in scopes of their own.
   EXPECT_EQ(a1->uid, 0);
   EXPECT_EQ(a2->uid, 1);
@@ -193,7 +203,7 @@ TEST_F(RenamerTest, UndefinedFunctionGetsAPlaceholderInTheCurrentScope) {
                                                   "UndeclaredVariable(Ident(u,0))" + at(arg)}));
   EXPECT_EQ(g3->uid, 0);
   EXPECT_EQ(gElse->uid, 0);
-  EXPECT_EQ(tables.globalFuncs.at(g1),
+  EXPECT_EQ(funcOf(tables, g1),
             (FuncType{SemType::Unknown(), {SemType::Unknown(), SemType::Unknown()}}));
 
   // In a branch, the placeholder lives in the branch: the sibling branch reports again.

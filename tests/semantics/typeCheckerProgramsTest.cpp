@@ -20,26 +20,38 @@ struct Checked {
   std::vector<Error> errors;
 };
 
-Checked checkSource(std::u16string_view source, Arena& arena) {
-  const Arena::Use use(arena);
-  parser::ParseResult parsed = parser::parse(source, arena);
-  if (const std::string* message = std::get_if<std::string>(&parsed)) {
-    ADD_FAILURE() << "syntax error:\n" << *message;
-    return {};
-  }
-  const ast::Program* tree = std::get<const ast::Program*>(parsed);
-  Checked result;
-  const renamer::Tables tables = renamer::rename(tree, result.errors);
-  result.program =
-      check(tree, TypeCheckerCtx{tables.globalNames, tables.globalFuncs, result.errors});
-  return result;
-}
-
 std::string errorTexts(const std::vector<Error>& errors) {
   std::string out;
   for (const Error& e : errors)
     out += e.toString() + "\n";
   return out;
+}
+
+const ast::Program* parse(std::u16string_view source, Arena& arena) {
+  parser::ParseResult parsed = parser::parse(source, arena);
+  if (const std::string* message = std::get_if<std::string>(&parsed)) {
+    ADD_FAILURE() << "syntax error:\n" << *message;
+    return nullptr;
+  }
+  return std::get<const ast::Program*>(parsed);
+}
+
+// The program renamed as a whole and then checked as a whole. Every program is also put through
+// `analyse`, which renames and checks it piece by piece: the typed program and the errors, in
+// order, must be the same.
+Checked checkSource(std::u16string_view source, Arena& arena) {
+  const Arena::Use use(arena);
+  const ast::Program* tree = parse(source, arena);
+  if (tree == nullptr) return {};
+  Checked result;
+  const renamer::Tables tables = renamer::rename(tree, result.errors);
+  result.program = check(tree, TypeCheckerCtx{tables, result.errors});
+
+  Checked fused;
+  fused.program = analyse(parse(source, arena), fused.errors);
+  EXPECT_EQ(errorTexts(fused.errors), errorTexts(result.errors));
+  EXPECT_EQ(mv::toString(fused.program), mv::toString(result.program));
+  return result;
 }
 
 // Every construct of the language, in uses that are all well typed.

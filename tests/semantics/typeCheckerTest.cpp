@@ -88,23 +88,22 @@ class CheckerTest : public ::testing::Test {
  protected:
   Arena arena;
   Arena::Use use{arena};
-  renamer::GlobalNames names;
-  renamer::GlobalFuncs funcs;
+  renamer::Tables tables;
   std::vector<Error> errors;
-  TypeCheckerCtx ctx{names, funcs, errors};
+  TypeCheckerCtx ctx{tables, errors};
 
   // A numbered variable identifier with its recorded type.
   const ast::Ident* var(std::u16string name, SemType type, std::int32_t uid = 0,
                         ast::Position pos = {1, 1}) {
     const ast::Ident* ident = ast::make<ast::Ident>(arena, std::move(name), pos);
     ident->uid = uid;
-    names.emplace(ident, type);
+    tables.addVar(ident, type);
     return ident;
   }
   const ast::Ident* func(std::u16string name, types::FuncType type, ast::Position pos = {1, 1}) {
     const ast::Ident* ident = ast::make<ast::Ident>(arena, std::move(name), pos);
     ident->uid = 0;
-    funcs.emplace(ident, std::move(type));
+    tables.addFunc(ident, std::move(type));
     return ident;
   }
   template <typename T, typename... Args>
@@ -158,7 +157,7 @@ TEST_F(CheckerTest, SatisfiesAppliesTheStringExceptionsOnlyAtTheOuterLevel) {
       {A(U()), Constraint::Is{A(I()), "m"}, A(I()), std::nullopt},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.t.toString() + " under " + std::to_string(c.c.value.index()) + " of " +
+    SCOPED_TRACE(c.t.toString() + " under " + std::to_string(static_cast<int>(c.c.kind)) + " of " +
                  std::to_string(&c - cases));
     errors.clear();
     EXPECT_EQ(satisfies(c.t, c.c, {3, 4}, ctx), c.result);
