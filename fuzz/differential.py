@@ -5,10 +5,15 @@ Runs OLD and NEW on the same inputs and reports every input on which their stand
 standard error, exit status or written assembly differ. The inputs are the given seed programs
 (default: every tests/programs/**/*.velk and examples/*.velk) and, per seed, a number of mutants:
 tokens or characters deleted, duplicated, swapped or replaced, random keywords, operators and
-symbols inserted, truncations, deep nesting, long lines and malformed UTF-8. The mutants are
+symbols inserted, truncations, deep nesting, long lines and malformed UTF-8. Besides, per seed,
+--semantic mutants that stay well formed but break scope and type rules the way real mistakes do:
+a use renamed to an undeclared or to another name, a declared type changed, a declaration
+repeated, an argument dropped or added, a return inserted or turned into another statement, a
+literal, an operator or a pair or array operation replaced, two names swapped. The mutants are
 deterministic for a given --seed.
 
-  fuzz/differential.py OLD NEW [--mutants N] [--seed S] [--jobs J] [--keep DIR] [FILE...]
+  fuzz/differential.py OLD NEW [--mutants N] [--semantic N] [--seed S] [--jobs J] [--keep DIR]
+                       [FILE...]
 
 Exit status 0 when all outputs agree, 1 when some differ (the first few are printed and, with
 --keep, written to DIR).
@@ -103,6 +108,92 @@ def mutate(data, rng):
     return b"".join(toks)
 
 
+NAMES_TO_KEEP = set(KEYWORDS)
+TYPES = ["int", "bool", "char", "string"]
+LITERALS = ["0", "7", "'a'", "true", "false", '"s"', "null", "[]", "[1, 2]", "['c']"]
+OPERATORS = ["+", "-", "*", "/", "%", "<", "<=", ">", ">=", "==", "!=", "&&", "||"]
+# Lines before which no statement may be inserted.
+CLOSERS = {"#", "else", "fi", "done", "end", "begin", "then", "do", "is"}
+WORD = re.compile(r"""#[^\n]*|"(?:\\.|[^"\\\n])*"|'(?:\\.|[^'\\\n])'|[A-Za-z_][A-Za-z0-9_]*|\d+|"""
+                  r"""&&|\|\||[<>=!]=|\S""")
+
+
+def semantic_once(text, rng):
+    """One scope or type mistake in `text` (str); `text` itself when none applies."""
+    words = [(m.start(), m.end(), m.group()) for m in WORD.finditer(text)]
+
+    def put(w, new):
+        return text[:w[0]] + new + text[w[1]:]
+
+    names = [w for w in words if re.match(r"[A-Za-z_]", w[2]) and w[2] not in NAMES_TO_KEEP]
+    lines = text.split("\n")
+    kind = rng.randrange(11)
+    if kind == 0 and names:  # a name nobody declared
+        return put(rng.choice(names), rng.choice(["undeclared", "zz", "q1"]))
+    if kind == 1 and len(names) > 1:  # another name of the program, likely of another type
+        return put(rng.choice(names), rng.choice(names)[2])
+    if kind == 2:  # a declared, parameter or result type changed
+        ts = [w for w in words if w[2] in TYPES]
+        if ts:
+            w = rng.choice(ts)
+            return put(w, rng.choice(TYPES + [w[2] + "[]", "pair(int, int)"]))
+    if kind == 3:  # a declaration repeated just before itself
+        decls = [i for i, l in enumerate(lines) if re.match(r"\s*(int|bool|char|string|pair)\b.*=", l)]
+        if decls:
+            i = rng.choice(decls)
+            copy = lines[i].rstrip()
+            lines.insert(i, copy if copy.endswith(";") else copy + ";")
+            return "\n".join(lines)
+    if kind == 4:  # one argument fewer or more
+        calls = list(re.finditer(r"call\s+\w+\s*\(", text))
+        if calls:
+            at = rng.choice(calls).end()
+            close, comma = text.find(")", at), text.find(",", at)
+            if rng.random() < 0.5 and close > at:
+                cut = comma + 1 if 0 <= comma < close else close
+                return text[:at] + text[cut:].lstrip(" ")
+            extra = rng.choice(["1", "true", "'x'", "null"])
+            return text[:at] + extra + ("" if text[at:close].strip() == "" else ", ") + text[at:]
+    if kind == 5:  # a return where it may not stand, or of a value of another type
+        stmts = [i for i, l in enumerate(lines)
+                 if l.strip() and l.split()[0] not in CLOSERS and not l.rstrip().endswith(" is")]
+        if stmts:
+            i = rng.choice(stmts)
+            indent = re.match(r"\s*", lines[i]).group()
+            lines.insert(i, indent + "return " + rng.choice(LITERALS) + ";")
+            return "\n".join(lines)
+    if kind == 6:  # a return turned into another statement, or the reverse
+        rs = [w for w in words if w[2] in ("return", "exit", "print", "println", "free")]
+        if rs:
+            return put(rng.choice(rs), rng.choice(["return", "exit", "print", "free"]))
+    if kind == 7:  # a literal of another type, or a name
+        lits = [w for w in words if re.match(r"""\d|'|"|true$|false$|null$""", w[2])]
+        if lits:
+            return put(rng.choice(lits), rng.choice(LITERALS + [w[2] for w in names[:3]]))
+    if kind == 8:  # another operator
+        ops = [w for w in words if w[2] in OPERATORS]
+        if ops:
+            return put(rng.choice(ops), rng.choice(OPERATORS))
+    if kind == 9 and len(names) > 1:  # two names swapped
+        a, b = sorted(rng.sample(names, 2))
+        return text[:a[0]] + b[2] + text[a[1]:b[0]] + a[2] + text[b[1]:]
+    if kind == 10:  # a pair or array operation on something else
+        groups = [("fst", "snd"), ("len", "ord", "chr", "!", "-")]
+        xs = [(w, g) for w in words for g in groups if w[2] in g]
+        if xs:
+            w, g = rng.choice(xs)
+            return put(w, rng.choice(g))
+    return text
+
+
+def mutate_semantic(data, rng):
+    """One to three scope or type mistakes in `data` (bytes)."""
+    text = data.decode("utf-8", "surrogateescape")
+    for _ in range(rng.choice([1, 1, 1, 2, 3])):
+        text = semantic_once(text, rng)
+    return text.encode("utf-8", "surrogateescape")
+
+
 def run(binary, source, workdir):
     os.makedirs(workdir, exist_ok=True)
     path = os.path.join(workdir, "prog.velk")
@@ -139,6 +230,8 @@ def main():
     parser.add_argument("new")
     parser.add_argument("files", nargs="*")
     parser.add_argument("--mutants", type=int, default=20, help="mutants per seed program")
+    parser.add_argument("--semantic", type=int, default=10,
+                        help="scope and type mutants per seed program")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--jobs", type=int, default=6)
     parser.add_argument("--keep", help="directory for the inputs that differ")
@@ -164,6 +257,8 @@ def main():
             continue  # large programs are compared as they are
         for k in range(args.mutants):
             inputs.append((f"{path}#mutant{k}", mutate(data, rng)))
+        for k in range(args.semantic):
+            inputs.append((f"{path}#semantic{k}", mutate_semantic(data, rng)))
 
     scratch = tempfile.mkdtemp(prefix="velk-differential-")
     differences = []
