@@ -110,6 +110,38 @@ bool isTypeWord(Word w) {
          w == Word::Pair;
 }
 
+// Character classes with the answers of the lexer's, looked up in a table for ASCII.
+enum : std::uint8_t { identStartBit = 1, identLetterBit = 2, digitBit = 4, spaceBit = 8 };
+
+constexpr std::array<std::uint8_t, 128> asciiClasses = [] {
+  std::array<std::uint8_t, 128> t{};
+  for (char16_t c = 0; c < 128; ++c) {
+    const bool letter = c == u'_' || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    const bool digit = c >= u'0' && c <= u'9';
+    const bool space = c == u' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
+    t[c] =
+        static_cast<std::uint8_t>((letter ? identStartBit | identLetterBit : 0) |
+                                  (digit ? identLetterBit | digitBit : 0) | (space ? spaceBit : 0));
+  }
+  return t;
+}();
+
+inline bool identStart(char16_t c) {
+  return c < 0x80 ? (asciiClasses[c] & identStartBit) != 0 : lexer::isIdentStart(c);
+}
+inline bool identLetter(char16_t c) {
+  return c < 0x80 ? (asciiClasses[c] & identLetterBit) != 0 : lexer::isIdentLetter(c);
+}
+inline bool whiteSpace(char16_t c) {
+  return c < 0x80 ? (asciiClasses[c] & spaceBit) != 0 : lexer::isWhiteSpace(c);
+}
+// The value of a decimal digit of any script, or -1.
+inline int digitOf(char16_t c) {
+  if (c < 0x80) return (asciiClasses[c] & digitBit) != 0 ? c - u'0' : -1;
+  const auto d = lexer::digitValue(c);
+  return d ? *d : -1;
+}
+
 // Deeper nesting than this is left to the combinator grammar, which watches the stack itself.
 constexpr int maxDepth = 256;
 
@@ -190,7 +222,7 @@ class Direct {
     return i_ + ahead < in_.size() ? in_[i_ + ahead] : char16_t{0};
   }
   bool digitAt(std::size_t ahead) const {
-    return i_ + ahead < in_.size() && lexer::digitValue(in_[i_ + ahead]).has_value();
+    return i_ + ahead < in_.size() && digitOf(in_[i_ + ahead]) >= 0;
   }
 
   // Reads `n` units of one token: tokens hold neither line feeds nor tabs.
@@ -219,7 +251,7 @@ class Direct {
           column_ = in_[i_] == u'\t' ? ((column_ + 3) & ~std::int32_t{3}) | 1 : column_ + 1;
           ++i_;
         }
-      } else if (lexer::isWhiteSpace(c)) {
+      } else if (whiteSpace(c)) {
         ++i_;
         ++column_;
       } else {
@@ -245,9 +277,9 @@ class Direct {
     wordAt_ = i_;
     wordLength_ = 0;
     word_ = Word::None;
-    if (i_ < in_.size() && lexer::isIdentStart(in_[i_])) {
+    if (i_ < in_.size() && identStart(in_[i_])) {
       std::size_t n = 1;
-      while (i_ + n < in_.size() && lexer::isIdentLetter(in_[i_ + n]))
+      while (i_ + n < in_.size() && identLetter(in_[i_ + n]))
         ++n;
       wordLength_ = n;
       word_ = classify(in_.substr(i_, n));
@@ -295,12 +327,13 @@ class Direct {
   ast::Stmts stmts() {
     const Nested nested(*this);
     const ast::Stmt first = basicStmt();
-    std::vector<ast::Stmt> rest;
+    const std::size_t base = stmtScratch_.size();
     while (at(u';')) {
       symbol(u';');
-      rest.push_back(basicStmt());
+      const ast::Stmt next = basicStmt();
+      stmtScratch_.push_back(next);
     }
-    return ast::Stmts(first, std::move(rest));
+    return ast::Stmts(first, takeFrom(stmtScratch_, base));
   }
 
   ast::Stmt basicStmt() {
@@ -407,27 +440,29 @@ class Direct {
     symbol(u'[');
     const ast::Expr head = expr();
     symbol(u']');
-    std::vector<ast::Expr> tail;
+    const std::size_t base = exprScratch_.size();
     while (at(u'[')) {
       symbol(u'[');
-      tail.push_back(expr());
+      const ast::Expr index = expr();
+      exprScratch_.push_back(index);
       symbol(u']');
     }
-    return make<ast::ArrayElem>(name, NonEmpty<ast::Expr>(head, std::move(tail)), pos);
+    return make<ast::ArrayElem>(name, NonEmpty<ast::Expr>(head, takeFrom(exprScratch_, base)), pos);
   }
 
   // Expressions separated by "," up to `close`, which is read too; none when `close` comes first.
   std::vector<ast::Expr> exprsUpTo(char16_t close) {
-    std::vector<ast::Expr> out;
+    const std::size_t base = exprScratch_.size();
     if (!at(close)) {
-      out.push_back(expr());
-      while (at(u',')) {
+      for (;;) {
+        const ast::Expr e = expr();
+        exprScratch_.push_back(e);
+        if (!at(u',')) break;
         symbol(u',');
-        out.push_back(expr());
       }
     }
     symbol(close);
-    return out;
+    return takeFrom(exprScratch_, base);
   }
 
   ast::RValue rvalue() {
@@ -473,14 +508,15 @@ class Direct {
   ast::Expr rightChain(char16_t c, Operand operand) {
     ast::Expr x = (this->*operand)();
     if (!at(c, c)) return x;
-    std::vector<std::pair<ast::Expr, ast::Position>> left;
+    const std::size_t base = chainScratch_.size();
     while (at(c, c)) {
-      left.emplace_back(x, here());
+      chainScratch_.emplace_back(x, here());
       op(2);
       x = (this->*operand)();
     }
-    for (auto it = left.rbegin(); it != left.rend(); ++it)
-      x = make<Node>(it->first, x, it->second);
+    for (std::size_t k = chainScratch_.size(); k > base; --k)
+      x = make<Node>(chainScratch_[k - 1].first, x, chainScratch_[k - 1].second);
+    chainScratch_.resize(base);
     return x;
   }
 
@@ -597,22 +633,23 @@ class Direct {
   ast::Expr prefixLevel() {
     ast::Kind k = prefixHere();
     if (k == ast::Kind::Program) return atom();
-    std::vector<std::pair<ast::Kind, ast::Position>> pending;
+    const std::size_t base = prefixScratch_.size();
     do {
-      pending.emplace_back(k, here());
+      prefixScratch_.emplace_back(k, here());
       takePrefix(k);
       k = prefixHere();
     } while (k != ast::Kind::Program);
     ast::Expr x = atom();
-    for (auto it = pending.rbegin(); it != pending.rend(); ++it)
-      x = unary(it->first, x, it->second);
+    for (std::size_t n = prefixScratch_.size(); n > base; --n)
+      x = unary(prefixScratch_[n - 1].first, x, prefixScratch_[n - 1].second);
+    prefixScratch_.resize(base);
     return x;
   }
 
   ast::Expr atom() {
     const ast::Position pos = here();
     const char16_t c = unit(0);
-    if (lexer::digitValue(c) || ((c == u'-' || c == u'+') && digitAt(1))) return integer(pos);
+    if (digitOf(c) >= 0 || ((c == u'-' || c == u'+') && digitAt(1))) return integer(pos);
     if (c == u'\'') return charLiter(pos);
     if (c == u'"') return strLiter(pos);
     if (c == u'(') {
@@ -643,9 +680,9 @@ class Direct {
     std::size_t n = unit(0) == u'-' || unit(0) == u'+' ? 1 : 0;
     std::int64_t value = 0;
     while (i_ + n < in_.size()) {
-      const auto d = lexer::digitValue(in_[i_ + n]);
-      if (!d) break;
-      if (value <= maxInt + 1) value = value * 10 + *d;
+      const int d = digitOf(in_[i_ + n]);
+      if (d < 0) break;
+      if (value <= maxInt + 1) value = value * 10 + d;
       ++n;
     }
     if (value > maxInt + (negative ? 1 : 0)) throw GiveUp{};
@@ -767,6 +804,20 @@ class Direct {
     if (!isTypeWord(w)) throw GiveUp{};
     return ast::narrow<ast::PairElemType>(arrayOf(baseType(w, pos)));
   }
+
+  // Lists being read, one above the other as rules nest: each rule reads its items onto the
+  // top and takes them off as one list of exactly their size.
+  template <typename T>
+  static std::vector<T> takeFrom(std::vector<T>& scratch, std::size_t base) {
+    std::vector<T> items(scratch.begin() + static_cast<std::ptrdiff_t>(base), scratch.end());
+    scratch.resize(base);
+    return items;
+  }
+
+  std::vector<ast::Stmt> stmtScratch_;
+  std::vector<ast::Expr> exprScratch_;
+  std::vector<std::pair<ast::Expr, ast::Position>> chainScratch_;
+  std::vector<std::pair<ast::Kind, ast::Position>> prefixScratch_;
 
   std::u16string_view in_;
   Arena& arena_;

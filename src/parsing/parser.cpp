@@ -474,7 +474,14 @@ bool isReturning(const ast::Stmts& stmts) {
 ParseResult parse(std::u16string_view source, Arena& arena) {
   const Arena::Use use(arena);
   // Well-formed programs are read directly; the grammar reads the others, and words the error.
-  if (const ast::Program* program = parseDirect(source, arena)) return program;
+  // The direct reading builds into an arena of its own, dropped when it gives up.
+  {
+    Arena direct;
+    if (const ast::Program* program = parseDirect(source, direct)) {
+      arena.adopt(direct);
+      return program;
+    }
+  }
   stackExhausted = false;
   parsing::Outcome<const ast::Program*> outcome = parsing::parseAll(parser(), source);
   if (stackExhausted) {

@@ -42,9 +42,32 @@ class Arena {
       T* object = ::new (static_cast<void*>(record + 1)) T(std::forward<Args>(args)...);
       record->previous = last_;
       record->destroy = [](void* o) { static_cast<T*>(o)->~T(); };
+      if (last_ == nullptr) first_ = record;
       last_ = record;
       return object;
     }
+  }
+
+  // Takes over every object of `other`, which is left empty: they now live as long as this
+  // arena. A stage may build into an arena of its own and keep the result only when it wants it.
+  void adopt(Arena& other) {
+    if (&other == this) return;
+    for (auto& block : other.blocks_)
+      blocks_.push_back(std::move(block));
+    other.blocks_.clear();
+    if (next_ == nullptr) {
+      next_ = other.next_;
+      left_ = other.left_;
+    }
+    if (other.last_ != nullptr) {
+      other.first_->previous = last_;
+      if (first_ == nullptr) first_ = other.first_;
+      last_ = other.last_;
+    }
+    other.next_ = nullptr;
+    other.left_ = 0;
+    other.first_ = nullptr;
+    other.last_ = nullptr;
   }
 
   // A copy of `text` that lives exactly as long as the arena.
@@ -96,14 +119,15 @@ class Arena {
 
   // The record in front of an object that owns memory; the object follows it directly.
   struct alignas(std::max_align_t) Destructor {
-    const Destructor* previous;
+    Destructor* previous;
     void (*destroy)(void*);
   };
 
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
   std::byte* next_ = nullptr;
   std::size_t left_ = 0;
-  const Destructor* last_ = nullptr;  // the newest record; each names the one before
+  Destructor* last_ = nullptr;   // the newest record; each names the one before
+  Destructor* first_ = nullptr;  // the oldest record
   static inline thread_local Arena* current_ = nullptr;
 };
 

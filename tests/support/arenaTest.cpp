@@ -37,6 +37,26 @@ TEST(ArenaTest, DestroysOwningObjectsNewestFirstWhenItDies) {
     EXPECT_EQ(log[i], 4999 - i);
 }
 
+TEST(ArenaTest, AdoptedObjectsLiveAsLongAsTheAdopter) {
+  std::vector<int> log;
+  {
+    Arena keeper;
+    keeper.make<Noted>(&log, 1);
+    {
+      Arena other;
+      other.make<Noted>(&log, 2);
+      other.make<Noted>(&log, 3);
+      keeper.adopt(other);
+      other.make<Noted>(&log, 4);  // the emptied arena works on, on its own
+    }
+    EXPECT_EQ(log, std::vector<int>{4});
+    keeper.make<Noted>(&log, 5);
+    Arena empty;
+    keeper.adopt(empty);
+  }
+  EXPECT_EQ(log, (std::vector<int>{4, 5, 3, 2, 1}));
+}
+
 TEST(ArenaTest, CopiedTextOutlivesItsSource) {
   Arena arena;
   std::u16string_view copy;
