@@ -26,6 +26,7 @@ class LabelGenerator {
   assemblyIR::Label getLabel();
   // A user function's label: "velk_" followed by its name (its number plays no part).
   assemblyIR::Label getLabel(const microVelk::Ident& func) const;
+  static assemblyIR::Label functionLabel(std::u16string_view name);
   // A built-in function's label: "_" followed by its name.
   assemblyIR::Label getLabel(const microVelk::Builtin& builtin) const;
   // The label of a call target of either kind.

@@ -2,113 +2,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "semantics/microVelk.h"
 
 namespace velk::assemblyIR {
 
-// ---- The encoding.
-//
-// A record starts with a tag byte. Below 0x80 it is an instruction with a fixed mnemonic: the
-// mnemonic's code times four plus the number of operands, which follow. Other tags:
-namespace tag {
-constexpr unsigned char padding = 0x80;      // the rest of the chunk is unused
-constexpr unsigned char stmtComment = 0x81;  // the statement's address
-constexpr unsigned char textComment = 0x82;  // a text number
-constexpr unsigned char labelDef = 0x83;     // the label's bits
-constexpr unsigned char intelSyntax = 0x84;
-constexpr unsigned char text = 0x85;
-constexpr unsigned char roData = 0x86;
-constexpr unsigned char global = 0x87;  // a text number
-constexpr unsigned char asciz = 0x88;   // a text number
-constexpr unsigned char opText = 0x89;  // a text number (the mnemonic), the count, the operands
-}  // namespace tag
-
-// An operand starts with a byte: below 0x80 it is a register, its width times 32 plus its
-// family. Otherwise:
-namespace opTag {
-constexpr unsigned char immediate = 0x80;  // 4 bytes
-constexpr unsigned char label = 0x81;      // 4 bytes
-constexpr unsigned char library = 0x82;    // plus the routine's number
-// 0xC0 | prefix << 3 | offset kind << 1 | indexed: a memory operand. The prefix is 0 for none or
-// 1 plus the width; the offset kind 0 (integer 0), 1 (an integer, 4 bytes) or 2 (a label, 4
-// bytes). Then the base register, then when indexed the index register and the scale (4 bytes),
-// then the offset.
-constexpr unsigned char memory = 0xC0;
-}  // namespace opTag
+using namespace detail;
 
 namespace {
-
-unsigned char registerCode(Register reg) {
-  return static_cast<unsigned char>(static_cast<unsigned>(reg.size) << 5 |
-                                    static_cast<unsigned>(reg.name));
-}
-
-Register registerOf(unsigned char code) {
-  return Register(static_cast<Size>(code >> 5), static_cast<RegName>(code & 31));
-}
-
-unsigned char* put32(unsigned char* p, std::uint32_t v) {
-  std::memcpy(p, &v, 4);
-  return p + 4;
-}
 
 std::uint32_t get32(const unsigned char*& p) {
   std::uint32_t v;
   std::memcpy(&v, p, 4);
   p += 4;
   return v;
-}
-
-unsigned char* encodeMem(unsigned char* p, const MemLocation& mem) {
-  const unsigned prefix = mem.opSize ? 1 + static_cast<unsigned>(*mem.opSize) : 0;
-  const auto* label = std::get_if<LabelArg>(&mem.offset);
-  const std::int32_t offset = label ? 0 : std::get<std::int32_t>(mem.offset);
-  const unsigned kind = label ? 2 : offset != 0 ? 1 : 0;
-  const bool indexed = mem.scaledIndex.scale != 0 || !(mem.scaledIndex.index == RAX);
-  *p++ = static_cast<unsigned char>(opTag::memory | prefix << 3 | kind << 1 | (indexed ? 1 : 0));
-  *p++ = registerCode(mem.base);
-  if (indexed) {
-    *p++ = registerCode(mem.scaledIndex.index);
-    p = put32(p, static_cast<std::uint32_t>(mem.scaledIndex.scale));
-  }
-  if (kind == 1) p = put32(p, static_cast<std::uint32_t>(offset));
-  if (kind == 2) p = put32(p, label->name.bits());
-  return p;
-}
-
-unsigned char* encodeOperand(unsigned char* p, const Operand& op) {
-  switch (op.index()) {
-    case 0:
-      *p++ = registerCode(*std::get_if<Register>(&op));
-      return p;
-    case 1:
-      return encodeMem(p, *std::get_if<MemLocation>(&op));
-    case 2:
-      *p++ = opTag::immediate;
-      return put32(p, static_cast<std::uint32_t>(std::get_if<ImmediateVal>(&op)->value));
-    case 3:
-      *p++ = opTag::label;
-      return put32(p, std::get_if<LabelArg>(&op)->name.bits());
-    default:
-      *p++ = static_cast<unsigned char>(opTag::library +
-                                        static_cast<unsigned>(*std::get_if<CLibFunc>(&op)));
-      return p;
-  }
-}
-
-unsigned char* encodeOperation(LineStore& store, unsigned char* p, const Operation& op) {
-  const mnemonics::Code code = mnemonics::codeOf(op.ins);
-  if (code != mnemonics::count) {
-    *p++ = static_cast<unsigned char>(code << 2 | op.ops.size());
-  } else {
-    *p++ = tag::opText;
-    p = put32(p, store.addText(std::string(op.ins)));
-    *p++ = static_cast<unsigned char>(op.ops.size());
-  }
-  for (const Operand& operand : op.ops)
-    p = encodeOperand(p, operand);
-  return p;
 }
 
 unsigned char* encodeComment(LineStore& store, unsigned char* p, const Comment& comment) {
@@ -163,16 +71,16 @@ unsigned char* encodeLine(LineStore& store, unsigned char* p, const AsmLine& lin
 
 Operand decodeOperand(const unsigned char*& p) {
   const unsigned char head = *p++;
-  if (head < 0x80) return registerOf(head);
+  if (head < 0x80) return Operand::registerOf(head);
   if (head == opTag::immediate) return ImmediateVal{static_cast<std::int32_t>(get32(p))};
   if (head == opTag::label) return LabelArg(Label::fromBits(get32(p)));
   if (head < opTag::memory) return static_cast<CLibFunc>(head - opTag::library);
   const unsigned prefix = head >> 3 & 7;
   const unsigned kind = head >> 1 & 3;
-  const Register base = registerOf(*p++);
+  const Register base = Operand::registerOf(*p++);
   MemLocation::ScaledIndex index{RAX, 0};
   if ((head & 1) != 0) {
-    index.index = registerOf(*p++);
+    index.index = Operand::registerOf(*p++);
     index.scale = static_cast<std::int32_t>(get32(p));
   }
   MemLocation::Offset offset = std::int32_t{0};
@@ -496,8 +404,23 @@ char* renderComment(Out& out, char* p, std::string_view text) {
 struct Renderer {
   const LineStore& store;
   Out& out;
-  std::string form;  // one buffer serves every statement's text form
+  // The text form of the last statement made afresh, and the statements nested in it: their
+  // comments follow in this order, and their texts are already in it.
+  std::string form;
+  std::vector<microVelk::NestedStatement> nested;
+  std::size_t next = 0;
 
+  std::string_view statementText(const microVelk::Node* statement) {
+    if (next < nested.size() && nested[next].statement == statement) {
+      const microVelk::NestedStatement& found = nested[next++];
+      return std::string_view(form).substr(found.begin, found.end - found.begin);
+    }
+    form.clear();
+    nested.clear();
+    next = 0;
+    microVelk::appendText(form, statement, nested);
+    return form;
+  }
   // Renders the record at `r`, without its newline; returns the position after it.
   char* line(char* p, const unsigned char*& r) {
     p = out.room(p, lineRoom);
@@ -511,9 +434,7 @@ struct Renderer {
         const microVelk::Node* statement;
         std::memcpy(&statement, r, sizeof statement);
         r += sizeof statement;
-        form.clear();
-        microVelk::appendText(form, statement);
-        return renderComment(out, p, form);
+        return renderComment(out, p, statementText(statement));
       }
       case tag::textComment:
         return renderComment(out, p, store.text(get32(r)));
@@ -639,39 +560,28 @@ void Lines::swap(Lines& other) noexcept {
   more_.swap(other.more_);
 }
 
-LineStore& Lines::target() {
-  if (store_ == nullptr) {
-    store_ = &LineStore::current();
-    store_->retain();
-  }
-  return *store_;
+void Lines::attach() {
+  store_ = &LineStore::current();
+  store_->retain();
 }
 
-void Lines::addSpan(Span span) {
+void Lines::addSpanSlow(Span span) {
   if (count_ == 0) {
     first_ = span;
     more_.clear();
     return;
   }
-  Span& last = more_.empty() ? first_ : more_.back();
-  if (last.end == span.begin)
-    last.end = span.end;
-  else
-    more_.push_back(span);
+  more_.push_back(span);
 }
 
-void Lines::grew(std::uint64_t before, std::uint64_t after) {
-  addSpan({before, after});
-  ++count_;
-}
-
-Lines& Lines::append(const Operation& op) {
-  LineStore& store = target();
-  const std::uint64_t before = store.end();
-  unsigned char* p = store.room();
-  store.commit(encodeOperation(store, p, op));
-  grew(before, store.end());
-  return *this;
+unsigned char* detail::encodeNamedOperation(LineStore& store, unsigned char* p,
+                                            const Operation& op) {
+  *p++ = tag::opText;
+  p = put32(p, store.addText(std::string(op.ins)));
+  *p++ = static_cast<unsigned char>(op.ops.size());
+  for (const Operand& operand : op.ops)
+    p = encodeOperand(p, operand);
+  return p;
 }
 
 Lines& Lines::append(const LabelDef& def) {
@@ -701,9 +611,19 @@ Lines& Lines::append(const AsmLine& line) {
   return *this;
 }
 
-Lines& Lines::operator+=(const Lines& other) {
+Lines& Lines::join(const Lines& other) {
   if (other.count_ == 0) return *this;
-  if (count_ == 0) return *this = other;
+  if (count_ == 0) {
+    if (other.store_ != store_) {
+      if (other.store_ != nullptr) other.store_->retain();
+      if (store_ != nullptr) store_->release();
+      store_ = other.store_;
+    }
+    count_ = other.count_;
+    first_ = other.first_;
+    more_ = other.more_;
+    return *this;
+  }
   if (store_ != other.store_) {
     // Runs of two stores: the other's lines are written again into this one's.
     for (const AsmLine& line : other)
@@ -765,7 +685,7 @@ void writeText(const Lines& lines, const TextSink& sink) {
   if (lines.empty()) return;
   const LineStore& store = *lines.store();
   Out out(&sink);
-  Renderer renderer{store, out, {}};
+  Renderer renderer{store, out, {}, {}, 0};
   char* p = out.start();
   for (std::size_t i = 0; i < lines.spanCount(); ++i) {
     const bool whole = forEachRecord(store, lines.span(i), [&](const unsigned char*& r) {
@@ -789,7 +709,7 @@ void appendLineText(std::string& out, const AsmLine& line) {
     one.append(line);
   }
   Out buffer(nullptr);
-  Renderer renderer{*one.store(), buffer, {}};
+  Renderer renderer{*one.store(), buffer, {}, {}, 0};
   const unsigned char* r = one.store()->at(one.span(0).begin);
   char* p = renderer.line(buffer.start(), r);
   out += buffer.text(p);

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,88 @@
 #include "codegen/assemblyIR.h"
 
 namespace velk::assemblyIR {
+
+class LineStore;
+
+namespace detail {
+
+// ---- The encoding.
+//
+// A record starts with a tag byte. Below 0x80 it is an instruction with a fixed mnemonic: the
+// mnemonic's code times four plus the number of operands, which follow. Other tags:
+namespace tag {
+constexpr unsigned char padding = 0x80;      // the rest of the chunk is unused
+constexpr unsigned char stmtComment = 0x81;  // the statement's address
+constexpr unsigned char textComment = 0x82;  // a text number
+constexpr unsigned char labelDef = 0x83;     // the label's bits
+constexpr unsigned char intelSyntax = 0x84;
+constexpr unsigned char text = 0x85;
+constexpr unsigned char roData = 0x86;
+constexpr unsigned char global = 0x87;  // a text number
+constexpr unsigned char asciz = 0x88;   // a text number
+constexpr unsigned char opText = 0x89;  // a text number (the mnemonic), the count, the operands
+}  // namespace tag
+
+// An operand starts with a byte: below 0x80 it is a register, its width times 32 plus its
+// family. Otherwise:
+namespace opTag {
+constexpr unsigned char immediate = 0x80;  // 4 bytes
+constexpr unsigned char label = 0x81;      // 4 bytes
+constexpr unsigned char library = 0x82;    // plus the routine's number
+// 0xC0 | prefix << 3 | offset kind << 1 | indexed: a memory operand. The prefix is 0 for none or
+// 1 plus the width; the offset kind 0 (integer 0), 1 (an integer, 4 bytes) or 2 (a label, 4
+// bytes). Then the base register, then when indexed the index register and the scale (4 bytes),
+// then the offset.
+constexpr unsigned char memory = 0xC0;
+}  // namespace opTag
+
+inline unsigned char* put32(unsigned char* p, std::uint32_t v) {
+  std::memcpy(p, &v, 4);
+  return p + 4;
+}
+
+inline unsigned char* encodeOperand(unsigned char* p, const Operand& op) {
+  switch (op.kind()) {
+    case Operand::Kind::Register:
+      *p++ = op.baseCode();
+      return p;
+    case Operand::Kind::Memory: {
+      const unsigned kind = op.labelOffset() ? 2 : op.offsetBits() != 0 ? 1 : 0;
+      const bool indexed = op.scale() != 0 || op.indexCode() != Operand::code(RAX);
+      *p++ = static_cast<unsigned char>(opTag::memory | op.prefix() << 3 | kind << 1 |
+                                        (indexed ? 1 : 0));
+      *p++ = op.baseCode();
+      if (indexed) {
+        *p++ = op.indexCode();
+        p = put32(p, static_cast<std::uint32_t>(op.scale()));
+      }
+      if (kind != 0) p = put32(p, op.offsetBits());
+      return p;
+    }
+    case Operand::Kind::Immediate:
+    case Operand::Kind::Label:
+      *p++ = op.kind() == Operand::Kind::Immediate ? opTag::immediate : opTag::label;
+      return put32(p, op.offsetBits());
+    case Operand::Kind::Library:
+      break;
+  }
+  *p++ = static_cast<unsigned char>(opTag::library + op.baseCode());
+  return p;
+}
+
+// An instruction whose mnemonic is not one of the fixed ones.
+unsigned char* encodeNamedOperation(LineStore& store, unsigned char* p, const Operation& op);
+
+inline unsigned char* encodeOperation(LineStore& store, unsigned char* p, const Operation& op) {
+  const mnemonics::Code code = mnemonics::codeOf(op.ins);
+  if (code == mnemonics::count) return encodeNamedOperation(store, p, op);
+  *p++ = static_cast<unsigned char>(code << 2 | op.ops.size());
+  for (const Operand& operand : op.ops)
+    p = encodeOperand(p, operand);
+  return p;
+}
+
+}  // namespace detail
 
 class LineStore {
  public:
@@ -138,7 +221,18 @@ class Lines {
     return append(AsmLine(item));
   }
 
-  Lines& operator+=(const Lines& other);
+  Lines& operator+=(const Lines& other) {
+    // The usual join: the other run starts where this one ends.
+    if (other.count_ != 0 && count_ != 0 && store_ == other.store_ && other.more_.empty()) {
+      Span& last = more_.empty() ? first_ : more_.back();
+      if (last.end == other.first_.begin) {
+        last.end = other.first_.end;
+        count_ += other.count_;
+        return *this;
+      }
+    }
+    return join(other);
+  }
   friend Lines operator+(Lines a, const Lines& b) {
     a += b;
     return a;
@@ -185,16 +279,39 @@ class Lines {
 
  private:
   void swap(Lines& other) noexcept;
-  LineStore& target();
+  Lines& join(const Lines& other);
+  LineStore& target() {
+    if (store_ == nullptr) attach();
+    return *store_;
+  }
+  void attach();
   // Records a line written to the store between `before` and `after`.
-  void grew(std::uint64_t before, std::uint64_t after);
-  void addSpan(Span span);
+  void grew(std::uint64_t before, std::uint64_t after) {
+    addSpan({before, after});
+    ++count_;
+  }
+  void addSpan(Span span) {
+    Span& last = more_.empty() ? first_ : more_.back();
+    if (count_ != 0 && last.end == span.begin)
+      last.end = span.end;
+    else
+      addSpanSlow(span);
+  }
+  void addSpanSlow(Span span);
 
   LineStore* store_ = nullptr;
   std::size_t count_ = 0;
   Span first_{0, 0};
   std::vector<Span> more_;
 };
+
+inline Lines& Lines::append(const Operation& op) {
+  LineStore& store = target();
+  const std::uint64_t before = store.end();
+  store.commit(detail::encodeOperation(store, store.room(), op));
+  grew(before, store.end());
+  return *this;
+}
 
 // Receives the text in pieces; returns false to stop the writing.
 using TextSink = std::function<bool(std::string_view)>;

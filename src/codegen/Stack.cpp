@@ -11,8 +11,12 @@ namespace velk {
 
 using namespace assemblyIR;
 
+// FNV-1a over the units and the number: names are short, and this runs at every variable access.
 std::size_t Stack::VarHash::operator()(const Var& var) const {
-  return record::mix(std::hash<std::u16string_view>{}(var.name), static_cast<std::size_t>(var.uid));
+  std::uint64_t h = 14695981039346656037u ^ static_cast<std::uint32_t>(var.uid);
+  for (const char16_t unit : var.name)
+    h = (h ^ unit) * 1099511628211u;
+  return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
 void Stack::throw_(const std::string& what) {

@@ -235,6 +235,17 @@ std::string toString(CLibFunc func) {
   return std::string(name) + "@plt";
 }
 
+MemLocation Operand::mem() const {
+  MemLocation::Offset offset = std::int32_t{0};
+  if (labelOffset())
+    offset = LabelArg(Label::fromBits(x_));
+  else
+    offset = static_cast<std::int32_t>(x_);
+  std::optional<Size> size;
+  if (prefix() != 0) size = static_cast<Size>(prefix() - 1);
+  return MemLocation(registerOf(a_), offset, {registerOf(b_), y_}, size);
+}
+
 std::string toString(const Operand& op) {
   return operandText(op);
 }
@@ -265,13 +276,7 @@ void Operands::throwTooMany() {
   throw UnexpectedFailure("an instruction takes at most three operands");
 }
 
-mnemonics::Code mnemonics::codeOf(std::string_view ins) {
-  const auto start = reinterpret_cast<std::uintptr_t>(text);
-  const auto at = reinterpret_cast<std::uintptr_t>(ins.data());
-  if (at >= start && at < start + sizeof(text)) {
-    const std::uint8_t code = table.codeAt[at - start];
-    if (code != count && table.length[code] == ins.size()) return static_cast<Code>(code);
-  }
+mnemonics::Code mnemonics::codeOfText(std::string_view ins) {
   for (std::size_t code = 0; code < count; ++code)
     if (of(code) == ins) return static_cast<Code>(code);
   return count;

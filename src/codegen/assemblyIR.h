@@ -178,33 +178,86 @@ enum class CLibFunc : std::uint8_t { Scanf, Fflush, Exit, PrintF, Malloc, Free }
 // "scanf@plt", "printf@plt", ...
 std::string toString(CLibFunc func);
 
-// Any operand of an instruction.
-using Operand = std::variant<Register, MemLocation, ImmediateVal, LabelArg, CLibFunc>;
+// Any operand of an instruction, packed into 12 bytes that copy as plain data: a kind and the
+// fields of that kind (a register's code, a memory operand's registers, width prefix, scale and
+// offset, an immediate's value, a label's bits, a routine's number).
+class Operand {
+ public:
+  enum class Kind : std::uint8_t { Register, Memory, Immediate, Label, Library };
+
+  Operand(Register r) : kind_(Kind::Register), a_(code(r)) {}
+  Operand(const MemLocation& m)
+      : kind_(Kind::Memory), a_(code(m.base)), b_(code(m.scaledIndex.index)) {
+    const auto* label = std::get_if<LabelArg>(&m.offset);
+    c_ = static_cast<std::uint8_t>((m.opSize ? 1 + static_cast<unsigned>(*m.opSize) : 0) << 1 |
+                                   (label != nullptr ? 1 : 0));
+    x_ = label != nullptr ? label->name.bits()
+                          : static_cast<std::uint32_t>(std::get<std::int32_t>(m.offset));
+    y_ = m.scaledIndex.scale;
+  }
+  Operand(ImmediateVal i) : kind_(Kind::Immediate), x_(static_cast<std::uint32_t>(i.value)) {}
+  Operand(LabelArg l) : kind_(Kind::Label), x_(l.name.bits()) {}
+  Operand(CLibFunc f) : kind_(Kind::Library), a_(static_cast<std::uint8_t>(f)) {}
+
+  Kind kind() const { return kind_; }
+  Register reg() const { return registerOf(a_); }
+  MemLocation mem() const;
+  ImmediateVal imm() const { return {static_cast<std::int32_t>(x_)}; }
+  LabelArg label() const { return LabelArg(Label::fromBits(x_)); }
+  CLibFunc lib() const { return static_cast<CLibFunc>(a_); }
+
+  // The packed fields of a memory operand: base and index register codes, the width prefix (0
+  // for none, else 1 plus the width), whether the offset is a label, the offset (a number or a
+  // label's bits) and the scale.
+  std::uint8_t baseCode() const { return a_; }
+  std::uint8_t indexCode() const { return b_; }
+  unsigned prefix() const { return c_ >> 1; }
+  bool labelOffset() const { return (c_ & 1) != 0; }
+  std::uint32_t offsetBits() const { return x_; }
+  std::int32_t scale() const { return y_; }
+  // A register's code: its width times 32 plus its family.
+  static std::uint8_t code(Register r) {
+    return static_cast<std::uint8_t>(static_cast<unsigned>(r.size) << 5 |
+                                     static_cast<unsigned>(r.name));
+  }
+  static Register registerOf(std::uint8_t code) {
+    return Register(static_cast<Size>(code >> 5), static_cast<RegName>(code & 31));
+  }
+
+  friend bool operator==(const Operand& a, const Operand& b) {
+    return a.kind_ == b.kind_ && a.a_ == b.a_ && a.b_ == b.b_ && a.c_ == b.c_ && a.x_ == b.x_ &&
+           a.y_ == b.y_;
+  }
+
+ private:
+  friend class Operands;
+  Operand() = default;
+
+  Kind kind_ = Kind::Immediate;
+  std::uint8_t a_ = 0;
+  std::uint8_t b_ = 0;
+  std::uint8_t c_ = 0;
+  std::uint32_t x_ = 0;
+  std::int32_t y_ = 0;
+};
 
 std::string toString(const Operand& op);
 
 // An operand that may be written: a register or a memory location.
 struct Dest {
-  std::variant<Register, MemLocation> op;
+  Operand op;
   Dest(Register r) : op(r) {}
-  Dest(MemLocation m) : op(m) {}
-  Operand operand() const {
-    if (const auto* r = std::get_if<Register>(&op)) return *r;
-    return std::get<MemLocation>(op);
-  }
+  Dest(const MemLocation& m) : op(m) {}
+  const Operand& operand() const { return op; }
 };
 
 // An operand that may be read: an immediate, a register or a memory location.
 struct Src {
-  std::variant<ImmediateVal, Register, MemLocation> op;
+  Operand op;
   Src(ImmediateVal i) : op(i) {}
   Src(Register r) : op(r) {}
-  Src(MemLocation m) : op(m) {}
-  Operand operand() const {
-    if (const auto* r = std::get_if<Register>(&op)) return *r;
-    if (const auto* i = std::get_if<ImmediateVal>(&op)) return *i;
-    return std::get<MemLocation>(op);
-  }
+  Src(const MemLocation& m) : op(m) {}
+  const Operand& operand() const { return op; }
 };
 
 // The condition suffix of a conditional jump or set-on-condition.
@@ -227,7 +280,7 @@ class Operands {
  public:
   static constexpr std::size_t capacity = 3;
 
-  Operands() = default;
+  Operands() {}
   // Throws UnexpectedFailure for more than `capacity` operands.
   Operands(std::initializer_list<Operand> ops) {
     if (ops.size() > capacity) throwTooMany();
@@ -243,8 +296,8 @@ class Operands {
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   const Operand& operator[](std::size_t i) const { return items_[i]; }
-  const Operand* begin() const { return items_.data(); }
-  const Operand* end() const { return items_.data() + size_; }
+  const Operand* begin() const { return items_; }
+  const Operand* end() const { return items_ + size_; }
   void push_back(const Operand& op) {
     if (size_ == capacity) throwTooMany();
     items_[size_++] = op;
@@ -260,7 +313,7 @@ class Operands {
  private:
   [[noreturn]] static void throwTooMany();
 
-  std::array<Operand, capacity> items_{ImmediateVal{0}, ImmediateVal{0}, ImmediateVal{0}};
+  Operand items_[capacity];
   std::uint8_t size_ = 0;
 };
 
@@ -316,7 +369,17 @@ inline constexpr std::string_view of(std::size_t code) {
   return {text + table.offset[code], table.length[code]};
 }
 // The code of `ins` when it is one of the fixed mnemonics above, else `count`.
-Code codeOf(std::string_view ins);
+Code codeOfText(std::string_view ins);
+inline Code codeOf(std::string_view ins) {
+  // The named constructors' mnemonics point into `text`: their place there is their code.
+  const auto at =
+      reinterpret_cast<std::uintptr_t>(ins.data()) - reinterpret_cast<std::uintptr_t>(text);
+  if (at < sizeof(text)) {
+    const std::uint8_t code = table.codeAt[at];
+    if (code != count && table.length[code] == ins.size()) return static_cast<Code>(code);
+  }
+  return codeOfText(ins);
+}
 }  // namespace mnemonics
 
 // One instruction: the mnemonic exactly as printed and the operands in Intel order (destination

@@ -35,6 +35,13 @@ const char* const conversionLabel = "_stringOfChars";
 struct FuncFacts {
   const mv::FuncDecl* decl;
   Label label;
+  // Bit k: parameter k (of the first 32) is a string, so a char array passed there is converted.
+  std::uint32_t stringParams;
+
+  bool wantsString(std::size_t k) const {
+    if (k < 32) return (stringParams >> k & 1) != 0;
+    return k < decl->params.size() && decl->params[k]->ty == types::SemType::String();
+  }
 };
 
 // The user functions by name and number, looked up at every call. The names are copied into
@@ -52,11 +59,11 @@ class FuncTable {
   // Keeps the first function of a name and number.
   void add(std::u16string_view name, std::int32_t uid, FuncFacts facts) {
     if (2 * (count_ + 1) > slots_.size()) grow();
-    const std::uint64_t h = hash(name, uid);
+    const std::uint32_t h = hash(name, uid);
     Slot* slot = find(h, name, uid);
     if (slot->facts.decl != nullptr) return;
-    *slot = Slot{h, static_cast<std::uint32_t>(names_.size()),
-                 static_cast<std::uint32_t>(name.size()), uid, facts};
+    *slot = Slot{h, uid, static_cast<std::uint32_t>(names_.size()),
+                 static_cast<std::uint32_t>(name.size()), facts};
     names_ += name;
     ++count_;
   }
@@ -68,20 +75,22 @@ class FuncTable {
   }
 
  private:
+  // 32 bytes: two to a cache line.
   struct Slot {
-    std::uint64_t hash = 0;
+    std::uint32_t hash = 0;
+    std::int32_t uid = 0;
     std::uint32_t nameAt = 0;
     std::uint32_t nameSize = 0;
-    std::int32_t uid = 0;
-    FuncFacts facts{nullptr, Label::local(0)};
+    FuncFacts facts{nullptr, Label::local(0), 0};
   };
 
-  static std::uint64_t hash(std::u16string_view name, std::int32_t uid) {
-    return record::mix(std::hash<std::u16string_view>{}(name), static_cast<std::size_t>(uid));
+  static std::uint32_t hash(std::u16string_view name, std::int32_t uid) {
+    return static_cast<std::uint32_t>(
+        record::mix(std::hash<std::u16string_view>{}(name), static_cast<std::size_t>(uid)));
   }
 
   // The slot holding the function, or the empty slot where it belongs.
-  Slot* find(std::uint64_t h, std::u16string_view name, std::int32_t uid) {
+  Slot* find(std::uint32_t h, std::u16string_view name, std::int32_t uid) {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
@@ -284,11 +293,15 @@ bool canFallThrough(const std::vector<mv::Stmt>& stmts) {
 TranslationScope::TranslationScope(const mv::Program& program) {
   if (facts) throw UnexpectedFailure("a translation is already in progress");
   facts.emplace();
-  const LabelGenerator names;
   facts->funcs.reserve(program.funcs.size());
-  for (const mv::FuncDecl* func : program.funcs)
-    facts->funcs.add(func->name->name, func->name->uid,
-                     FuncFacts{func, names.getLabel(*func->name)});
+  for (const mv::FuncDecl* func : program.funcs) {
+    std::uint32_t stringParams = 0;
+    for (std::size_t k = 0; k < func->params.size() && k < 32; ++k)
+      if (func->params[k]->ty == types::SemType::String()) stringParams |= std::uint32_t{1} << k;
+    facts->funcs.add(
+        func->name->name, func->name->uid,
+        FuncFacts{func, LabelGenerator::functionLabel(func->name->name), stringParams});
+  }
 }
 
 TranslationScope::~TranslationScope() {
@@ -310,12 +323,11 @@ Lines generateCall(const mv::Call& call, Stack& stack, LabelGenerator& labels) {
   const std::size_t n = call.args.size();
   const mv::Ident* callee = call.target.tryAs<mv::Ident>();
   const FuncFacts* known = callee != nullptr ? factsOf(*callee) : nullptr;
-  const mv::FuncDecl* decl = known != nullptr ? known->decl : nullptr;
   Lines lines;
   for (std::size_t k = 0; k < n; ++k) {
     lines += evalExprOntoStack(call.args[k], stack, labels);
-    if (decl != nullptr && k < decl->params.size())
-      lines += convertForPlace(decl->params[k]->ty, call.args[k].ty(), stack);
+    if (known != nullptr && known->wantsString(k))
+      lines += convertForPlace(types::SemType::String(), call.args[k].ty(), stack);
   }
   const LabelArg target =
       known != nullptr ? LabelArg{known->label} : labels.getLabelArg(call.target);
@@ -372,7 +384,8 @@ Lines generateUserFunc(const mv::FuncDecl& func, LabelGenerator& labels) {
     (void)stack.reserve(*func.params[k]);
   }
   (void)stack.reserve(std::vector<Size>{Size::Q64});
-  Lines lines = one(labels.getLabelDef(*func.name));
+  const FuncFacts* known = factsOf(*func.name);
+  Lines lines = one(known != nullptr ? LabelDef{known->label} : labels.getLabelDef(*func.name));
   lines += funcPrologue(stack);
   for (std::size_t k = 0; k < func.params.size() && k < argRegs.size(); ++k) {
     lines.append(stack.push(*func.params[k], Register(Size::Q64, argRegs[k])));

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <ostream>
+#include <utility>
 
 #include "support/bigStack.h"
 #include "support/record.h"
@@ -107,19 +108,43 @@ std::size_t fieldHash(const std::vector<T>& items) {
 
 void appendNode(std::string& out, const Node* n);
 
+// The writers below append in few, short steps: statement texts make up a large part of the
+// output of a big program.
 void appendField(std::string& out, std::int32_t v) {
-  out += std::to_string(v);
+  char digits[12];
+  char* end = digits + sizeof digits;
+  char* p = end;
+  std::uint32_t magnitude =
+      v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (v < 0) *--p = '-';
+  out.append(p, static_cast<std::size_t>(end - p));
 }
 void appendField(std::string& out, bool v) {
-  out += v ? "true" : "false";
+  out += v ? std::string_view("true") : std::string_view("false");
+}
+// ASCII text is copied unit by unit; anything else goes through the UTF-8 encoder whole.
+void appendUtf16(std::string& out, std::u16string_view text) {
+  const std::size_t start = out.size();
+  for (const char16_t c : text) {
+    if (c >= 0x80) {
+      out.resize(start);
+      record::appendUtf8(out, text);
+      return;
+    }
+    out.push_back(static_cast<char>(c));
+  }
 }
 // Characters and names stand as themselves, unquoted and unescaped: a line feed in a character
 // literal is a raw line feed in the text.
 void appendField(std::string& out, char16_t v) {
-  record::appendUtf8(out, std::u16string_view(&v, 1));
+  appendUtf16(out, std::u16string_view(&v, 1));
 }
 void appendField(std::string& out, std::u16string_view v) {
-  record::appendUtf8(out, v);
+  appendUtf16(out, v);
 }
 void appendField(std::string& out, std::string_view v) {
   out += v;
@@ -137,9 +162,26 @@ void appendField(std::string& out, const Handle<b, B>& h) {
 void appendField(std::string& out, const Node* n) {
   appendNode(out, n);
 }
+// The statements being noted by the running appendText, if any.
+thread_local std::vector<NestedStatement>* noting = nullptr;
+
+void appendField(std::string& out, const Stmt& stmt) {
+  if (noting == nullptr) return appendNode(out, stmt.node());
+  const std::size_t at = noting->size();
+  noting->push_back({stmt.node(), out.size(), 0});
+  appendNode(out, stmt.node());
+  (*noting)[at].end = out.size();
+}
 template <typename T>
 void appendField(std::string& out, const std::vector<T>& items) {
-  record::appendList(out, items, [](std::string& o, const T& item) { appendField(o, item); });
+  out += std::string_view("List(");
+  bool first = true;
+  for (const T& item : items) {
+    if (!first) out += std::string_view(", ");
+    first = false;
+    appendField(out, item);
+  }
+  out.push_back(')');
 }
 
 void appendNode(std::string& out, const Node* n) {
@@ -149,16 +191,16 @@ void appendNode(std::string& out, const Node* n) {
     return;
   }
   out += caseName(n->kind);
-  out += '(';
+  out.push_back('(');
   withCase(n, [&](const auto& c) {
     bool first = true;
     std::apply(
         [&](const auto&... field) {
-          ((out += first ? "" : ",", first = false, appendField(out, field)), ...);
+          ((first ? void() : out.push_back(','), first = false, appendField(out, field)), ...);
         },
         c.fields());
   });
-  out += ')';
+  out.push_back(')');
 }
 
 // Mirrors appendNode field by field. Every element of a statement list is also added to
@@ -174,7 +216,10 @@ TextSize measureText(std::string_view text) {
 }
 
 TextSize measureField(std::int32_t v, StatementTexts*) {
-  return {std::to_string(v).size(), 0};
+  std::uint64_t digits = v < 0 ? 2 : 1;
+  for (std::int64_t rest = v < 0 ? -static_cast<std::int64_t>(v) : v; rest >= 10; rest /= 10)
+    ++digits;
+  return {digits, 0};
 }
 TextSize measureField(bool v, StatementTexts*) {
   return {v ? 4u : 5u, 0};
@@ -295,6 +340,15 @@ void appendText(std::string& out, const Node* node) {
     return;
   }
   appendNode(out, node);
+}
+
+void appendText(std::string& out, const Node* node, std::vector<NestedStatement>& nested) {
+  struct Noting {
+    std::vector<NestedStatement>* before;
+    explicit Noting(std::vector<NestedStatement>* list) : before(std::exchange(noting, list)) {}
+    ~Noting() { noting = before; }
+  } scope(&nested);
+  appendText(out, node);
 }
 
 std::string_view toString(UnaryOperator op) {

@@ -197,6 +197,15 @@ std::size_t hash(const Node* node);
 std::string toString(const Node* node);
 // Appends toString(node) to `out`.
 void appendText(std::string& out, const Node* node);
+// Where the text of a statement nested in a text form lies within it.
+struct NestedStatement {
+  const Node* statement;
+  std::size_t begin;
+  std::size_t end;
+};
+// appendText, also adding to `nested` every statement of a statement list inside `node`, in the
+// order their texts begin (its positions count in `out`).
+void appendText(std::string& out, const Node* node, std::vector<NestedStatement>& nested);
 
 // The size of a text form, found without writing it: its bytes (UTF-8) and how many of them are
 // line feeds (a character literal holding one prints it raw).
