@@ -1,6 +1,7 @@
 #include "semantics/renamer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -31,18 +32,23 @@ std::uint32_t hashName(std::u16string_view name) {
 
 }  // namespace
 
-bool NameTable::Slot::holds(std::u16string_view name, std::uint32_t h) const {
+inline bool NameTable::Slot::holds(std::u16string_view name, std::uint32_t h) const {
   if (hash != h || length != name.size()) return false;
-  const char16_t* kept = length <= inlineUnits ? units : text;
-  return std::u16string_view(kept, length) == name;
+  const char16_t* kept = units;
+  if (length > inlineUnits) std::memcpy(&kept, units, sizeof kept);
+  for (std::size_t k = 0; k < length; ++k)
+    if (kept[k] != name[k]) return false;
+  return true;
 }
 
-std::size_t NameTable::probe(std::u16string_view name, std::uint32_t hash) const {
+// The slot holding `name`, or the free slot where it belongs.
+inline NameTable::Slot* NameTable::probe(std::u16string_view name, std::uint32_t hash) {
   const std::size_t mask = slots_.size() - 1;
+  Slot* const slots = slots_.data();
   std::size_t at = hash & mask;
-  while (slots_[at].id >= 0 && !slots_[at].holds(name, hash))
+  while (slots[at].id >= 0 && !slots[at].holds(name, hash))
     at = (at + 1) & mask;
-  return at;
+  return &slots[at];
 }
 
 void NameTable::grow() {
@@ -58,27 +64,35 @@ void NameTable::grow() {
   }
 }
 
-std::int32_t NameTable::intern(std::u16string_view name) {
+std::int32_t NameTable::insert(std::u16string_view name, std::uint32_t hash) {
+  if (name.size() > std::numeric_limits<std::int32_t>::max())
+    throw UnexpectedFailure("a name is too long");
   if (2 * (count_ + 1) > slots_.size()) grow();
-  const std::uint32_t hash = hashName(name);
-  Slot& slot = slots_[probe(name, hash)];
-  if (slot.id < 0) {
-    if (name.size() > std::numeric_limits<std::int32_t>::max())
-      throw UnexpectedFailure("a name is too long");
-    slot.hash = hash;
-    slot.id = static_cast<std::int32_t>(count_++);
-    slot.length = static_cast<std::uint32_t>(name.size());
-    if (name.size() <= inlineUnits)
-      std::copy(name.begin(), name.end(), slot.units);
-    else
-      slot.text = name.data();
+  Slot& slot = *probe(name, hash);
+  slot.hash = hash;
+  slot.id = static_cast<std::int32_t>(count_++);
+  slot.length = static_cast<std::uint32_t>(name.size());
+  if (name.size() <= inlineUnits) {
+    std::copy(name.begin(), name.end(), slot.units);
+  } else {
+    const char16_t* text = name.data();
+    std::memcpy(slot.units, &text, sizeof text);
   }
   return slot.id;
 }
 
+std::int32_t NameTable::intern(std::u16string_view name) {
+  const std::uint32_t hash = hashName(name);
+  if (!slots_.empty()) {
+    const Slot& slot = *probe(name, hash);
+    if (slot.id >= 0) return slot.id;
+  }
+  return insert(name, hash);
+}
+
 std::int32_t NameTable::find(std::u16string_view name) const {
   if (slots_.empty()) return -1;
-  return slots_[probe(name, hashName(name))].id;
+  return const_cast<NameTable*>(this)->probe(name, hashName(name))->id;
 }
 
 Tables::Entry& Tables::slot(std::int32_t name, std::int32_t uid) {
@@ -160,16 +174,17 @@ std::int32_t Renamer::declare(IdentType type, const ast::Ident* ident, bool& acc
     return top;
   }
   ident->uid = state.count++;
-  visible_.push_back(Visible{name, depth_, ident->uid, top, static_cast<std::uint8_t>(index(type)),
-                             types::SemType(), nullptr});
+  visible_.push_back(Visible{name, declarations_++, depth_, ident->uid, top,
+                             static_cast<std::uint8_t>(index(type)), types::SemType(), nullptr});
   state.top[index(type)] = static_cast<std::int32_t>(visible_.size() - 1);
   accepted = true;
   return state.top[index(type)];
 }
 
-types::SemType Renamer::addVar(types::SemType ty, const ast::Ident* ident) {
+types::SemType Renamer::addVar(types::SemType ty, const ast::Ident* ident, std::int32_t* decl) {
   bool accepted = false;
   const std::int32_t at = declare(IdentType::Var, ident, accepted);
+  if (decl != nullptr) *decl = visible_[at].decl;
   if (accepted)
     visible_[at].ty = tables_.recordVar(tables_.slot(visible_[at].name, ident->uid), ty);
   return visible_[at].ty;
@@ -192,7 +207,7 @@ bool Renamer::resolve(const ast::Ident* ident, IdentType type) {
     const Visible& v = visible_[at];
     if (v.depth <= depth_) {
       ident->uid = v.uid;
-      log_.push_back(Resolution{ident, v.ty, v.func, 0});
+      log_.push_back(Resolution{ident, v.ty, v.func, 0, v.decl});
       return true;
     }
   }
@@ -226,8 +241,9 @@ void renameEach(const List& exprs, Renamer& r) {
 void useVariable(const ast::Ident* ident, Renamer& r) {
   if (r.resolve(ident, IdentType::Var)) return;
   r.report(Error::UndeclaredVariable{ident});
-  const types::SemType ty = r.addVar(types::SemType::Unknown(), ident);
-  r.mutableLog().push_back(Resolution{ident, ty, nullptr, 0});
+  std::int32_t decl = -1;
+  const types::SemType ty = r.addVar(types::SemType::Unknown(), ident, &decl);
+  r.mutableLog().push_back(Resolution{ident, ty, nullptr, 0, decl});
 }
 
 // A call: its name, then its arguments. An undefined function is reported, then declared in the
@@ -241,14 +257,16 @@ void renameCall(const ast::Call& call, Renamer& r) {
     const types::FuncType* placeholder = r.addFunc(
         types::FuncType{types::SemType::Unknown(), std::vector<types::SemType>(call.args.size())},
         name);
-    r.mutableLog().push_back(Resolution{name, types::SemType(), placeholder, 0});
+    r.mutableLog().push_back(Resolution{name, types::SemType(), placeholder, 0, -1});
   }
   renameEach(call.args, r);
   r.mutableLog()[logged].end = r.log().size();
 }
 
 void renameNode(const ast::Node* node, Renamer& r) {
-  bigStack::ensureHeadroom();
+  // A name or a literal holds nothing to descend into.
+  if (node->kind != ast::Kind::Ident && node->kind != ast::Kind::IntLiter)
+    bigStack::ensureHeadroom();
   switch (node->kind) {
     case ast::Kind::VarDecl: {
       // The value is resolved before the new name exists: `int x = x` reads an outer x.
@@ -257,8 +275,9 @@ void renameNode(const ast::Node* node, Renamer& r) {
       const std::size_t logged = r.log().size();
       r.mutableLog().emplace_back();
       renameNode(decl.value.node(), r);
-      const types::SemType ty = r.addVar(types::SemType::apply(decl.varType), decl.name);
-      r.mutableLog()[logged] = Resolution{decl.name, ty, nullptr, 0};
+      std::int32_t number = -1;
+      const types::SemType ty = r.addVar(types::SemType::apply(decl.varType), decl.name, &number);
+      r.mutableLog()[logged] = Resolution{decl.name, ty, nullptr, 0, number};
       return;
     }
     case ast::Kind::If: {

@@ -37,18 +37,17 @@ class NameTable {
 
  private:
   static constexpr std::size_t inlineUnits = 10;
+  // 32 bytes: a name of up to `inlineUnits` units is held in `units`, a longer one by the address
+  // of its text, copied into `units`.
   struct Slot {
     std::uint32_t hash = 0;
     std::int32_t id = -1;
     std::uint32_t length = 0;
-    union {
-      char16_t units[inlineUnits];
-      const char16_t* text;
-    };
-    Slot() : units{} {}
+    char16_t units[inlineUnits] = {};
     bool holds(std::u16string_view name, std::uint32_t h) const;
   };
-  std::size_t probe(std::u16string_view name, std::uint32_t hash) const;
+  Slot* probe(std::u16string_view name, std::uint32_t hash);
+  std::int32_t insert(std::u16string_view name, std::uint32_t hash);
   void grow();
 
   std::vector<Slot> slots_;  // open addressing, a power of two long, at most half full
@@ -102,6 +101,7 @@ struct Resolution {
   types::SemType ty;
   const types::FuncType* func = nullptr;
   std::size_t end = 0;
+  std::int32_t decl = -1;  // the number of the declaration among the run's accepted ones
 };
 
 // A renaming in steps: the functions' names first, then any function or any statement of the
@@ -135,7 +135,8 @@ class Renamer {
   // signature `ty`. A name already declared in this very scope and namespace is a duplicate: it is
   // reported and `ident` takes the earlier declaration's number; otherwise `ident` takes the next
   // number of its name and its type is recorded. Either way the declaration's entry is returned.
-  types::SemType addVar(types::SemType ty, const ast::Ident* ident);
+  // `decl`, when given, receives the number of the declaration `ident` denotes.
+  types::SemType addVar(types::SemType ty, const ast::Ident* ident, std::int32_t* decl = nullptr);
   const types::FuncType* addFunc(types::FuncType ty, const ast::Ident* ident);
   // Gives `ident` the number of the visible declaration of its name in namespace `type` and logs
   // it; false (and nothing logged) when there is none.
@@ -155,6 +156,7 @@ class Renamer {
   };
   struct Visible {
     std::int32_t name;
+    std::int32_t decl;
     std::int32_t depth;
     std::int32_t uid;
     std::int32_t previous;  // the declaration it shadows, or -1
@@ -168,6 +170,7 @@ class Renamer {
   std::vector<NameState> names_;  // indexed by name number
   std::vector<Visible> visible_;
   std::int32_t depth_ = 0;
+  std::int32_t declarations_ = 0;
   std::vector<std::vector<types::SemType>> paramTypes_;
   std::vector<Resolution> log_;
 };

@@ -1,5 +1,8 @@
 #include "semantics/typeChecker.h"
 
+#include <algorithm>
+#include <array>
+#include <type_traits>
 #include <utility>
 
 #include "support/Failure.h"
@@ -41,14 +44,111 @@ bool isUnknown(SemType t) {
   return t == SemType::Unknown();
 }
 
+// `satisfies`, with the commonest cases decided in line: no requirement, or the very type
+// required.
+inline SemType satisfiesFast(SemType t, const Constraint& c, ast::Position pos,
+                             const TypeCheckerCtx& ctx) {
+  if (c.kind == Constraint::Kind::Unconstrained) return t;
+  if ((c.kind == Constraint::Kind::Is || c.kind == Constraint::Kind::IsSymmetricCompatible) &&
+      t == c.ty1)
+    return t;
+  return satisfies(t, c, pos, ctx);
+}
+
 // A char array accepted where a string is required keeps its own type on the node (see
 // checkValue); every other value carries what the check gave it.
 SemType keptType(SemType offered, SemType accepted) {
   return offered == charArray() && accepted == SemType::String() ? offered : accepted;
 }
 
-mv::Stmt printCall(const mv::Builtin& target, std::u16string_view format, mv::Expr value) {
-  std::vector<mv::Expr> args{toMicroVelkCharArray(format), value};
+}  // namespace
+
+// Typed nodes made once per run and shared by every place they stand: they are immutable, and
+// everything reads them by their fields (equality, hashing and the text form are structural, the
+// code generator keys nothing by a node's address), so a shared node reads as the copies would.
+class SharedNodes {
+ public:
+  const mv::IntLiter* intLiter(std::int32_t v) {
+    if (v < 0 || v >= static_cast<std::int32_t>(ints_.size()))
+      return build<mv::IntLiter>(v, SemType::Int());
+    const mv::IntLiter*& node = ints_[v];
+    if (node == nullptr) node = build<mv::IntLiter>(v, SemType::Int());
+    return node;
+  }
+  const mv::CharLiter* charLiter(char16_t v) {
+    if (v >= chars_.size()) return build<mv::CharLiter>(v, SemType::Char());
+    const mv::CharLiter*& node = chars_[v];
+    if (node == nullptr) node = build<mv::CharLiter>(v, SemType::Char());
+    return node;
+  }
+  const mv::BoolLiter* boolLiter(bool v) {
+    const mv::BoolLiter*& node = bools_[v ? 1 : 0];
+    if (node == nullptr) node = build<mv::BoolLiter>(v, SemType::Bool());
+    return node;
+  }
+  // The string-typed literal of a fixed text (formats and the like: a handful per run).
+  const mv::ArrayLiter* fixedText(std::u16string_view text) {
+    for (const auto& [kept, node] : texts_)
+      if (kept == text) return node;
+    const mv::ArrayLiter* node = charArrayOf(text);
+    texts_.emplace_back(std::u16string(text), node);
+    return node;
+  }
+  const mv::ArrayLiter* charArrayOf(std::u16string_view text) {
+    std::vector<mv::Expr> chars;
+    chars.reserve(text.size());
+    for (char16_t ch : text)
+      chars.push_back(charLiter(ch));
+    return build<mv::ArrayLiter>(std::move(chars), SemType::String());
+  }
+  // The name `ident` of declaration `decl` (as numbered by the renamer) with the declaration's
+  // type `ty`: a variable's declared type, a function's result type.
+  const mv::Ident* declared(const ast::Ident* ident, std::int32_t decl, SemType ty) {
+    if (decl < 0) return build<mv::Ident>(ident->v, ident->uid, ty);
+    if (idents_.size() <= static_cast<std::size_t>(decl))
+      idents_.resize(std::max<std::size_t>(2 * idents_.size(), decl + 1));
+    const mv::Ident*& node = idents_[decl];
+    if (node == nullptr || !(node->ty == ty) || node->uid != ident->uid)
+      node = build<mv::Ident>(ident->v, ident->uid, ty);
+    return node;
+  }
+
+ private:
+  std::array<const mv::IntLiter*, 1024> ints_{};
+  std::array<const mv::CharLiter*, 128> chars_{};
+  const mv::BoolLiter* bools_[2] = {nullptr, nullptr};
+  std::vector<std::pair<std::u16string, const mv::ArrayLiter*>> texts_;
+  std::vector<const mv::Ident*> idents_;  // by declaration number
+};
+
+namespace {
+
+// A fixed text as a string literal, shared when the run shares nodes.
+mv::Expr fixedText(std::u16string_view text, const TypeCheckerCtx& ctx) {
+  return ctx.shared ? ctx.shared->fixedText(text) : toMicroVelkCharArray(text);
+}
+
+// The type recorded for the variable `ident` and, when the renamer's log held it, its entry.
+struct Variable {
+  SemType declared;
+  const renamer::Resolution* logged;
+};
+Variable variableOf(const ast::Ident* ident, const TypeCheckerCtx& ctx) {
+  if (const renamer::Resolution* logged = ctx.takeVar(ident)) return {logged->ty, logged};
+  return {ctx.typeOf(ident), nullptr};
+}
+
+// The typed name of a variable of type `t`: shared when `t` is the declared type.
+const mv::Ident* variableNode(const ast::Ident* ident, const Variable& var, SemType t,
+                              const TypeCheckerCtx& ctx) {
+  if (ctx.shared && var.logged && t == var.declared)
+    return ctx.shared->declared(ident, var.logged->decl, t);
+  return build<mv::Ident>(ident->v, ident->uid, t);
+}
+
+mv::Stmt printCall(const mv::Builtin& target, std::u16string_view format, mv::Expr value,
+                   const TypeCheckerCtx& ctx) {
+  std::vector<mv::Expr> args{fixedText(format, ctx), value};
   return build<mv::Call>(&target, std::move(args), target.retTy());
 }
 
@@ -84,13 +184,13 @@ mv::Stmt checkPrint(const ast::Print* print, const TypeCheckerCtx& ctx) {
   if (print->newline) format += u'\n';
   if (v.ty() == SemType::Bool()) {
     std::vector<mv::Stmt> thenBranch{
-        printCall(mv::Builtin::Printf, format, toMicroVelkCharArray(u"true"))};
+        printCall(mv::Builtin::Printf, format, fixedText(u"true", ctx), ctx)};
     std::vector<mv::Stmt> elseBranch{
-        printCall(mv::Builtin::Printf, format, toMicroVelkCharArray(u"false"))};
+        printCall(mv::Builtin::Printf, format, fixedText(u"false", ctx), ctx)};
     return build<mv::If>(v, std::move(thenBranch), std::move(elseBranch));
   }
-  if (v.ty() == charArray()) return printCall(mv::Builtin::PrintCharArray, format, v);
-  return printCall(mv::Builtin::Printf, format, v);
+  if (v.ty() == charArray()) return printCall(mv::Builtin::PrintCharArray, format, v, ctx);
+  return printCall(mv::Builtin::Printf, format, v, ctx);
 }
 
 mv::Stmt checkRead(const ast::Read* read, const TypeCheckerCtx& ctx) {
@@ -100,13 +200,13 @@ mv::Stmt checkRead(const ast::Read* read, const TypeCheckerCtx& ctx) {
     ctx.error(Error::SemanticError{read->lhs.pos(),
                                    "cannot read into a destination with an unknown type"});
   } else {
-    const SemType t = satisfies(l.ty(),
-                                Constraint::IsEither{SemType::Int(), SemType::Char(),
-                                                     "read must be applied to an int or char"},
-                                read->lhs.pos(), ctx);
+    const SemType t = satisfiesFast(l.ty(),
+                                    Constraint::IsEither{SemType::Int(), SemType::Char(),
+                                                         "read must be applied to an int or char"},
+                                    read->lhs.pos(), ctx);
     if (t == SemType::Int()) format = u" %d";
   }
-  std::vector<mv::Expr> args{toMicroVelkCharArray(format), l};
+  std::vector<mv::Expr> args{fixedText(format, ctx), l};
   return build<mv::Assign>(
       l, build<mv::Call>(&mv::Builtin::Read, std::move(args), mv::Builtin::Read.retTy()));
 }
@@ -117,12 +217,13 @@ mv::Stmt builtinCall(const mv::Builtin& target, mv::Expr arg) {
 
 mv::Stmt checkVarDecl(const ast::VarDecl* decl, const TypeCheckerCtx& ctx) {
   // The type the renamer recorded: a repeated declaration checks against the first one's type.
-  const SemType t = ctx.typeOf(decl->name);
+  const Variable var = variableOf(decl->name, ctx);
+  const SemType t = var.declared;
   const mv::Expr v = checkValue(decl->value,
                                 Constraint::Is{t, Message("variable ", decl->name->v,
                                                           " must be assigned a value of type ", t)},
                                 ctx);
-  return build<mv::Assign>(build<mv::Ident>(decl->name->v, decl->name->uid, t), v);
+  return build<mv::Assign>(variableNode(decl->name, var, t, ctx), v);
 }
 
 mv::Stmt checkAssign(const ast::Assign* assign, const TypeCheckerCtx& ctx) {
@@ -233,7 +334,7 @@ mv::Expr checkUnary(ast::UnaryOp node, const Constraint& c, const TypeCheckerCtx
   const UnaryRule& rule = unaryRule(node.kind());
   const mv::Expr x = checkValue(node.x(), Constraint::Is{rule.operand, Message(rule.msg)}, ctx);
   // The result is checked where the operand stands, not at the operator.
-  const SemType t = satisfies(rule.result, c, node.x().pos(), ctx);
+  const SemType t = satisfiesFast(rule.result, c, node.x().pos(), ctx);
   return build<mv::UnaryOp>(x, rule.op, t);
 }
 
@@ -254,7 +355,7 @@ constexpr std::string_view sameType = " operator must be applied to values of th
 
 mv::Expr finishBinary(ast::BinaryOp node, mv::Expr x, mv::Expr y, SemType result,
                       const Constraint& c, const TypeCheckerCtx& ctx) {
-  const SemType t = satisfies(result, c, node.pos(), ctx);
+  const SemType t = satisfiesFast(result, c, node.pos(), ctx);
   return build<mv::BinaryOp>(x, y, mv::fromAst(node), t);
 }
 
@@ -284,8 +385,7 @@ mv::Expr checkOrdering(ast::BinaryOp node, const Constraint& c, const TypeChecke
 }
 
 mv::Expr checkCall(const ast::Call* call, const Constraint& c, const TypeCheckerCtx& ctx) {
-  const renamer::Resolution* logged = ctx.take(call->name);
-  if (logged && logged->func == nullptr) logged = nullptr;
+  const renamer::Resolution* logged = ctx.takeCall(call->name);
   const types::FuncType& signature = logged ? *logged->func : ctx.funcType(call->name);
   const std::size_t count = call->args.size();
   const std::size_t params = signature.params.size();
@@ -294,14 +394,18 @@ mv::Expr checkCall(const ast::Call* call, const Constraint& c, const TypeChecker
     ctx.error(Error::FunctionParamsMismatch{call->name, static_cast<std::int32_t>(params),
                                             static_cast<std::int32_t>(count), signature});
   std::vector<mv::Expr> args;
+  args.reserve(std::min(count, params));
   const Message msg("argument type mismatch in function ", call->name->v, {});
   // Arguments beyond the signature are neither checked nor kept.
   for (std::size_t i = 0; i < count && i < params; ++i)
     args.push_back(checkValue(call->args[i], Constraint::Is{signature.params[i], msg}, ctx));
   if (logged) ctx.skipTo(*logged);
   const SemType t =
-      keptType(signature.returnType, satisfies(signature.returnType, c, call->name->pos, ctx));
-  return build<mv::Call>(build<mv::Ident>(call->name->v, call->name->uid, t), std::move(args), t);
+      keptType(signature.returnType, satisfiesFast(signature.returnType, c, call->name->pos, ctx));
+  const mv::Ident* target = ctx.shared && logged && t == signature.returnType
+                                ? ctx.shared->declared(call->name, logged->decl, t)
+                                : build<mv::Ident>(call->name->v, call->name->uid, t);
+  return build<mv::Call>(target, std::move(args), t);
 }
 
 // A literal reports a failed check but keeps its own type.
@@ -309,17 +413,22 @@ template <typename Liter, typename TypedLiter>
 mv::Expr checkLiteral(ast::RValue value, SemType own, const Constraint& c,
                       const TypeCheckerCtx& ctx) {
   const Liter* liter = value.as<Liter>();
-  satisfies(own, c, liter->pos, ctx);
+  satisfiesFast(own, c, liter->pos, ctx);
+  if (ctx.shared) {
+    if constexpr (std::is_same_v<TypedLiter, mv::IntLiter>) return ctx.shared->intLiter(liter->v);
+    if constexpr (std::is_same_v<TypedLiter, mv::CharLiter>) return ctx.shared->charLiter(liter->v);
+    if constexpr (std::is_same_v<TypedLiter, mv::BoolLiter>) return ctx.shared->boolLiter(liter->v);
+  }
   return build<TypedLiter>(liter->v, own);
 }
 
 mv::Expr checkString(const ast::StrLiter* liter, const Constraint& c, const TypeCheckerCtx& ctx) {
-  satisfies(SemType::String(), c, liter->pos, ctx);
-  return toMicroVelkCharArray(liter->v);
+  satisfiesFast(SemType::String(), c, liter->pos, ctx);
+  return ctx.shared ? ctx.shared->charArrayOf(liter->v) : toMicroVelkCharArray(liter->v);
 }
 
 mv::Expr checkNull(ast::RValue value, const Constraint& c, const TypeCheckerCtx& ctx) {
-  return build<mv::NullLiter>(satisfies(anyPair(), c, value.node()->pos, ctx));
+  return build<mv::NullLiter>(satisfiesFast(anyPair(), c, value.node()->pos, ctx));
 }
 
 mv::Expr checkNewPair(const ast::NewPair* pair, const Constraint& c, const TypeCheckerCtx& ctx) {
@@ -327,7 +436,7 @@ mv::Expr checkNewPair(const ast::NewPair* pair, const Constraint& c, const TypeC
   // reported once, at "newpair".
   const mv::Expr fst = checkValue(pair->fst, Constraint::Unconstrained{}, ctx);
   const mv::Expr snd = checkValue(pair->snd, Constraint::Unconstrained{}, ctx);
-  const SemType t = satisfies(SemType::Pair(fst.ty(), snd.ty()), c, pair->pos, ctx);
+  const SemType t = satisfiesFast(SemType::Pair(fst.ty(), snd.ty()), c, pair->pos, ctx);
   return build<mv::ArrayLiter>(std::vector<mv::Expr>{fst, snd}, t);
 }
 
@@ -345,21 +454,22 @@ mv::Expr checkArrayLiter(const ast::ArrayLiter* liter, const Constraint& c,
     // the string all the same.
     running = running == SemType::String() && e.ty() == charArray() ? SemType::String() : e.ty();
   }
-  const SemType t = satisfies(SemType::Array(running), c, liter->pos, ctx);
+  const SemType t = satisfiesFast(SemType::Array(running), c, liter->pos, ctx);
   return build<mv::ArrayLiter>(std::move(elems), t);
 }
 
 mv::LValue checkIdent(const ast::Ident* ident, const Constraint& c, const TypeCheckerCtx& ctx) {
-  const SemType declared = ctx.typeOf(ident);
-  const SemType t = keptType(declared, satisfies(declared, c, ident->pos, ctx));
-  return build<mv::Ident>(ident->v, ident->uid, t);
+  const Variable var = variableOf(ident, ctx);
+  const SemType t = keptType(var.declared, satisfiesFast(var.declared, c, ident->pos, ctx));
+  return variableNode(ident, var, t, ctx);
 }
 
 // One ArrayElem node per index, from the inside out; only the outermost meets `c`.
 mv::LValue checkArrayElem(const ast::ArrayElem* elem, const Constraint& c,
                           const TypeCheckerCtx& ctx) {
-  const SemType declared = ctx.typeOf(elem->name);
-  mv::Expr reached = build<mv::Ident>(elem->name->v, elem->name->uid, declared);
+  const Variable var = variableOf(elem->name, ctx);
+  const SemType declared = var.declared;
+  mv::Expr reached = variableNode(elem->name, var, declared, ctx);
   SemType r = declared;
   const std::size_t n = elem->indices.size();
   for (std::size_t k = 0; k < n; ++k) {
@@ -373,7 +483,7 @@ mv::LValue checkArrayElem(const ast::ArrayElem* elem, const Constraint& c,
       ctx.error(Error::TypeMismatch{index.pos(), anyArray(), r, "cannot index into a non-array"});
       r = SemType::Unknown();
     }
-    const SemType t = k + 1 < n ? r : keptType(r, satisfies(r, c, elem->pos, ctx));
+    const SemType t = k + 1 < n ? r : keptType(r, satisfiesFast(r, c, elem->pos, ctx));
     reached = build<mv::ArrayElem>(reached, e, t);
   }
   return mv::narrow<mv::LValue>(reached);
@@ -382,6 +492,7 @@ mv::LValue checkArrayElem(const ast::ArrayElem* elem, const Constraint& c,
 // `fst` (side 0) or `snd` (side 1) of the pair `inner`: element 0 or 1 of its two-element array.
 mv::LValue checkPairElem(ast::LValue inner, std::int32_t side, const Constraint& c,
                          const TypeCheckerCtx& ctx) {
+  bigStack::ensureHeadroom();
   const mv::LValue p =
       checkLValue(inner,
                   Constraint::Is{anyPair(), side == 0 ? "fst must be applied to a pair"
@@ -391,9 +502,11 @@ mv::LValue checkPairElem(ast::LValue inner, std::int32_t side, const Constraint&
   if (p.ty().kind() == SemType::Case::Pair) {
     const SemType elemType = side == 0 ? p.ty().left() : p.ty().right();
     // Reported where the pair stands, not at the keyword.
-    t = keptType(elemType, satisfies(elemType, c, inner.pos(), ctx));
+    t = keptType(elemType, satisfiesFast(elemType, c, inner.pos(), ctx));
   }
-  return build<mv::ArrayElem>(p, build<mv::IntLiter>(side, SemType::Int()), t);
+  const mv::Expr index =
+      ctx.shared ? ctx.shared->intLiter(side) : build<mv::IntLiter>(side, SemType::Int());
+  return build<mv::ArrayElem>(p, index, t);
 }
 
 }  // namespace
@@ -407,7 +520,7 @@ std::string Message::text() const {
 }
 
 types::SemType TypeCheckerCtx::typeOf(const ast::Ident* ident) const {
-  if (next != logEnd && next->ident == ident && next->func == nullptr) return (next++)->ty;
+  if (const renamer::Resolution* logged = takeVar(ident)) return logged->ty;
   if (const SemType* found = tables.varType(ident)) return *found;
   throw UnexpectedFailure("type checker: no type recorded for variable " + utf8(ident->v) + " (" +
                           std::to_string(ident->uid) + ")");
@@ -510,8 +623,27 @@ const mv::ArrayLiter* toMicroVelkCharArray(std::u16string_view text) {
   return build<mv::ArrayLiter>(std::move(chars), SemType::String());
 }
 
+namespace {
+
+// Values that hold no other value: checking one goes no deeper, so it needs no stack check.
+constexpr bool isLeaf(ast::Kind kind) {
+  switch (kind) {
+    case ast::Kind::IntLiter:
+    case ast::Kind::BoolLiter:
+    case ast::Kind::CharLiter:
+    case ast::Kind::StrLiter:
+    case ast::Kind::PairLiter:
+    case ast::Kind::Ident:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 mv::Expr checkValue(ast::RValue value, const Constraint& c, const TypeCheckerCtx& ctx) {
-  bigStack::ensureHeadroom();
+  if (!isLeaf(value.node()->kind)) bigStack::ensureHeadroom();
   switch (value.kind()) {
     case ast::RValueKind::IntLiter:
       return checkLiteral<ast::IntLiter, mv::IntLiter>(value, SemType::Int(), c, ctx);
@@ -626,7 +758,9 @@ const mv::Program* analyse(const ast::Program* program, std::vector<Error>& erro
   renamer::Tables tables;
   renamer::Renamer renaming(tables, errors);
   std::vector<Error> typeErrors;
-  const TypeCheckerCtx ctx{tables, typeErrors};
+  SharedNodes shared;
+  TypeCheckerCtx ctx{tables, typeErrors};
+  ctx.shared = &shared;
   const std::vector<renamer::Resolution> none;
 
   renaming.declareFunctions(program);

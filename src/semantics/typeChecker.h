@@ -98,8 +98,12 @@ struct Constraint {
   friend bool operator==(const Constraint&, const Constraint&) = default;
 };
 
+class SharedNodes;
+
 // The context of one run of the checker: the renamer's tables and the run's error collector,
-// which the checker only appends to. The typed nodes are built in the current arena.
+// which the checker only appends to. The typed nodes are built in the current arena; with
+// `shared`, nodes that are equal in every field (literals, format strings, a variable's name of its
+// declared type) are built once and shared by every place they stand.
 //
 // When the code being checked was renamed just before, `follow` hands over the renamer's log of
 // it: a lookup then takes the log's next entry when that entry is the very identifier asked for,
@@ -120,14 +124,20 @@ struct TypeCheckerCtx {
     next = logBegin;
     logEnd = logBegin + log.size();
   }
-  // The log's next entry when it is `ident`'s (and then moves past it), else null.
-  const renamer::Resolution* take(const ast::Ident* ident) const {
-    if (next == logEnd || next->ident != ident) return nullptr;
+  // The log's next entry when it is `ident`'s as a variable (or, for `takeCall`, as a function),
+  // and then moves past it; else null.
+  const renamer::Resolution* takeVar(const ast::Ident* ident) const {
+    if (next == logEnd || next->ident != ident || next->func != nullptr) return nullptr;
+    return next++;
+  }
+  const renamer::Resolution* takeCall(const ast::Ident* ident) const {
+    if (next == logEnd || next->ident != ident || next->func == nullptr) return nullptr;
     return next++;
   }
   // Moves past the entries of a call's arguments, checked or not.
   void skipTo(const renamer::Resolution& call) const { next = logBegin + call.end; }
 
+  SharedNodes* shared = nullptr;
   mutable const renamer::Resolution* logBegin = nullptr;
   mutable const renamer::Resolution* next = nullptr;
   mutable const renamer::Resolution* logEnd = nullptr;
