@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "inProcess.h"
+#include "parsing/direct.h"
+#include "parsing/parser.h"
 
 namespace {
 
@@ -17,6 +19,29 @@ namespace {
   std::fprintf(stderr, "fault: %s (status %d)\n%s\n", what, outcome.status,
                outcome.reports.c_str());
   std::abort();
+}
+
+[[noreturn]] void fault(const char* what) {
+  std::fprintf(stderr, "fault: %s\n", what);
+  std::abort();
+}
+
+// Well-formed programs are read by the direct descent and everything else by the grammar, so the
+// direct reading must never take what the grammar rejects, and must give the grammar's tree.
+void checkDirectReading(std::string_view bytes) {
+  velk::bigStack::run([bytes] {
+    const std::u16string source = velk::text::decodeUtf8(bytes);
+    velk::Arena arena;
+    const velk::Arena::Use use(arena);
+    const velk::ast::Program* direct = velk::parser::parseDirect(source, arena);
+    if (direct == nullptr) return 0;
+    const auto grammar = velk::parsing::parseAll(velk::parser::parser(), source);
+    if (!grammar.value) fault("the direct reading took a program the grammar rejects");
+    if (velk::ast::toStringWithPositions(direct) !=
+        velk::ast::toStringWithPositions(*grammar.value))
+      fault("the direct reading built another tree than the grammar");
+    return 0;
+  });
 }
 
 }  // namespace
@@ -30,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fprintf(stderr, "fault: exception escaped the compiler: %s\n", failure.what());
     std::abort();
   }
+  checkDirectReading(bytes);
   switch (outcome.status) {
     case velk::Main::success:
       if (!outcome.reports.empty()) fault("reports printed for a compiled program", outcome);
