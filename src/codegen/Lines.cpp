@@ -1,8 +1,12 @@
 #include "codegen/Lines.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "semantics/microVelk.h"
 
@@ -223,7 +227,7 @@ struct Texts {
   std::array<ShortText, 6> library{};
 };
 
-const Texts& texts() {
+const Texts& makeTexts() {
   static const Texts t = [] {
     Texts all;
     for (unsigned size = 0; size < 4; ++size)
@@ -244,6 +248,9 @@ const Texts& texts() {
   return t;
 }
 
+// Made before main runs, so that rendering reads the tables without a guard.
+const Texts& texts = makeTexts();
+
 char* putShort(char* p, const ShortText& t) {
   std::memcpy(p, t.text, sizeof t.text);
   return p + t.size;
@@ -255,6 +262,16 @@ char* putText(char* p, std::string_view s) {
 }
 
 char* putNumber(char* p, std::int64_t value) {
+  // Most numbers of the output are small: offsets, sizes, masks.
+  if (value >= 0 && value < 10) {
+    *p = static_cast<char>('0' + value);
+    return p + 1;
+  }
+  if (value >= 10 && value < 100) {
+    p[0] = static_cast<char>('0' + value / 10);
+    p[1] = static_cast<char>('0' + value % 10);
+    return p + 2;
+  }
   std::uint64_t magnitude = value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
                                       : static_cast<std::uint64_t>(value);
   if (value < 0) *p++ = '-';
@@ -272,35 +289,37 @@ char* putNumber(char* p, std::int64_t value) {
 // The output buffer, handed to the sink whenever it fills.
 class Out {
  public:
-  explicit Out(const TextSink* sink) : sink_(sink), buffer_(capacity_) {}
+  explicit Out(const TextSink* sink)
+      : sink_(sink),
+        size_(sink != nullptr ? std::size_t{1} << 20 : 512),
+        data_(std::make_unique_for_overwrite<char[]>(size_)) {}
 
-  char* start() { return buffer_.data(); }
+  char* start() { return data_.get(); }
 
   // At least `n` bytes of room from `p` on; earlier text may have been handed on.
   char* room(char* p, std::size_t n) {
-    if (static_cast<std::size_t>(buffer_.data() + buffer_.size() - p) >= n) return p;
+    if (static_cast<std::size_t>(data_.get() + size_ - p) >= n) return p;
     return flush(p, n);
   }
 
   // Hands on the text before `p`; returns the start of the emptied buffer, with room for `n`.
+  // Without a sink the buffer grows instead: the text is wanted whole.
   char* flush(char* p, std::size_t n = 0) {
-    const std::size_t used = static_cast<std::size_t>(p - buffer_.data());
+    const std::size_t used = static_cast<std::size_t>(p - data_.get());
     if (sink_ != nullptr) {
-      if (used != 0 && !stopped_ && !(*sink_)(std::string_view(buffer_.data(), used)))
-        stopped_ = true;
-      if (n > buffer_.size()) buffer_.resize(n);
-      return buffer_.data();
+      if (used != 0 && !stopped_ && !(*sink_)(std::string_view(data_.get(), used))) stopped_ = true;
+      if (n > size_) grow(n, 0);
+      return data_.get();
     }
-    // Without a sink the buffer only grows: the text is wanted whole.
-    buffer_.resize(std::max(2 * buffer_.size(), used + n));
-    return buffer_.data() + used;
+    grow(std::max(2 * size_, used + n), used);
+    return data_.get() + used;
   }
 
   // Copies `text` from `p` on, through as many pieces as it takes.
   char* put(char* p, std::string_view text) {
     while (!text.empty()) {
       p = room(p, 1);
-      const std::size_t room = static_cast<std::size_t>(buffer_.data() + buffer_.size() - p);
+      const std::size_t room = static_cast<std::size_t>(data_.get() + size_ - p);
       const std::size_t n = std::min(room, text.size());
       std::memcpy(p, text.data(), n);
       p += n;
@@ -311,13 +330,21 @@ class Out {
 
   bool stopped() const { return stopped_; }
   std::string_view text(const char* p) const {
-    return {buffer_.data(), static_cast<std::size_t>(p - buffer_.data())};
+    return {data_.get(), static_cast<std::size_t>(p - data_.get())};
   }
 
  private:
-  static constexpr std::size_t capacity_ = std::size_t{1} << 20;
+  // A buffer of `size` bytes keeping the first `keep`.
+  void grow(std::size_t size, std::size_t keep) {
+    auto bigger = std::make_unique_for_overwrite<char[]>(size);
+    std::memcpy(bigger.get(), data_.get(), keep);
+    data_ = std::move(bigger);
+    size_ = size;
+  }
+
   const TextSink* sink_;
-  std::vector<char> buffer_;
+  std::size_t size_;
+  std::unique_ptr<char[]> data_;
   bool stopped_ = false;
 };
 
@@ -340,47 +367,63 @@ char* putLabel(Out& out, char* p, Label label) {
   return putText(p, name);
 }
 
-char* renderOperand(Out& out, char* p, const unsigned char*& r) {
-  const Texts& t = texts();
+// Renders the operand at `r`, which moves past it. The record pointer is a local copy: stores
+// through the character pointer could otherwise be taken to change it.
+char* renderOperand(Out& out, char* p, const unsigned char*& record) {
+  const Texts& t = texts;
+  const unsigned char* r = record;
   const unsigned char head = *r++;
-  if (head < 0x80) return putShort(p, t.registers[head]);
-  if (head == opTag::immediate) return putNumber(p, static_cast<std::int32_t>(get32(r)));
-  if (head == opTag::label) return putLabel(out, p, Label::fromBits(get32(r)));
-  if (head < opTag::memory) return putShort(p, t.library[head - opTag::library]);
+  if (head < 0x80) {
+    record = r;
+    return putShort(p, t.registers[head]);
+  }
+  if (head < opTag::memory) {
+    if (head == opTag::immediate || head == opTag::label) {
+      const std::uint32_t value = get32(r);
+      record = r;
+      if (head == opTag::immediate) return putNumber(p, static_cast<std::int32_t>(value));
+      return putLabel(out, p, Label::fromBits(value));
+    }
+    record = r;
+    return putShort(p, t.library[head - opTag::library]);
+  }
+  const unsigned char base = *r++;
+  unsigned char index = 0;
+  std::int32_t scale = 0;
+  if ((head & 1) != 0) {
+    index = *r++;
+    scale = static_cast<std::int32_t>(get32(r));
+  }
+  const unsigned kind = head >> 1 & 3;
+  const std::uint32_t offset = kind != 0 ? get32(r) : 0;
+  record = r;
   p = putShort(p, t.prefixes[head >> 3 & 7]);
   *p++ = '[';
-  p = putShort(p, t.registers[*r++]);
-  if ((head & 1) != 0) {
-    const unsigned char index = *r++;
-    const auto scale = static_cast<std::int32_t>(get32(r));
-    if (scale != 0) {
-      p = putText(p, " + ");
-      p = putShort(p, t.registers[index]);
-      p = putText(p, " * ");
-      p = putNumber(p, scale);
-    }
+  p = putShort(p, t.registers[base]);
+  if (scale != 0) {
+    p = putText(p, " + ");
+    p = putShort(p, t.registers[index]);
+    p = putText(p, " * ");
+    p = putNumber(p, scale);
   }
-  switch (head >> 1 & 3) {
-    case 1:
-      p = putText(p, " + ");
-      p = putNumber(p, static_cast<std::int32_t>(get32(r)));
-      break;
-    case 2:
-      p = putText(p, " + ");
-      p = putLabel(out, p, Label::fromBits(get32(r)));
-      break;
-    default:
-      break;
+  if (kind == 1) {
+    p = putText(p, " + ");
+    p = putNumber(p, static_cast<std::int32_t>(offset));
+  } else if (kind == 2) {
+    p = putText(p, " + ");
+    p = putLabel(out, p, Label::fromBits(offset));
   }
   *p++ = ']';
   return p;
 }
 
-char* renderOperands(Out& out, char* p, const unsigned char*& r, std::size_t count) {
+char* renderOperands(Out& out, char* p, const unsigned char*& record, std::size_t count) {
+  const unsigned char* r = record;
   for (std::size_t i = 0; i < count; ++i) {
     if (i != 0) p = putText(p, ", ");
     p = renderOperand(out, p, r);
   }
+  record = r;
   return p;
 }
 
@@ -426,7 +469,7 @@ struct Renderer {
     p = out.room(p, lineRoom);
     const unsigned char head = *r++;
     if (head < 0x80) {
-      p = putShort(p, texts().instructions[head >> 2]);
+      p = putShort(p, texts.instructions[head >> 2]);
       return renderOperands(out, p, r, head & 3);
     }
     switch (head) {
@@ -490,37 +533,35 @@ bool forEachRecord(const LineStore& store, Lines::Span span, Each&& each) {
   return true;
 }
 
-// The store of one thread: its current one, and the default it returns to.
-struct ThreadStores {
-  LineStore* current = nullptr;
-  LineStore* fallback = nullptr;
-  ~ThreadStores() {
-    if (fallback != nullptr) fallback->release();
+// The store a thread returns to outside sessions, made when first needed.
+struct FallbackStore {
+  LineStore* store = nullptr;
+  ~FallbackStore() {
+    if (store != nullptr) store->release();
   }
 };
-thread_local ThreadStores threadStores;
+thread_local FallbackStore fallbackStore;
 
 }  // namespace
 
 // ---- LineStore.
 
-LineStore& LineStore::current() {
-  ThreadStores& stores = threadStores;
-  if (stores.current == nullptr) {
-    stores.fallback = new LineStore();
-    stores.fallback->retain();
-    stores.current = stores.fallback;
+LineStore& LineStore::makeCurrent() {
+  if (fallbackStore.store == nullptr) {
+    fallbackStore.store = new LineStore();
+    fallbackStore.store->retain();
   }
-  return *stores.current;
+  current_ = fallbackStore.store;
+  return *current_;
 }
 
 LineStore::Session::Session() : previous_(&current()), store_(new LineStore()) {
   store_->retain();
-  threadStores.current = store_;
+  current_ = store_;
 }
 
 LineStore::Session::~Session() {
-  threadStores.current = previous_;
+  current_ = previous_;
   store_->release();
 }
 
@@ -530,9 +571,17 @@ void LineStore::nextChunk() {
     chunk_[pos_] = tag::padding;
     base_ += chunkBytes;
   }
-  chunks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(chunkBytes));
+  void* memory = std::aligned_alloc(chunkBytes, chunkBytes);
+  if (memory == nullptr) throw std::bad_alloc();
+  chunks_.emplace_back(static_cast<unsigned char*>(memory));
+  // One page fault per chunk instead of hundreds, once the store is large enough to care.
+  if (chunks_.size() > 1) (void)::madvise(memory, chunkBytes, MADV_HUGEPAGE);
   chunk_ = chunks_.back().get();
   pos_ = 0;
+}
+
+void LineStore::FreeChunk::operator()(unsigned char* chunk) const {
+  std::free(chunk);
 }
 
 std::uint32_t LineStore::addText(std::string text) {
@@ -563,15 +612,6 @@ void Lines::swap(Lines& other) noexcept {
 void Lines::attach() {
   store_ = &LineStore::current();
   store_->retain();
-}
-
-void Lines::addSpanSlow(Span span) {
-  if (count_ == 0) {
-    first_ = span;
-    more_.clear();
-    return;
-  }
-  more_.push_back(span);
 }
 
 unsigned char* detail::encodeNamedOperation(LineStore& store, unsigned char* p,

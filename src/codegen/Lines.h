@@ -111,7 +111,8 @@ inline unsigned char* encodeOperation(LineStore& store, unsigned char* p, const 
 class LineStore {
  public:
   // Every chunk holds this many bytes of records; no record crosses from one chunk to the next.
-  static constexpr std::size_t chunkBytes = std::size_t{1} << 20;
+  // The chunks after the first are aligned to it and offered to the system as huge pages.
+  static constexpr std::size_t chunkBytes = std::size_t{2} << 20;
   // Every record is shorter than this.
   static constexpr std::size_t maxRecord = 64;
 
@@ -120,7 +121,7 @@ class LineStore {
   LineStore& operator=(const LineStore&) = delete;
 
   // The store that new runs of this thread go to.
-  static LineStore& current();
+  static LineStore& current() { return current_ != nullptr ? *current_ : makeCurrent(); }
 
   // Makes a fresh store current while it lives; the one current before comes back after.
   class Session {
@@ -161,9 +162,15 @@ class LineStore {
  private:
   ~LineStore() = default;
   void nextChunk();
+  static LineStore& makeCurrent();
+
+  static constinit inline thread_local LineStore* current_ = nullptr;
 
   std::size_t refs_ = 0;
-  std::vector<std::unique_ptr<unsigned char[]>> chunks_;
+  struct FreeChunk {
+    void operator()(unsigned char* chunk) const;
+  };
+  std::vector<std::unique_ptr<unsigned char[], FreeChunk>> chunks_;
   unsigned char* chunk_ = nullptr;
   std::uint64_t base_ = 0;  // position of the current chunk's first byte
   std::size_t pos_ = 0;
@@ -291,13 +298,16 @@ class Lines {
     ++count_;
   }
   void addSpan(Span span) {
+    if (count_ == 0) {
+      first_ = span;
+      return;
+    }
     Span& last = more_.empty() ? first_ : more_.back();
-    if (count_ != 0 && last.end == span.begin)
+    if (last.end == span.begin)
       last.end = span.end;
     else
-      addSpanSlow(span);
+      more_.push_back(span);
   }
-  void addSpanSlow(Span span);
 
   LineStore* store_ = nullptr;
   std::size_t count_ = 0;

@@ -1,5 +1,6 @@
 #include "codegen/Stack.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "codegen/sizeExtensions.h"
@@ -19,19 +20,70 @@ std::size_t Stack::VarHash::operator()(const Var& var) const {
   return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
+const Stack::Named* Stack::findNamed(const Var& var) const {
+  if (named_.empty()) return nullptr;
+  const std::size_t mask = named_.size() - 1;
+  for (std::size_t i = VarHash{}(var)&mask;; i = (i + 1) & mask) {
+    const Named& entry = named_[i];
+    if (!entry.used) return nullptr;
+    if (entry.var == var) return &entry;
+  }
+}
+
+// Keeps an entry already there, like a map's emplace.
+void Stack::addNamed(const Var& var, std::size_t slot) {
+  if (2 * (namedCount_ + 1) > named_.size()) {
+    std::vector<Named> old = std::move(named_);
+    named_.assign(std::max<std::size_t>(16, 2 * old.size()), Named{{}, 0, false});
+    namedCount_ = 0;
+    for (const Named& entry : old)
+      if (entry.used) addNamed(entry.var, entry.slot);
+  }
+  const std::size_t mask = named_.size() - 1;
+  for (std::size_t i = VarHash{}(var)&mask;; i = (i + 1) & mask) {
+    Named& entry = named_[i];
+    if (entry.used && entry.var == var) return;
+    if (!entry.used) {
+      entry = Named{var, slot, true};
+      ++namedCount_;
+      return;
+    }
+  }
+}
+
+// Deletes by shifting later entries of the probe run back, so no marker of removal is needed.
+void Stack::removeNamed(const Var& var) {
+  Named* hole = const_cast<Named*>(findNamed(var));
+  if (hole == nullptr) return;
+  const std::size_t mask = named_.size() - 1;
+  std::size_t i = static_cast<std::size_t>(hole - named_.data());
+  named_[i].used = false;
+  --namedCount_;
+  for (std::size_t j = (i + 1) & mask; named_[j].used; j = (j + 1) & mask) {
+    const std::size_t home = VarHash{}(named_[j].var) & mask;
+    // The entry at j may fill the hole at i when its home is not within (i, j].
+    const bool between = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+    if (!between) {
+      named_[i] = named_[j];
+      named_[j].used = false;
+      i = j;
+    }
+  }
+}
+
 void Stack::throw_(const std::string& what) {
   throw UnexpectedFailure("stack model: " + what);
 }
 
 void Stack::add(Slot slot) {
   slot.value.offset = static_cast<std::int32_t>(size()) * elemBytes;
-  if (slot.named) named_.emplace(slot.var, size());
+  if (slot.named) addNamed(slot.var, size());
   slots_.push_back(std::move(slot));
 }
 
 void Stack::removeNewest() {
   if (slots_.empty()) throw_("no slot to remove");
-  if (slots_.back().named) named_.erase(slots_.back().var);
+  if (slots_.back().named) removeNamed(slots_.back().var);
   slots_.pop_back();
 }
 
@@ -77,11 +129,11 @@ Operation Stack::drop(std::size_t n) {
 }
 
 MemLocation Stack::accessVar(const Var& var) const {
-  auto found = named_.find(var);
-  if (found == named_.end())
+  const Named* found = findNamed(var);
+  if (found == nullptr)
     throw_("variable " + text::encodeUtf8(var.name) + " (" + std::to_string(var.uid) +
            ") has no slot");
-  const StackValue& value = slots_[found->second].value;
+  const StackValue& value = slots_[found->slot].value;
   const std::int32_t distance =
       static_cast<std::int32_t>(size()) * elemBytes - (value.offset + elemBytes);
   return MemLocation(RSP, distance, {RAX, 0}, value.size);

@@ -85,7 +85,7 @@ class Stack {
 
   std::size_t size() const { return slots_.size(); }
   std::int64_t sizeBytes() const { return static_cast<std::int64_t>(size()) * elemBytes; }
-  bool contains(const Var& var) const { return named_.count(var) != 0; }
+  bool contains(const Var& var) const { return findNamed(var) != nullptr; }
 
   // The record, oldest first, for diagnostics only.
   std::string toString() const;
@@ -107,7 +107,17 @@ class Stack {
   // Slots leave only from the newest end, so a vector in insertion order and an index of the
   // named slots give constant-time lookup, addition and removal.
   std::vector<Slot> slots_;
-  std::unordered_map<Var, std::size_t, VarHash> named_;
+  // The index of the named slots: open addressing with linear probing, at most half full.
+  struct Named {
+    Var var;
+    std::size_t slot;
+    bool used;
+  };
+  const Named* findNamed(const Var& var) const;
+  void addNamed(const Var& var, std::size_t slot);
+  void removeNamed(const Var& var);
+  std::vector<Named> named_;
+  std::size_t namedCount_ = 0;
 };
 
 }  // namespace velk

@@ -15,7 +15,13 @@ namespace velk::assemblyIR {
 namespace {
 
 // Every name of a named label, once, for the life of the process. Names are only added; an
-// entry is read without the lock, from blocks that never move.
+// entry is read without the lock, from blocks that never move, listed in a directory that is
+// zero before the program starts (its pages cost nothing until used).
+constexpr int blockBits = 10;
+constexpr std::size_t blockSize = std::size_t{1} << blockBits;
+constexpr std::size_t blockCount = std::size_t{1} << (Label::payloadBits - blockBits);
+constinit std::atomic<std::string_view*> labelBlocks[blockCount]{};
+
 class LabelNames {
  public:
   static LabelNames& instance() {
@@ -28,7 +34,7 @@ class LabelNames {
     if (auto found = index_.find(name); found != index_.end()) return found->second;
     const auto number = static_cast<std::uint32_t>(index_.size());
     if (number >> blockBits >= blockCount) throw UnexpectedFailure("too many label names");
-    std::atomic<std::string_view*>& block = blocks_[number >> blockBits];
+    std::atomic<std::string_view*>& block = labelBlocks[number >> blockBits];
     if (block.load(std::memory_order_relaxed) == nullptr)
       block.store(new std::string_view[blockSize], std::memory_order_release);
     const std::string_view stored = texts_.emplace_back(name);
@@ -38,18 +44,14 @@ class LabelNames {
   }
 
   std::string_view name(std::uint32_t number) const {
-    return blocks_[number >> blockBits].load(std::memory_order_acquire)[number & (blockSize - 1)];
+    return labelBlocks[number >> blockBits].load(
+        std::memory_order_acquire)[number & (blockSize - 1)];
   }
 
  private:
-  static constexpr int blockBits = 14;
-  static constexpr std::size_t blockSize = std::size_t{1} << blockBits;
-  static constexpr std::size_t blockCount = std::size_t{1} << (Label::payloadBits - blockBits);
-
   std::mutex mutex_;
   std::deque<std::string> texts_;
   std::unordered_map<std::string_view, std::uint32_t> index_;
-  std::atomic<std::string_view*> blocks_[blockCount] = {};
 };
 
 // The number written in `digits` when they are a number's usual decimal form and it fits.

@@ -275,6 +275,16 @@ Lines evalCase(mv::Expr expr, Stack& stack, LabelGenerator& labels) {
 
 }  // namespace
 
+namespace {
+
+// Appends zeroRest(dest, size).
+void appendZeroRest(Lines& lines, const Dest& dest, Size size) {
+  if (size == Size::B8) lines.append(And(dest, ImmediateVal{255}));
+  if (size == Size::W16) lines.append(And(dest, ImmediateVal{65535}));
+}
+
+}  // namespace
+
 Lines zeroRest(Dest dest, Size size) {
   switch (size) {
     case Size::B8:
@@ -301,12 +311,14 @@ Lines evalExprOntoStack(mv::Expr expr, Stack& stack, LabelGenerator& labels) {
   // ord, chr).
   const Size size = sizeExtensions::size(expr.ty());
   recordTopAs(stack, size);
-  return std::move(lines) + zeroRest(stack.head().withSize(Size::Q64), size);
+  if (size == Size::B8 || size == Size::W16)
+    appendZeroRest(lines, stack.head().withSize(Size::Q64), size);
+  return lines;
 }
 
 Lines generateComparison(const Register& reg, Cond cond, Stack& stack) {
   Lines lines{Compare(reg, stack.head()), Set(Register(Size::B8, RegName::AX), cond)};
-  lines += zeroRest(RAX, Size::B8);
+  appendZeroRest(lines, RAX, Size::B8);
   lines += Lines{stack.drop(1)};
   lines.append(stack.push(Size::B8, RAX));
   return lines;
