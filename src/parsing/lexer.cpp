@@ -66,17 +66,27 @@ void failWithMessage(State& st, const Position& start, std::string_view message)
 // A token: a failure past its first character lies inside it, and white space follows it.
 template <typename T>
 Parser<T> lexeme(Parser<T> p) {
+  parsing::HeadPtr head = p.head();
   return Parser<T>([p](State& st) -> std::optional<T> {
-    const std::uint32_t start = st.offset();
-    auto r = p(st);
-    if (!r) {
-      Failure& f = st.failure();
-      if (f.at.offset > start) f.insideToken = true;
-      return r;
-    }
-    whiteSpace()(st);
-    return r;
-  });
+           const std::uint32_t start = st.offset();
+           auto r = p(st);
+           if (!r) {
+             Failure& f = st.failure();
+             if (f.at.offset > start) f.insideToken = true;
+             return r;
+           }
+           whiteSpace()(st);
+           return r;
+         })
+      .withHead(std::move(head));
+}
+
+// The head of a token failing with `item` expected where none of `firsts` starts it.
+parsing::HeadPtr headOf(std::u16string_view firsts, bool nonAscii, parsing::ItemId item,
+                        std::uint32_t width) {
+  parsing::ItemSet items;
+  items.set(item);
+  return parsing::tokenHead(firsts, nonAscii, items, width);
 }
 
 std::size_t identLength(std::u16string_view rest) {
@@ -129,119 +139,128 @@ const Parser<std::u16string>& identToken() {
   return p;
 }
 
+const auto& digitLabel() {
+  static const auto digit = label("digit");
+  return digit;
+}
+
 const Parser<std::int32_t>& integerToken() {
-  static const Parser<std::int32_t> p([](State& st) -> std::optional<std::int32_t> {
-    static const auto digit = label("digit");
-    const Position start = st.position();
-    const bool negative = st.has() && st.peek() == u'-';
-    const std::size_t sign = st.has() && (negative || st.peek() == u'+') ? 1 : 0;
-    if (!st.has(sign) || !digitValue(st.peek(sign))) {
-      st.advance(sign);
-      failHere(st, {digit});
-      st.backtrack(start);
-      return std::nullopt;
-    }
-    st.advance(sign);
-    // Accumulation stops once past the range; the digits are still read, so the whole literal
-    // is the one that is out of range.
-    std::int64_t value = 0;
-    while (st.has()) {
-      auto d = digitValue(st.peek());
-      if (!d) break;
-      if (value <= maxInt + 1) value = value * 10 + *d;
-      st.advance(1);
-    }
-    if (value > maxInt + (negative ? 1 : 0)) {
-      failWithMessage(st, start, rangeMessage);
-      return std::nullopt;
-    }
-    return static_cast<std::int32_t>(negative ? -value : value);
-  });
+  static const Parser<std::int32_t> p =
+      Parser<std::int32_t>([](State& st) -> std::optional<std::int32_t> {
+        const auto digit = digitLabel();
+        const Position start = st.position();
+        const bool negative = st.has() && st.peek() == u'-';
+        const std::size_t sign = st.has() && (negative || st.peek() == u'+') ? 1 : 0;
+        if (!st.has(sign) || !digitValue(st.peek(sign))) {
+          st.advance(sign);
+          failHere(st, {digit});
+          st.backtrack(start);
+          return std::nullopt;
+        }
+        st.advance(sign);
+        // Accumulation stops once past the range; the digits are still read, so the whole literal
+        // is the one that is out of range.
+        std::int64_t value = 0;
+        while (st.has()) {
+          auto d = digitValue(st.peek());
+          if (!d) break;
+          if (value <= maxInt + 1) value = value * 10 + *d;
+          st.advance(1);
+        }
+        if (value > maxInt + (negative ? 1 : 0)) {
+          failWithMessage(st, start, rangeMessage);
+          return std::nullopt;
+        }
+        return static_cast<std::int32_t>(negative ? -value : value);
+      }).withHead(headOf(u"0123456789+-", true, digitLabel(), 1));
   return p;
 }
 
 const Parser<char16_t>& charToken() {
-  static const Parser<char16_t> p([](State& st) -> std::optional<char16_t> {
-    static const auto quote = raw("'");
-    static const auto escapeSequence = label("escape sequence");
-    static const auto graphic = label("graphic character");
-    static const auto nonAscii = parsing::internReason("non-ascii character");
-    if (!st.has() || st.peek() != u'\'') {
-      failHere(st, {quote});
-      return std::nullopt;
-    }
-    st.advance(1);
-    std::optional<char16_t> c;
-    if (st.has() && st.peek() == u'\\') {
-      st.advance(1);
-      c = escape(st);
-      if (!c) return std::nullopt;
-    } else if (st.has() && isGraphic(st.peek())) {
-      c = st.peek();
-      if (*c >= 0x80) {
-        // The character is read before it is refused, so the failure counts as after consumed
-        // input and names only what was found.
-        Failure f = st.failureHere(Unexpected::Raw, 1);
-        f.reasons.set(nonAscii);
-        st.advance(1);
-        st.raise(std::move(f));
-        return std::nullopt;
-      }
-      st.advance(1);
-    } else {
-      failHere(st, {escapeSequence, graphic});
-      return std::nullopt;
-    }
-    if (!st.has() || st.peek() != u'\'') {
-      failHere(st, {quote});
-      return std::nullopt;
-    }
-    st.advance(1);
-    return c;
-  });
+  static const Parser<char16_t> p = Parser<char16_t>([](State& st) -> std::optional<char16_t> {
+                                      static const auto quote = raw("'");
+                                      static const auto escapeSequence = label("escape sequence");
+                                      static const auto graphic = label("graphic character");
+                                      static const auto nonAscii =
+                                          parsing::internReason("non-ascii character");
+                                      if (!st.has() || st.peek() != u'\'') {
+                                        failHere(st, {quote});
+                                        return std::nullopt;
+                                      }
+                                      st.advance(1);
+                                      std::optional<char16_t> c;
+                                      if (st.has() && st.peek() == u'\\') {
+                                        st.advance(1);
+                                        c = escape(st);
+                                        if (!c) return std::nullopt;
+                                      } else if (st.has() && isGraphic(st.peek())) {
+                                        c = st.peek();
+                                        if (*c >= 0x80) {
+                                          // The character is read before it is refused, so the
+                                          // failure counts as after consumed input and names only
+                                          // what was found.
+                                          Failure f = st.failureHere(Unexpected::Raw, 1);
+                                          f.reasons.set(nonAscii);
+                                          st.advance(1);
+                                          st.raise(std::move(f));
+                                          return std::nullopt;
+                                        }
+                                        st.advance(1);
+                                      } else {
+                                        failHere(st, {escapeSequence, graphic});
+                                        return std::nullopt;
+                                      }
+                                      if (!st.has() || st.peek() != u'\'') {
+                                        failHere(st, {quote});
+                                        return std::nullopt;
+                                      }
+                                      st.advance(1);
+                                      return c;
+                                    }).withHead(headOf(u"'", false, raw("'"), 1));
   return p;
 }
 
 const Parser<std::u16string>& stringToken() {
-  static const Parser<std::u16string> p([](State& st) -> std::optional<std::u16string> {
-    static const auto quote = raw("\"");
-    static const auto stringChar = label("string character");
-    const Position start = st.position();
-    if (!st.has() || st.peek() != u'"') {
-      failHere(st, {quote});
-      return std::nullopt;
-    }
-    st.advance(1);
-    std::u16string out;
-    bool ascii = true;
-    for (;;) {
-      if (!st.has()) {
-        failHere(st, {stringChar, quote});
-        return std::nullopt;
-      }
-      const char16_t c = st.peek();
-      if (c == u'"') break;
-      if (c == u'\\') {
+  static const Parser<std::u16string> p =
+      Parser<std::u16string>([](State& st) -> std::optional<std::u16string> {
+        static const auto quote = raw("\"");
+        static const auto stringChar = label("string character");
+        const Position start = st.position();
+        if (!st.has() || st.peek() != u'"') {
+          failHere(st, {quote});
+          return std::nullopt;
+        }
         st.advance(1);
-        auto e = escape(st);
-        if (!e) return std::nullopt;
-        out += *e;
-      } else if (isGraphic(c)) {
-        ascii = ascii && c < 0x80;
-        out += c;
+        std::u16string out;
+        bool ascii = true;
+        for (;;) {
+          if (!st.has()) {
+            failHere(st, {stringChar, quote});
+            return std::nullopt;
+          }
+          const char16_t c = st.peek();
+          if (c == u'"') break;
+          if (c == u'\\') {
+            st.advance(1);
+            auto e = escape(st);
+            if (!e) return std::nullopt;
+            out += *e;
+          } else if (isGraphic(c)) {
+            ascii = ascii && c < 0x80;
+            out += c;
+            st.advance(1);
+          } else {
+            failHere(st, {stringChar, quote});
+            return std::nullopt;
+          }
+        }
         st.advance(1);
-      } else {
-        failHere(st, {stringChar, quote});
-        return std::nullopt;
-      }
-    }
-    st.advance(1);
-    if (!ascii) {
-      failWithMessage(st, start, nonAsciiStringMessage);
-      return std::nullopt;
-    }
-    return out;
-  });
+        if (!ascii) {
+          failWithMessage(st, start, nonAsciiStringMessage);
+          return std::nullopt;
+        }
+        return out;
+      }).withHead(headOf(u"\"", false, raw("\""), 1));
   return p;
 }
 
@@ -264,29 +283,32 @@ Parser<Unit> symbolToken(std::string_view symbol) {
               [](const auto& a, const auto& b) { return a.size() > b.size(); });
   }
   const auto endOf = label("end of " + std::string(symbol));
+  const auto width = static_cast<std::uint32_t>(s.size());
+  parsing::HeadPtr head = s.empty() ? nullptr : headOf(s.substr(0, 1), false, expected, width);
   return Parser<Unit>([=](State& st) -> std::optional<Unit> {
-    if (!st.lookingAt(s)) {
-      failHere(st, {expected}, static_cast<std::uint32_t>(s.size()));
-      return std::nullopt;
-    }
-    const std::u16string_view after = st.rest().substr(s.size());
-    std::uint32_t blocked = 0;
-    if (keyword && !after.empty() && isIdentLetter(after[0])) blocked = 1;
-    for (const auto& r : longer) {
-      if (blocked == 0 && after.substr(0, r.size()) == r) {
-        blocked = static_cast<std::uint32_t>(r.size());
-      }
-    }
-    if (blocked > 0) {
-      const Position start = st.position();
-      st.advance(s.size());
-      failHere(st, {endOf}, blocked);
-      st.backtrack(start);
-      return std::nullopt;
-    }
-    st.advance(s.size());
-    return Unit{};
-  });
+           if (!st.lookingAt(s)) {
+             failHere(st, {expected}, static_cast<std::uint32_t>(s.size()));
+             return std::nullopt;
+           }
+           const std::u16string_view after = st.rest().substr(s.size());
+           std::uint32_t blocked = 0;
+           if (keyword && !after.empty() && isIdentLetter(after[0])) blocked = 1;
+           for (const auto& r : longer) {
+             if (blocked == 0 && after.substr(0, r.size()) == r) {
+               blocked = static_cast<std::uint32_t>(r.size());
+             }
+           }
+           if (blocked > 0) {
+             const Position start = st.position();
+             st.advance(s.size());
+             failHere(st, {endOf}, blocked);
+             st.backtrack(start);
+             return std::nullopt;
+           }
+           st.advance(s.size());
+           return Unit{};
+         })
+      .withHead(std::move(head));
 }
 
 // Runs a token parser alone over `rest`; its result and width when it matches there.

@@ -113,11 +113,13 @@ struct Companion<FuncDecl> {
 template <typename N, typename T>
 auto from(parsing::Parser<T> op) {
   using R = decltype(Companion<N>::con(Position{}));
+  parsing::HeadPtr head = op.head();
   return parsing::Parser<R>([op = std::move(op)](parsing::State& st) -> std::optional<R> {
-    const Position at = positionOf(st.position());
-    if (!op(st)) return std::nullopt;
-    return Companion<N>::con(at);
-  });
+           const Position at = positionOf(st.position());
+           if (!op(st)) return std::nullopt;
+           return Companion<N>::con(at);
+         })
+      .withHead(std::move(head));
 }
 
 // The parser that records the position in front of its first argument parser, runs the argument
@@ -125,18 +127,22 @@ auto from(parsing::Parser<T> op) {
 template <typename N, typename... Ts>
 auto apply(parsing::Parser<Ts>... args) {
   using R = decltype(Companion<N>::con(Position{})(std::declval<Ts>()...));
-  return parsing::Parser<R>([args = std::make_tuple(std::move(args)...)](
-                                parsing::State& st) -> std::optional<R> {
-    const Position at = positionOf(st.position());
-    std::tuple<std::optional<Ts>...> results;
-    const bool all = std::apply(
-        [&](const auto&... p) {
-          return std::apply([&](auto&... r) { return ((r = p(st)).has_value() && ...); }, results);
-        },
-        args);
-    if (!all) return std::nullopt;
-    return std::apply([&](auto&... r) { return Companion<N>::con(at)(std::move(*r)...); }, results);
-  });
+  parsing::HeadPtr head = std::get<0>(std::tie(args...)).head();
+  return parsing::Parser<R>(
+             [args = std::make_tuple(std::move(args)...)](parsing::State& st) -> std::optional<R> {
+               const Position at = positionOf(st.position());
+               std::tuple<std::optional<Ts>...> results;
+               const bool all = std::apply(
+                   [&](const auto&... p) {
+                     return std::apply([&](auto&... r) { return ((r = p(st)).has_value() && ...); },
+                                       results);
+                   },
+                   args);
+               if (!all) return std::nullopt;
+               return std::apply(
+                   [&](auto&... r) { return Companion<N>::con(at)(std::move(*r)...); }, results);
+             })
+      .withHead(std::move(head));
 }
 
 }  // namespace velk::ast

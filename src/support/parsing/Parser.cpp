@@ -93,15 +93,23 @@ Parser<Unit> eof() {
 
 Parser<Unit> text(std::string_view s) {
   const ItemId item = internItem(ItemKind::Raw, s);
-  return Parser<Unit>([item, units = velk::text::decodeUtf8(s)](State& st) -> std::optional<Unit> {
-    if (st.lookingAt(units)) {
-      st.advance(units.size());
-      return Unit{};
-    }
-    st.failHere(Unexpected::Raw, static_cast<std::uint32_t>(units.size())).expected.set(item);
-    st.raise();
-    return std::nullopt;
-  });
+  std::u16string units = velk::text::decodeUtf8(s);
+  const auto width = static_cast<std::uint32_t>(units.size());
+  ItemSet items;
+  items.set(item);
+  HeadPtr head = units.empty()
+                     ? nullptr
+                     : tokenHead(std::u16string_view(units).substr(0, 1), false, items, width);
+  return Parser<Unit>([item, width, units = std::move(units)](State& st) -> std::optional<Unit> {
+           if (st.lookingAt(units)) {
+             st.advance(units.size());
+             return Unit{};
+           }
+           st.failHere(Unexpected::Raw, width).expected.set(item);
+           st.raise();
+           return std::nullopt;
+         })
+      .withHead(std::move(head));
 }
 
 Parser<char16_t> satisfy(std::function<bool(char16_t)> pred) {
@@ -156,12 +164,54 @@ Parser<Unit> rejectUnit(Parser<Unit> p, std::string_view reason) {
   });
 }
 
+HeadPtr tokenHead(std::u16string_view firsts, bool nonAscii, ItemSet items, std::uint32_t width) {
+  auto h = std::make_shared<Head>();
+  for (const char16_t c : firsts) {
+    if (c < 0x80) {
+      h->ascii.set(c);
+    } else {
+      h->nonAscii = true;
+    }
+  }
+  h->nonAscii = h->nonAscii || nonAscii;
+  h->items = items;
+  h->width = width;
+  return h;
+}
+
 namespace detail {
-Failure labelled(const Failure& f, const Hints& entry, ItemId label) {
-  Failure out = f;
-  out.expected = entry.items;
-  out.expected.set(label);
-  return out;
+namespace {
+int rank(Unexpected u) {
+  switch (u) {
+    case Unexpected::None:
+      return 0;
+    case Unexpected::Raw:
+      return 1;
+    case Unexpected::Description:
+      return 2;
+    case Unexpected::EndOfInput:
+      return 3;
+  }
+  return 0;
+}
+}  // namespace
+
+HeadPtr choiceHead(const std::vector<const Head*>& alternatives) {
+  // Alternatives failing in turn at one place: their items and widths unite, the unexpected item
+  // of the highest rank stays (as merging their failures does), and their items become hints.
+  if (alternatives.empty()) return nullptr;
+  auto h = std::make_shared<Head>();
+  h->unexpected = Unexpected::None;
+  for (const Head* alt : alternatives) {
+    if (alt == nullptr || alt->unexpected == Unexpected::Description) return nullptr;
+    h->ascii |= alt->ascii;
+    h->nonAscii = h->nonAscii || alt->nonAscii;
+    h->items |= alt->items;
+    h->width = std::max(h->width, alt->width);
+    if (rank(alt->unexpected) > rank(h->unexpected)) h->unexpected = alt->unexpected;
+  }
+  h->hinted = true;
+  return h;
 }
 }  // namespace detail
 

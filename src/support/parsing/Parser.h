@@ -24,6 +24,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -112,6 +113,35 @@ class State {
   Hints hints_;
 };
 
+// What a parser does where the current unit cannot start it, or at the end of the input: it
+// fails there, consuming nothing, exactly as a failure here of `unexpected` with caret `width`
+// expecting `items` (completed by raise()) would; with `hinted` it also leaves those items as
+// hints, as a choice does. A parser that knows this of itself is not run where it cannot start.
+struct Head {
+  std::bitset<128> ascii;  // the ASCII units that may start it
+  bool nonAscii = false;   // whether units from 0x80 up may start it
+  ItemSet items;
+  std::uint32_t width = 0;
+  Unexpected unexpected = Unexpected::Raw;
+  bool hinted = false;
+
+  bool mayStart(const State& st) const {
+    if (st.atEnd()) return false;
+    const char16_t c = st.peek();
+    return c < 0x80 ? ascii.test(c) : nonAscii;
+  }
+  // Leaves in the state what the parser leaves where it cannot start.
+  void fail(State& st) const {
+    st.failHere(unexpected, width).expected = items;
+    st.raise();
+    if (hinted) st.addHint(st.failure());
+  }
+};
+using HeadPtr = std::shared_ptr<const Head>;
+
+// The head of a parser that begins with a token of the units `firsts` failing as described.
+HeadPtr tokenHead(std::u16string_view firsts, bool nonAscii, ItemSet items, std::uint32_t width);
+
 template <typename T>
 class Parser;
 
@@ -131,15 +161,25 @@ class Parser {
 
   Result operator()(State& st) const { return body_->run(st); }
 
+  // What it does where it cannot start, when that is known; null otherwise.
+  const HeadPtr& head() const { return head_; }
+  // The same parser with `h` as its head: only for a parser that fails as `h` says.
+  Parser withHead(HeadPtr h) const {
+    Parser p = *this;
+    p.head_ = std::move(h);
+    return p;
+  }
+
   // Applies f to the result.
   template <typename F>
   auto map(F f) const {
     using R = std::invoke_result_t<F, T>;
     return Parser<R>([self = *this, f](State& st) -> std::optional<R> {
-      auto r = self(st);
-      if (!r) return std::nullopt;
-      return f(std::move(*r));
-    });
+             auto r = self(st);
+             if (!r) return std::nullopt;
+             return f(std::move(*r));
+           })
+        .withHead(head_);
   }
 
   // Replaces the result by `value`.
@@ -172,6 +212,7 @@ class Parser {
   };
 
   std::shared_ptr<const Base> body_;
+  HeadPtr head_;
 };
 
 // ---- Primitives ----
@@ -210,20 +251,24 @@ Parser<T> empty() {
 // a, then b; b's result.
 template <typename A, typename B>
 Parser<B> operator>>(Parser<A> a, Parser<B> b) {
+  const HeadPtr head = a.head();
   return Parser<B>([a, b](State& st) -> std::optional<B> {
-    if (!a(st)) return std::nullopt;
-    return b(st);
-  });
+           if (!a(st)) return std::nullopt;
+           return b(st);
+         })
+      .withHead(head);
 }
 
 // a, then b; a's result.
 template <typename A, typename B>
 Parser<A> operator<<(Parser<A> a, Parser<B> b) {
+  const HeadPtr head = a.head();
   return Parser<A>([a, b](State& st) -> std::optional<A> {
-    auto r = a(st);
-    if (!r || !b(st)) return std::nullopt;
-    return r;
-  });
+           auto r = a(st);
+           if (!r || !b(st)) return std::nullopt;
+           return r;
+         })
+      .withHead(head);
 }
 
 namespace detail {
@@ -237,11 +282,15 @@ bool runAll(State& st, Tuple& results, const Ps& ps, std::index_sequence<I...>) 
 template <typename F, typename... Ts>
 auto lift(F f, Parser<Ts>... ps) {
   using R = std::invoke_result_t<F, Ts...>;
+  HeadPtr head = std::get<0>(std::tie(ps...)).head();
   return Parser<R>([f, ps = std::make_tuple(ps...)](State& st) -> std::optional<R> {
-    std::tuple<std::optional<Ts>...> results;
-    if (!detail::runAll(st, results, ps, std::index_sequence_for<Ts...>{})) return std::nullopt;
-    return std::apply([&f](auto&... r) { return f(std::move(*r)...); }, results);
-  });
+           std::tuple<std::optional<Ts>...> results;
+           if (!detail::runAll(st, results, ps, std::index_sequence_for<Ts...>{})) {
+             return std::nullopt;
+           }
+           return std::apply([&f](auto&... r) { return f(std::move(*r)...); }, results);
+         })
+      .withHead(std::move(head));
 }
 
 // The parsers in turn; all their results.
@@ -261,25 +310,45 @@ auto postfix(Parser<A> a, Parser<F> f) {
 
 // Ordered choice: the next alternative is tried only after a failure without consumed input;
 // when all fail so, their failures are merged.
+namespace detail {
+// The head of a choice whose alternatives all have one; null otherwise.
+HeadPtr choiceHead(const std::vector<const Head*>& alternatives);
+}  // namespace detail
+
 template <typename T>
 Parser<T> choice(std::vector<Parser<T>> alternatives) {
-  return Parser<T>([alts = std::move(alternatives)](State& st) -> std::optional<T> {
-    const std::uint32_t start = st.offset();
-    std::optional<Failure> failed;
-    for (const auto& alt : alts) {
-      auto r = alt(st);
-      if (r) return r;
-      if (st.offset() != start) return std::nullopt;
-      st.addHint(st.failure());
-      if (failed) {
-        mergeInto(*failed, st.failure());
-      } else {
-        failed.emplace(std::move(st.failure()));
-      }
-    }
-    if (failed) st.failure() = std::move(*failed);
-    return std::nullopt;
-  });
+  std::vector<const Head*> heads;
+  for (const auto& alt : alternatives)
+    heads.push_back(alt.head().get());
+  HeadPtr head = detail::choiceHead(heads);
+  return Parser<T>([alts = std::move(alternatives), head](State& st) -> std::optional<T> {
+           // Where no alternative can start, all fail at once, as they would in turn.
+           if (head && !head->mayStart(st)) {
+             head->fail(st);
+             return std::nullopt;
+           }
+           const std::uint32_t start = st.offset();
+           std::optional<Failure> failed;
+           for (const auto& alt : alts) {
+             // An alternative that cannot start here fails as its head says, without a run.
+             if (const Head* h = alt.head().get(); h && !h->mayStart(st)) {
+               h->fail(st);
+             } else {
+               auto r = alt(st);
+               if (r) return r;
+               if (st.offset() != start) return std::nullopt;
+             }
+             st.addHint(st.failure());
+             if (failed) {
+               mergeInto(*failed, st.failure());
+             } else {
+               failed.emplace(std::move(st.failure()));
+             }
+           }
+           if (failed) st.failure() = std::move(*failed);
+           return std::nullopt;
+         })
+      .withHead(head);
 }
 
 template <typename T>
@@ -291,12 +360,14 @@ Parser<T> operator|(Parser<T> a, Parser<T> b) {
 // own offsets, so it still wins over alternatives that got less far.
 template <typename T>
 Parser<T> atomic(Parser<T> p) {
+  const HeadPtr head = p.head();
   return Parser<T>([p](State& st) -> std::optional<T> {
-    const Position start = st.position();
-    auto r = p(st);
-    if (!r) st.backtrack(start);
-    return r;
-  });
+           const Position start = st.position();
+           auto r = p(st);
+           if (!r) st.backtrack(start);
+           return r;
+         })
+      .withHead(head);
 }
 
 // A negative look-ahead: succeeds, consuming nothing, where p does not match; where it does, fails
@@ -323,7 +394,13 @@ namespace detail {
 // consuming input.
 template <typename T, typename Keep>
 bool repeat(State& st, const Parser<T>& p, Keep keep) {
+  const Head* head = p.head().get();
   for (;;) {
+    if (head && !head->mayStart(st)) {
+      head->fail(st);
+      st.addHint(st.failure());
+      return true;
+    }
     const std::uint32_t before = st.offset();
     auto r = p(st);
     if (!r) {
@@ -372,18 +449,25 @@ Parser<std::vector<T>> some(Parser<T> p) {
 // One or more, yielding how many.
 template <typename T>
 Parser<int> countSome(Parser<T> p) {
+  const HeadPtr head = p.head();
   return Parser<int>([p](State& st) -> std::optional<int> {
-    if (!p(st)) return std::nullopt;
-    int count = 1;
-    if (!detail::repeat(st, p, [&count](T) { ++count; })) return std::nullopt;
-    return count;
-  });
+           if (!p(st)) return std::nullopt;
+           int count = 1;
+           if (!detail::repeat(st, p, [&count](T) { ++count; })) return std::nullopt;
+           return count;
+         })
+      .withHead(head);
 }
 
 // Zero or one.
 template <typename T>
 Parser<std::optional<T>> opt(Parser<T> p) {
   return Parser<std::optional<T>>([p](State& st) -> std::optional<std::optional<T>> {
+    if (const Head* head = p.head().get(); head && !head->mayStart(st)) {
+      head->fail(st);
+      st.addHint(st.failure());
+      return std::optional<T>();
+    }
     const std::uint32_t before = st.offset();
     auto r = p(st);
     if (r) return std::optional<T>(std::move(*r));
@@ -441,36 +525,43 @@ Outcome<T> parseAll(const Parser<T>& p, std::u16string_view input) {
 
 // ---- Members ----
 
-namespace detail {
-Failure labelled(const Failure& f, const Hints& entry, ItemId label);
-}
-
 template <typename T>
 Parser<T> Parser<T>::label(std::string_view text) const {
   const ItemId id = internItem(ItemKind::Label, text);
+  HeadPtr head;
+  if (head_) {
+    auto h = std::make_shared<Head>(*head_);
+    h->items.reset();
+    h->items.set(id);
+    h->hinted = false;
+    head = std::move(h);
+  }
   return Parser<T>([self = *this, id](State& st) -> std::optional<T> {
-    const std::uint32_t start = st.offset();
-    const Hints entry = st.hintsHere();
-    auto r = self(st);
-    if (r) {
-      // Items this part left as hints, without consuming, are named by the label instead.
-      if (st.offset() == start && st.hintsHere().items != entry.items) {
-        Hints named = entry;
-        named.items.set(id);
-        named.width = std::max(entry.width, st.hintsHere().width);
-        st.setHints(named);
-      }
-      return r;
-    }
-    Failure& f = st.failure();
-    if (!f.isMessage && st.offset() == start && f.at.offset == start) {
-      f = detail::labelled(f, entry, id);
-      // The label names everything this part could have begun with, so the hints its own
-      // alternatives left here go too; an enclosing choice or repetition keeps the label instead.
-      st.setHints(entry);
-    }
-    return std::nullopt;
-  });
+           const std::uint32_t start = st.offset();
+           const Hints entry = st.hintsHere();
+           auto r = self(st);
+           if (r) {
+             // Items this part left as hints, without consuming, are named by the label instead.
+             if (st.offset() == start && st.hintsHere().items != entry.items) {
+               Hints named = entry;
+               named.items.set(id);
+               named.width = std::max(entry.width, st.hintsHere().width);
+               st.setHints(named);
+             }
+             return r;
+           }
+           Failure& f = st.failure();
+           if (!f.isMessage && st.offset() == start && f.at.offset == start) {
+             f.expected = entry.items;
+             f.expected.set(id);
+             // The label names everything this part could have begun with, so the hints its own
+             // alternatives left here go too; an enclosing choice or repetition keeps the label
+             // instead.
+             st.setHints(entry);
+           }
+           return std::nullopt;
+         })
+      .withHead(std::move(head));
 }
 
 template <typename T>
@@ -488,21 +579,31 @@ Parser<T> Parser<T>::explain(std::string_view text) const {
 
 template <typename T>
 Parser<T> Parser<T>::hide() const {
+  HeadPtr head;
+  if (head_) {
+    auto h = std::make_shared<Head>(*head_);
+    h->items.reset();
+    h->width = 0;
+    h->unexpected = Unexpected::None;
+    h->hinted = false;
+    head = std::move(h);
+  }
   return Parser<T>([self = *this](State& st) -> std::optional<T> {
-    const std::uint32_t start = st.offset();
-    const Hints entry = st.hintsHere();
-    auto r = self(st);
-    if (st.offset() == start) {
-      st.setHints(entry);
-    } else if (r) {
-      st.setHints(Hints{{}, 0, st.offset()});
-    }
-    if (!r && st.offset() == start) {
-      st.failHere(Unexpected::None, 0);
-      st.raise();
-    }
-    return r;
-  });
+           const std::uint32_t start = st.offset();
+           const Hints entry = st.hintsHere();
+           auto r = self(st);
+           if (st.offset() == start) {
+             st.setHints(entry);
+           } else if (r) {
+             st.setHints(Hints{{}, 0, st.offset()});
+           }
+           if (!r && st.offset() == start) {
+             st.failHere(Unexpected::None, 0);
+             st.raise();
+           }
+           return r;
+         })
+      .withHead(std::move(head));
 }
 
 template <typename T>

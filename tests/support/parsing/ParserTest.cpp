@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "support/parsing/Message.h"
 #include "support/parsing/Precedence.h"
 #include "support/text.h"
@@ -179,6 +183,65 @@ TEST(Precedence, LevelsAssociativityAndChaining) {
   EXPECT_EQ(show(u"a*"),
             "(line 1, column 3):\n  unexpected end of input\n  expected \"!\", \"-\", or word\n"
             "  >a*\n     ^");
+}
+
+// Heads let a choice, a repetition or an option skip parts that cannot start at the current
+// unit. Each grammar is built twice, once from plain texts (with heads) and once from texts
+// that hide them (always run); both must leave the same result, offset, failure and hints, from
+// every input and every earlier state of the hints.
+TEST(Parser, HeadsLeaveWhatTheRunsWouldHaveLeft) {
+  using Leaf = std::function<Parser<Unit>(std::string_view)>;
+  const Leaf headed = [](std::string_view s) { return text(s); };
+  const Leaf unheaded = [](std::string_view s) {
+    return Parser<Unit>([p = text(s)](State& st) { return p(st); });
+  };
+  const std::vector<std::function<Parser<Unit>(const Leaf&)>> grammars = {
+      [](const Leaf& t) { return t("ab"); },
+      [](const Leaf& t) { return t("x").label("ex"); },
+      [](const Leaf& t) { return t("a") | t("bc").label("bee") | t("c").hide(); },
+      [](const Leaf& t) { return (t("(") >> t("z")).label("group") | t(")"); },
+      [](const Leaf& t) { return (t("p") | t("q")).label("pq") | t("r") | (t("s") | t("tt")); },
+      [](const Leaf& t) { return atomic(t("s") >> t("u")) | t("v").hide().label("vee"); },
+      [](const Leaf& t) { return countSome(t("t")).as(Unit{}) | t("w"); },
+      [](const Leaf& t) { return skipMany(t("a") | t("b").label("bee")) >> t("c"); },
+      [](const Leaf& t) { return opt(t("a").label("ay")) >> (t("b") | t("d")); },
+      [](const Leaf& t) { return t("k") | unit(word()) | t("é"); },
+  };
+  const std::vector<std::u16string> inputs = {u"", u"zz", u"a", u"c", u"é", u"  ", u"bc", u"q"};
+  for (std::size_t g = 0; g < grammars.size(); ++g) {
+    const Parser<Unit> fast = grammars[g](headed) >> text("!");
+    const Parser<Unit> slow = grammars[g](unheaded) >> text("!");
+    for (const auto& input : inputs) {
+      for (int earlier = 0; earlier < 3; ++earlier) {
+        State a(input);
+        State b(input);
+        if (earlier > 0) {
+          ItemSet items;
+          items.set(internItem(ItemKind::Label, "earlier"));
+          const Hints h{items, 3, earlier == 1 ? 0u : 5u};
+          a.setHints(h);
+          b.setHints(h);
+        }
+        const bool ra = fast(a).has_value();
+        const bool rb = slow(b).has_value();
+        const std::string where = "grammar " + std::to_string(g) + ", input \"" +
+                                  text::encodeUtf8(input) + "\", hints " + std::to_string(earlier);
+        ASSERT_EQ(ra, rb) << where;
+        EXPECT_EQ(a.offset(), b.offset()) << where;
+        const Failure& fa = a.failure();
+        const Failure& fb = b.failure();
+        EXPECT_EQ(fa.occurrence, fb.occurrence) << where;
+        EXPECT_EQ(fa.at, fb.at) << where;
+        EXPECT_EQ(fa.expected, fb.expected) << where;
+        EXPECT_EQ(fa.reasons, fb.reasons) << where;
+        EXPECT_EQ(fa.unexpected, fb.unexpected) << where;
+        EXPECT_EQ(fa.width, fb.width) << where;
+        EXPECT_EQ(fa.insideToken, fb.insideToken) << where;
+        EXPECT_EQ(a.hintsHere().items, b.hintsHere().items) << where;
+        EXPECT_EQ(a.hintsHere().width, b.hintsHere().width) << where;
+      }
+    }
+  }
 }
 
 }  // namespace
