@@ -65,7 +65,8 @@ inline unsigned char* put32(unsigned char* p, std::uint32_t v) {
   return p + 4;
 }
 
-inline unsigned char* encodeOperand(unsigned char* p, const Operand& op) {
+// The operand comes by value: stores through `p` could otherwise be taken to change it.
+inline unsigned char* encodeOperand(unsigned char* p, const Operand op) {
   switch (op.kind()) {
     case Operand::Kind::Register:
       *p++ = op.baseCode();
@@ -100,9 +101,13 @@ unsigned char* encodeNamedOperation(LineStore& store, unsigned char* p, const Op
 inline unsigned char* encodeOperation(LineStore& store, unsigned char* p, const Operation& op) {
   const mnemonics::Code code = mnemonics::codeOf(op.ins);
   if (code == mnemonics::count) return encodeNamedOperation(store, p, op);
-  *p++ = static_cast<unsigned char>(code << 2 | op.ops.size());
-  for (const Operand& operand : op.ops)
-    p = encodeOperand(p, operand);
+  const std::size_t count = op.ops.size();
+  const Operand first = count > 0 ? op.ops[0] : Operand(ImmediateVal{0});
+  const Operand second = count > 1 ? op.ops[1] : Operand(ImmediateVal{0});
+  *p++ = static_cast<unsigned char>(code << 2 | count);
+  if (count > 0) p = encodeOperand(p, first);
+  if (count > 1) p = encodeOperand(p, second);
+  if (count > 2) p = encodeOperand(p, op.ops[2]);
   return p;
 }
 
