@@ -1,12 +1,8 @@
 #include "codegen/Lines.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <new>
 
 #include "semantics/microVelk.h"
 
@@ -571,17 +567,9 @@ void LineStore::nextChunk() {
     chunk_[pos_] = tag::padding;
     base_ += chunkBytes;
   }
-  void* memory = std::aligned_alloc(chunkBytes, chunkBytes);
-  if (memory == nullptr) throw std::bad_alloc();
-  chunks_.emplace_back(static_cast<unsigned char*>(memory));
-  // One page fault per chunk instead of hundreds, once the store is large enough to care.
-  if (chunks_.size() > 1) (void)::madvise(memory, chunkBytes, MADV_HUGEPAGE);
+  chunks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(chunkBytes));
   chunk_ = chunks_.back().get();
   pos_ = 0;
-}
-
-void LineStore::FreeChunk::operator()(unsigned char* chunk) const {
-  std::free(chunk);
 }
 
 std::uint32_t LineStore::addText(std::string text) {

@@ -116,7 +116,6 @@ inline unsigned char* encodeOperation(LineStore& store, unsigned char* p, const 
 class LineStore {
  public:
   // Every chunk holds this many bytes of records; no record crosses from one chunk to the next.
-  // The chunks after the first are aligned to it and offered to the system as huge pages.
   static constexpr std::size_t chunkBytes = std::size_t{2} << 20;
   // Every record is shorter than this.
   static constexpr std::size_t maxRecord = 64;
@@ -172,10 +171,7 @@ class LineStore {
   static constinit inline thread_local LineStore* current_ = nullptr;
 
   std::size_t refs_ = 0;
-  struct FreeChunk {
-    void operator()(unsigned char* chunk) const;
-  };
-  std::vector<std::unique_ptr<unsigned char[], FreeChunk>> chunks_;
+  std::vector<std::unique_ptr<unsigned char[]>> chunks_;
   unsigned char* chunk_ = nullptr;
   std::uint64_t base_ = 0;  // position of the current chunk's first byte
   std::size_t pos_ = 0;

@@ -28,7 +28,11 @@ class Stack {
   struct Var {
     std::u16string_view name;
     std::int32_t uid;
-    friend bool operator==(const Var&, const Var&) = default;
+    // Names are mostly views of one shared text: equal addresses settle it without reading it.
+    friend bool operator==(const Var& a, const Var& b) {
+      return a.uid == b.uid && a.name.size() == b.name.size() &&
+             (a.name.data() == b.name.data() || a.name == b.name);
+    }
   };
 
   // One slot: the width of its value and its distance in bytes from the oldest slot.
