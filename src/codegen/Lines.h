@@ -66,7 +66,7 @@ inline unsigned char* put32(unsigned char* p, std::uint32_t v) {
 }
 
 // The operand comes by value: stores through `p` could otherwise be taken to change it.
-inline unsigned char* encodeOperand(unsigned char* p, const Operand op) {
+[[gnu::always_inline]] inline unsigned char* encodeOperand(unsigned char* p, const Operand op) {
   switch (op.kind()) {
     case Operand::Kind::Register:
       *p++ = op.baseCode();
@@ -98,7 +98,8 @@ inline unsigned char* encodeOperand(unsigned char* p, const Operand op) {
 // An instruction whose mnemonic is not one of the fixed ones.
 unsigned char* encodeNamedOperation(LineStore& store, unsigned char* p, const Operation& op);
 
-inline unsigned char* encodeOperation(LineStore& store, unsigned char* p, const Operation& op) {
+[[gnu::always_inline]] inline unsigned char* encodeOperation(LineStore& store, unsigned char* p,
+                                                             const Operation& op) {
   const mnemonics::Code code = mnemonics::codeOf(op.ins);
   if (code == mnemonics::count) return encodeNamedOperation(store, p, op);
   const std::size_t count = op.ops.size();
@@ -316,7 +317,7 @@ class Lines {
   std::vector<Span> more_;
 };
 
-inline Lines& Lines::append(const Operation& op) {
+[[gnu::always_inline]] inline Lines& Lines::append(const Operation& op) {
   LineStore& store = target();
   const std::uint64_t before = store.end();
   store.commit(detail::encodeOperation(store, store.room(), op));
