@@ -32,51 +32,6 @@ Failure State::failureHere(Unexpected unexpected, std::uint32_t width) const {
   return f;
 }
 
-Failure& State::failHere(Unexpected unexpected, std::uint32_t width) {
-  Failure& f = failure_;
-  f.isMessage = false;
-  f.occurrence = pos_.offset;
-  f.at = pos_;
-  f.expected.reset();
-  f.reasons.reset();
-  f.unexpected = unexpected;
-  f.description = 0;
-  f.descriptionWidth = 0;
-  f.width = width;
-  f.insideToken = false;
-  f.messages.reset();
-  return f;
-}
-
-void State::raise() {
-  Failure& f = failure_;
-  if (!f.isMessage) {
-    if (f.unexpected == Unexpected::Raw && f.at.offset >= input_.size()) {
-      f.unexpected = Unexpected::EndOfInput;
-    }
-    if (f.at.offset == hints_.offset) {
-      if (f.at.offset == pos_.offset) {
-        f.expected |= hints_.items;
-        f.width = std::max(f.width, hints_.width);
-      }
-    } else {
-      hints_ = Hints{{}, 0, f.at.offset};
-    }
-  }
-}
-
-void State::addHint(const Failure& f) {
-  if (f.isMessage || f.at.offset != pos_.offset || f.expected.none()) return;
-  if (hints_.offset != pos_.offset) hints_ = Hints{{}, 0, pos_.offset};
-  hints_.items |= f.expected;
-  hints_.width = std::max(hints_.width, f.width);
-}
-
-Hints State::hintsHere() const {
-  if (hints_.offset == pos_.offset) return hints_;
-  return Hints{{}, 0, pos_.offset};
-}
-
 Parser<Position> position() {
   return Parser<Position>([](State& st) -> std::optional<Position> { return st.position(); });
 }

@@ -113,6 +113,52 @@ class State {
   Hints hints_;
 };
 
+// Failing and hints are on every path a parser takes, so they are inline.
+inline Failure& State::failHere(Unexpected unexpected, std::uint32_t width) {
+  Failure& f = failure_;
+  f.isMessage = false;
+  f.occurrence = pos_.offset;
+  f.at = pos_;
+  f.expected.reset();
+  f.reasons.reset();
+  f.unexpected = unexpected;
+  f.description = 0;
+  f.descriptionWidth = 0;
+  f.width = width;
+  f.insideToken = false;
+  f.messages.reset();
+  return f;
+}
+
+inline void State::raise() {
+  Failure& f = failure_;
+  if (!f.isMessage) {
+    if (f.unexpected == Unexpected::Raw && f.at.offset >= input_.size()) {
+      f.unexpected = Unexpected::EndOfInput;
+    }
+    if (f.at.offset == hints_.offset) {
+      if (f.at.offset == pos_.offset) {
+        f.expected |= hints_.items;
+        f.width = std::max(f.width, hints_.width);
+      }
+    } else {
+      hints_ = Hints{{}, 0, f.at.offset};
+    }
+  }
+}
+
+inline void State::addHint(const Failure& f) {
+  if (f.isMessage || f.at.offset != pos_.offset || f.expected.none()) return;
+  if (hints_.offset != pos_.offset) hints_ = Hints{{}, 0, pos_.offset};
+  hints_.items |= f.expected;
+  hints_.width = std::max(hints_.width, f.width);
+}
+
+inline Hints State::hintsHere() const {
+  if (hints_.offset == pos_.offset) return hints_;
+  return Hints{{}, 0, pos_.offset};
+}
+
 // What a parser does where the current unit cannot start it, or at the end of the input: it
 // fails there, consuming nothing, exactly as a failure here of `unexpected` with caret `width`
 // expecting `items` (completed by raise()) would; with `hinted` it also leaves those items as
