@@ -44,7 +44,8 @@ MemLocation atRax(std::int32_t disp, std::optional<Size> size = std::nullopt) {
 // call so that it passes its argument like every other call.
 Lines allocate(std::int32_t bytes, Stack& stack, LabelGenerator& labels) {
   const mv::IntLiter size(bytes, types::SemType::Int());
-  const mv::Call call(mv::CallTarget(&mv::Builtin::Malloc), {mv::Expr(&size)},
+  const mv::Expr arg(&size);
+  const mv::Call call(mv::CallTarget(&mv::Builtin::Malloc), mv::List<mv::Expr>(&arg, 1),
                       types::SemType::Unknown());
   return generateCall(call, stack, labels);
 }

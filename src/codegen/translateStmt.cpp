@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -191,14 +192,14 @@ types::SemType currentReturnType() {
   return facts && facts->current ? facts->current->name->ty : types::SemType::Unknown();
 }
 
-Lines statements(const std::vector<mv::Stmt>& stmts, Stack& stack, LabelGenerator& labels) {
+Lines statements(std::span<const mv::Stmt> stmts, Stack& stack, LabelGenerator& labels) {
   Lines lines;
   for (const mv::Stmt& stmt : stmts)
     lines += generateStmt(stmt, stack, labels);
   return lines;
 }
 
-Lines scoped(const std::vector<mv::Stmt>& stmts, Stack& stack, LabelGenerator& labels) {
+Lines scoped(std::span<const mv::Stmt> stmts, Stack& stack, LabelGenerator& labels) {
   return stack.withScope([&] { return statements(stmts, stack, labels); });
 }
 
@@ -267,7 +268,7 @@ Lines whileStmt(const mv::While& stmt, Lines comment, Stack& stack, LabelGenerat
 
 // Whether control can run off the end of these statements: the front end lets a function body end
 // in a loop (or a branch ending in one) whose condition may be false.
-bool canFallThrough(const std::vector<mv::Stmt>& stmts) {
+bool canFallThrough(std::span<const mv::Stmt> stmts) {
   if (stmts.empty()) return true;
   const mv::Stmt last = stmts.back();
   switch (last.kind()) {

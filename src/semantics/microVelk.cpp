@@ -70,7 +70,7 @@ bool fieldEqual(const Node* a, const Node* b) {
   return equal(a, b);
 }
 template <typename T>
-bool fieldEqual(const std::vector<T>& a, const std::vector<T>& b) {
+bool fieldEqual(const List<T>& a, const List<T>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (!fieldEqual(a[i], b[i])) return false;
@@ -99,7 +99,7 @@ std::size_t fieldHash(const Node* n) {
   return hash(n);
 }
 template <typename T>
-std::size_t fieldHash(const std::vector<T>& items) {
+std::size_t fieldHash(const List<T>& items) {
   std::size_t h = items.size();
   for (const auto& item : items)
     h = record::mix(h, fieldHash(item));
@@ -173,7 +173,7 @@ void appendField(std::string& out, const Stmt& stmt) {
   (*noting)[at].end = out.size();
 }
 template <typename T>
-void appendField(std::string& out, const std::vector<T>& items) {
+void appendField(std::string& out, const List<T>& items) {
   out += std::string_view("List(");
   bool first = true;
   for (const T& item : items) {
@@ -268,7 +268,7 @@ TextSize measureField(const Node* n, StatementTexts* statements) {
   return measureNode(n, statements);
 }
 template <typename T>
-TextSize measureField(const std::vector<T>& items, StatementTexts* statements) {
+TextSize measureField(const List<T>& items, StatementTexts* statements) {
   // "List(" and ")", and ", " between elements.
   TextSize size{6 + (items.empty() ? 0 : 2 * (items.size() - 1)), 0};
   for (const T& item : items)

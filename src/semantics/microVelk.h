@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -273,6 +274,39 @@ class Stmt : public Handle<family::Stmt, StmtKind> {
   using Handle::Handle;
 };
 
+// The parts of a node that holds a sequence (elements, arguments, statements): a view of an array
+// in the compilation's arena, so the node owns no memory and needs no destructor. `make` copies a
+// std::vector given for one.
+template <typename T>
+class List {
+ public:
+  using value_type = T;
+  using const_iterator = const T*;
+
+  List() = default;
+  List(const T* data, std::size_t size) : data_(data), size_(size) {}
+  // A copy of `items` in `arena`.
+  static List in(Arena& arena, std::span<const T> items) {
+    T* copy = arena.allocateArray<T>(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+      ::new (static_cast<void*>(copy + i)) T(items[i]);
+    return List(copy, items.size());
+  }
+
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+  const T* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+  const T& front() const { return data_[0]; }
+  const T& back() const { return data_[size_ - 1]; }
+
+ private:
+  const T* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 // ---- Node types. Fields in order in `fields()`; the type is given last at construction.
 
 template <Kind K, typename V>
@@ -290,8 +324,8 @@ using CharLiter = Literal<Kind::CharLiter, char16_t>;
 // strings (character literals typed `string`).
 struct ArrayLiter : ExprNode {
   static constexpr Kind caseKind = Kind::ArrayLiter;
-  const std::vector<Expr> elems;
-  ArrayLiter(std::vector<Expr> e, SemType t) : ExprNode(caseKind, t), elems(std::move(e)) {}
+  const List<Expr> elems;
+  ArrayLiter(List<Expr> e, SemType t) : ExprNode(caseKind, t), elems(e) {}
   auto fields() const { return std::tie(elems); }
 };
 
@@ -346,9 +380,8 @@ struct BinaryOp : ExprNode {
 struct Call : ExprNode {
   static constexpr Kind caseKind = Kind::Call;
   const CallTarget target;
-  const std::vector<Expr> args;
-  Call(CallTarget tgt, std::vector<Expr> a, SemType t)
-      : ExprNode(caseKind, t), target(tgt), args(std::move(a)) {}
+  const List<Expr> args;
+  Call(CallTarget tgt, List<Expr> a, SemType t) : ExprNode(caseKind, t), target(tgt), args(a) {}
   auto fields() const { return std::tie(target, args); }
 };
 
@@ -364,18 +397,17 @@ struct Assign : Node {
 struct If : Node {
   static constexpr Kind caseKind = Kind::If;
   const Expr cond;
-  const std::vector<Stmt> thenBranch;
-  const std::vector<Stmt> elseBranch;
-  If(Expr c, std::vector<Stmt> t, std::vector<Stmt> e)
-      : Node(caseKind), cond(c), thenBranch(std::move(t)), elseBranch(std::move(e)) {}
+  const List<Stmt> thenBranch;
+  const List<Stmt> elseBranch;
+  If(Expr c, List<Stmt> t, List<Stmt> e) : Node(caseKind), cond(c), thenBranch(t), elseBranch(e) {}
   auto fields() const { return std::tie(cond, thenBranch, elseBranch); }
 };
 
 struct While : Node {
   static constexpr Kind caseKind = Kind::While;
   const Expr cond;
-  const std::vector<Stmt> body;
-  While(Expr c, std::vector<Stmt> b) : Node(caseKind), cond(c), body(std::move(b)) {}
+  const List<Stmt> body;
+  While(Expr c, List<Stmt> b) : Node(caseKind), cond(c), body(b) {}
   auto fields() const { return std::tie(cond, body); }
 };
 
@@ -389,19 +421,18 @@ struct Return : Node {
 struct FuncDecl : Node {
   static constexpr Kind caseKind = Kind::FuncDecl;
   const Ident* const name;
-  const std::vector<const Ident*> params;
-  const std::vector<Stmt> body;
-  FuncDecl(const Ident* n, std::vector<const Ident*> p, std::vector<Stmt> b)
-      : Node(caseKind), name(n), params(std::move(p)), body(std::move(b)) {}
+  const List<const Ident*> params;
+  const List<Stmt> body;
+  FuncDecl(const Ident* n, List<const Ident*> p, List<Stmt> b)
+      : Node(caseKind), name(n), params(p), body(b) {}
   auto fields() const { return std::tie(name, params, body); }
 };
 
 struct Program : Node {
   static constexpr Kind caseKind = Kind::Program;
-  const std::vector<const FuncDecl*> funcs;
-  const std::vector<Stmt> stmts;
-  Program(std::vector<const FuncDecl*> f, std::vector<Stmt> s)
-      : Node(caseKind), funcs(std::move(f)), stmts(std::move(s)) {}
+  const List<const FuncDecl*> funcs;
+  const List<Stmt> stmts;
+  Program(List<const FuncDecl*> f, List<Stmt> s) : Node(caseKind), funcs(f), stmts(s) {}
   auto fields() const { return std::tie(funcs, stmts); }
 };
 
@@ -437,10 +468,29 @@ inline SemType CallTarget::retTy() const {
   return kind() == Kind::Ident ? static_cast<const Ident*>(node_)->ty : SemType::Unknown();
 }
 
-// Builds a node in `arena` from its fields in order, then (for expressions) its type.
+namespace detail {
+template <typename A>
+struct IsVector : std::false_type {};
+template <typename U>
+struct IsVector<std::vector<U>> : std::true_type {};
+
+// A constructor argument as the node takes it: a std::vector becomes a List in `arena`.
+template <typename A>
+decltype(auto) inArena(Arena& arena, A&& arg) {
+  if constexpr (IsVector<std::remove_cvref_t<A>>::value) {
+    using Item = typename std::remove_cvref_t<A>::value_type;
+    return List<Item>::in(arena, std::span<const Item>(arg.data(), arg.size()));
+  } else {
+    return std::forward<A>(arg);
+  }
+}
+}  // namespace detail
+
+// Builds a node in `arena` from its fields in order, then (for expressions) its type. A list may
+// be given as a std::vector; it is copied into the arena.
 template <typename T, typename... Args>
 const T* make(Arena& arena, Args&&... args) {
-  return arena.make<T>(std::forward<Args>(args)...);
+  return arena.make<T>(detail::inArena(arena, std::forward<Args>(args))...);
 }
 
 // Structural equality and hash as function objects, for tables keyed by nodes (the code

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
+#include <span>
 #include <type_traits>
 #include <utility>
 
@@ -20,6 +22,24 @@ using types::SemType;
 template <typename T, typename... Args>
 const T* build(Args&&... args) {
   return mv::make<T>(Arena::current(), std::forward<Args>(args)...);
+}
+
+// A list of the given parts, copied into the arena.
+template <typename T>
+mv::List<T> listOf(std::span<const T> parts) {
+  return mv::List<T>::in(Arena::current(), parts);
+}
+template <typename T>
+mv::List<T> listOf(std::initializer_list<T> parts) {
+  return listOf(std::span<const T>(parts.begin(), parts.size()));
+}
+
+// The parts gathered on `stack` since it was `mark` long, as a list; they leave the stack.
+template <typename T>
+mv::List<T> takeList(std::vector<T>& stack, std::size_t mark) {
+  const mv::List<T> list = listOf(std::span<const T>(stack.data() + mark, stack.size() - mark));
+  stack.resize(mark);
+  return list;
 }
 
 std::string utf8(std::u16string_view text) {
@@ -95,11 +115,10 @@ class SharedNodes {
     return node;
   }
   const mv::ArrayLiter* charArrayOf(std::u16string_view text) {
-    std::vector<mv::Expr> chars;
-    chars.reserve(text.size());
+    parts_.clear();
     for (char16_t ch : text)
-      chars.push_back(charLiter(ch));
-    return build<mv::ArrayLiter>(std::move(chars), SemType::String());
+      parts_.push_back(charLiter(ch));
+    return build<mv::ArrayLiter>(takeList(parts_, 0), SemType::String());
   }
   // The name `ident` of declaration `decl` (as numbered by the renamer) with the declaration's
   // type `ty`: a variable's declared type, a function's result type.
@@ -118,6 +137,7 @@ class SharedNodes {
   std::array<const mv::CharLiter*, 128> chars_{};
   const mv::BoolLiter* bools_[2] = {nullptr, nullptr};
   std::vector<std::pair<std::u16string, const mv::ArrayLiter*>> texts_;
+  std::vector<mv::Expr> parts_;           // the characters of the text being made
   std::vector<const mv::Ident*> idents_;  // by declaration number
 };
 
@@ -148,8 +168,7 @@ const mv::Ident* variableNode(const ast::Ident* ident, const Variable& var, SemT
 
 mv::Stmt printCall(const mv::Builtin& target, std::u16string_view format, mv::Expr value,
                    const TypeCheckerCtx& ctx) {
-  std::vector<mv::Expr> args{fixedText(format, ctx), value};
-  return build<mv::Call>(&target, std::move(args), target.retTy());
+  return build<mv::Call>(&target, listOf({fixedText(format, ctx), value}), target.retTy());
 }
 
 // The printf format of a printed value, chosen by its type.
@@ -170,12 +189,11 @@ void checkStmtsInto(const ast::Stmts& stmts, const Constraint& rc, const TypeChe
     checkStmtInto(stmt, rc, ctx, out);
 }
 
-std::vector<mv::Stmt> checkStmts(const ast::Stmts& stmts, const Constraint& rc,
-                                 const TypeCheckerCtx& ctx) {
-  std::vector<mv::Stmt> out;
-  out.reserve(stmts.size());
-  checkStmtsInto(stmts, rc, ctx, out);
-  return out;
+mv::List<mv::Stmt> checkStmts(const ast::Stmts& stmts, const Constraint& rc,
+                              const TypeCheckerCtx& ctx) {
+  const std::size_t mark = ctx.stmtParts.size();
+  checkStmtsInto(stmts, rc, ctx, ctx.stmtParts);
+  return takeList(ctx.stmtParts, mark);
 }
 
 mv::Stmt checkPrint(const ast::Print* print, const TypeCheckerCtx& ctx) {
@@ -183,11 +201,11 @@ mv::Stmt checkPrint(const ast::Print* print, const TypeCheckerCtx& ctx) {
   std::u16string format(printFormat(v.ty()));
   if (print->newline) format += u'\n';
   if (v.ty() == SemType::Bool()) {
-    std::vector<mv::Stmt> thenBranch{
-        printCall(mv::Builtin::Printf, format, fixedText(u"true", ctx), ctx)};
-    std::vector<mv::Stmt> elseBranch{
-        printCall(mv::Builtin::Printf, format, fixedText(u"false", ctx), ctx)};
-    return build<mv::If>(v, std::move(thenBranch), std::move(elseBranch));
+    const mv::List<mv::Stmt> thenBranch =
+        listOf({printCall(mv::Builtin::Printf, format, fixedText(u"true", ctx), ctx)});
+    const mv::List<mv::Stmt> elseBranch =
+        listOf({printCall(mv::Builtin::Printf, format, fixedText(u"false", ctx), ctx)});
+    return build<mv::If>(v, thenBranch, elseBranch);
   }
   if (v.ty() == charArray()) return printCall(mv::Builtin::PrintCharArray, format, v, ctx);
   return printCall(mv::Builtin::Printf, format, v, ctx);
@@ -206,13 +224,13 @@ mv::Stmt checkRead(const ast::Read* read, const TypeCheckerCtx& ctx) {
                                     read->lhs.pos(), ctx);
     if (t == SemType::Int()) format = u" %d";
   }
-  std::vector<mv::Expr> args{fixedText(format, ctx), l};
   return build<mv::Assign>(
-      l, build<mv::Call>(&mv::Builtin::Read, std::move(args), mv::Builtin::Read.retTy()));
+      l, build<mv::Call>(&mv::Builtin::Read, listOf<mv::Expr>({fixedText(format, ctx), l}),
+                         mv::Builtin::Read.retTy()));
 }
 
 mv::Stmt builtinCall(const mv::Builtin& target, mv::Expr arg) {
-  return build<mv::Call>(&target, std::vector<mv::Expr>{arg}, target.retTy());
+  return build<mv::Call>(&target, listOf({arg}), target.retTy());
 }
 
 mv::Stmt checkVarDecl(const ast::VarDecl* decl, const TypeCheckerCtx& ctx) {
@@ -253,9 +271,9 @@ mv::Stmt checkExit(const ast::Exit* exit, const TypeCheckerCtx& ctx) {
 mv::Stmt checkIf(const ast::If* branch, const Constraint& rc, const TypeCheckerCtx& ctx) {
   const mv::Expr c =
       checkValue(branch->cond, Constraint::Is{SemType::Bool(), "if condition must be a bool"}, ctx);
-  std::vector<mv::Stmt> thenBranch = checkStmts(branch->thenStmt, rc, ctx);
-  std::vector<mv::Stmt> elseBranch = checkStmts(branch->elseStmt, rc, ctx);
-  return build<mv::If>(c, std::move(thenBranch), std::move(elseBranch));
+  const mv::List<mv::Stmt> thenBranch = checkStmts(branch->thenStmt, rc, ctx);
+  const mv::List<mv::Stmt> elseBranch = checkStmts(branch->elseStmt, rc, ctx);
+  return build<mv::If>(c, thenBranch, elseBranch);
 }
 
 mv::Stmt checkWhile(const ast::While* loop, const Constraint& rc, const TypeCheckerCtx& ctx) {
@@ -393,19 +411,21 @@ mv::Expr checkCall(const ast::Call* call, const Constraint& c, const TypeChecker
   if (count != params)
     ctx.error(Error::FunctionParamsMismatch{call->name, static_cast<std::int32_t>(params),
                                             static_cast<std::int32_t>(count), signature});
-  std::vector<mv::Expr> args;
-  args.reserve(std::min(count, params));
+  const std::size_t mark = ctx.exprParts.size();
   const Message msg("argument type mismatch in function ", call->name->v, {});
   // Arguments beyond the signature are neither checked nor kept.
-  for (std::size_t i = 0; i < count && i < params; ++i)
-    args.push_back(checkValue(call->args[i], Constraint::Is{signature.params[i], msg}, ctx));
+  for (std::size_t i = 0; i < count && i < params; ++i) {
+    const mv::Expr arg = checkValue(call->args[i], Constraint::Is{signature.params[i], msg}, ctx);
+    ctx.exprParts.push_back(arg);
+  }
+  const mv::List<mv::Expr> args = takeList(ctx.exprParts, mark);
   if (logged) ctx.skipTo(*logged);
   const SemType t =
       keptType(signature.returnType, satisfiesFast(signature.returnType, c, call->name->pos, ctx));
   const mv::Ident* target = ctx.shared && logged && t == signature.returnType
                                 ? ctx.shared->declared(call->name, logged->decl, t)
                                 : build<mv::Ident>(call->name->v, call->name->uid, t);
-  return build<mv::Call>(target, std::move(args), t);
+  return build<mv::Call>(target, args, t);
 }
 
 // A literal reports a failed check but keeps its own type.
@@ -437,25 +457,25 @@ mv::Expr checkNewPair(const ast::NewPair* pair, const Constraint& c, const TypeC
   const mv::Expr fst = checkValue(pair->fst, Constraint::Unconstrained{}, ctx);
   const mv::Expr snd = checkValue(pair->snd, Constraint::Unconstrained{}, ctx);
   const SemType t = satisfiesFast(SemType::Pair(fst.ty(), snd.ty()), c, pair->pos, ctx);
-  return build<mv::ArrayLiter>(std::vector<mv::Expr>{fst, snd}, t);
+  return build<mv::ArrayLiter>(listOf({fst, snd}), t);
 }
 
 mv::Expr checkArrayLiter(const ast::ArrayLiter* liter, const Constraint& c,
                          const TypeCheckerCtx& ctx) {
   SemType running = SemType::Unknown();
-  std::vector<mv::Expr> elems;
-  elems.reserve(liter->elems.size());
+  const std::size_t mark = ctx.exprParts.size();
   for (const ast::Expr& elem : liter->elems) {
     const mv::Expr e = checkValue(
         elem, Constraint::IsSymmetricCompatible{running, "array elements must have the same type"},
         ctx);
-    elems.push_back(e);
+    ctx.exprParts.push_back(e);
     // The element's node may keep char[] where it was accepted as a string; the running type is
     // the string all the same.
     running = running == SemType::String() && e.ty() == charArray() ? SemType::String() : e.ty();
   }
+  const mv::List<mv::Expr> elems = takeList(ctx.exprParts, mark);
   const SemType t = satisfiesFast(SemType::Array(running), c, liter->pos, ctx);
-  return build<mv::ArrayLiter>(std::move(elems), t);
+  return build<mv::ArrayLiter>(elems, t);
 }
 
 mv::LValue checkIdent(const ast::Ident* ident, const Constraint& c, const TypeCheckerCtx& ctx) {
@@ -733,9 +753,9 @@ const mv::FuncDecl* checkFunction(const ast::FuncDecl* func, const TypeCheckerCt
   const Constraint rc =
       Constraint::Is{signature.returnType,
                      Message("function ", func->name->v, " must return ", signature.returnType)};
-  std::vector<mv::Stmt> body = checkStmts(func->body, rc, ctx);
+  const mv::List<mv::Stmt> body = checkStmts(func->body, rc, ctx);
   return build<mv::FuncDecl>(build<mv::Ident>(func->name->v, func->name->uid, signature.returnType),
-                             std::move(params), std::move(body));
+                             listOf(std::span<const mv::Ident* const>(params)), body);
 }
 
 const Constraint& mainReturn() {
@@ -750,7 +770,7 @@ const mv::Program* check(const ast::Program* program, const TypeCheckerCtx& ctx)
   funcs.reserve(program->funcs.size());
   for (const ast::FuncDecl* func : program->funcs)
     funcs.push_back(checkFunction(func, ctx));
-  std::vector<mv::Stmt> stmts = checkStmts(program->main, mainReturn(), ctx);
+  const mv::List<mv::Stmt> stmts = checkStmts(program->main, mainReturn(), ctx);
   return build<mv::Program>(std::move(funcs), std::move(stmts));
 }
 

@@ -138,6 +138,10 @@ struct TypeCheckerCtx {
   void skipTo(const renamer::Resolution& call) const { next = logBegin + call.end; }
 
   SharedNodes* shared = nullptr;
+  // Stacks on which the parts of the lists being built are gathered, each list taking its part off
+  // the top into the arena once it is complete, so that building one allocates nothing else.
+  mutable std::vector<microVelk::Expr> exprParts = {};
+  mutable std::vector<microVelk::Stmt> stmtParts = {};
   mutable const renamer::Resolution* logBegin = nullptr;
   mutable const renamer::Resolution* next = nullptr;
   mutable const renamer::Resolution* logEnd = nullptr;

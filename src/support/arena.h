@@ -70,6 +70,16 @@ class Arena {
     other.last_ = nullptr;
   }
 
+  // Room for `count` objects of a trivially destructible type, left uninitialised, that lives
+  // exactly as long as the arena.
+  template <typename T>
+  T* allocateArray(std::size_t count) {
+    static_assert(std::is_trivially_destructible_v<T>, "arena arrays are never destroyed");
+    if (count == 0) return nullptr;
+    if (count > static_cast<std::size_t>(-1) / 2 / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(allocate(count * sizeof(T), alignof(T)));
+  }
+
   // A copy of `text` that lives exactly as long as the arena.
   std::u16string_view copy(std::u16string_view text) {
     if (text.empty()) return {};

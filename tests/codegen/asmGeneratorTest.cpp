@@ -328,7 +328,9 @@ TEST(AsmGenerator, ConstantsAreNumberedMainFirstThenHandlersThenFunctions) {
       arena, f, std::vector<const mv::Ident*>{},
       std::vector<mv::Stmt>{printString(arena, u"%s", u"in f"),
                             printString(arena, u"%s", RuntimeError::NullPtrError.errStr()), ret});
-  const mv::Program program({func}, {printString(arena, u"%s", u"hello")});
+  const mv::Program& program =
+      *mv::make<mv::Program>(arena, std::vector<const mv::FuncDecl*>{func},
+                             std::vector<mv::Stmt>{printString(arena, u"%s", u"hello")});
   const std::vector<std::string> lines = texts(generateAsm(program));
   auto has = [&](const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();

@@ -75,18 +75,22 @@ class BuiltinsRun : public ::testing::Test {
   mv::Stmt call(const mv::Builtin& target, std::vector<mv::Expr> args) {
     return mv::make<mv::Call>(arena, mv::CallTarget(&target), std::move(args), SemType::Unknown());
   }
+  const mv::Program& makeProgram(std::vector<const mv::FuncDecl*> funcs,
+                                 std::vector<mv::Stmt> stmts) {
+    return *mv::make<mv::Program>(arena, std::move(funcs), std::move(stmts));
+  }
 };
 
 TEST_F(BuiltinsRun, SkipOnlyProgramEndsWithZero) {
   const RunResult result =
-      run(mv::Program(std::vector<const mv::FuncDecl*>{}, std::vector<mv::Stmt>{}));
+      run(makeProgram(std::vector<const mv::FuncDecl*>{}, std::vector<mv::Stmt>{}));
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, "");
 }
 
 TEST_F(BuiltinsRun, PrintsFlushBeforeExit) {
   const RunResult result =
-      run(mv::Program({}, {call(mv::Builtin::Printf, {str(u"%d-"), integer(-7)}),
+      run(makeProgram({}, {call(mv::Builtin::Printf, {str(u"%d-"), integer(-7)}),
                            call(mv::Builtin::PrintCharArray, {str(u"%.*s"), chars(u"hi")}),
                            call(mv::Builtin::PrintCharArray, {str(u"%.*s"), chars(u"")}),
                            call(mv::Builtin::Exit, {integer(300)})}));
@@ -98,7 +102,7 @@ TEST_F(BuiltinsRun, NullCharArrayEndsInTheNullHandler) {
   // A char array read through an erased pair type can be null.
   const mv::Expr null = mv::make<mv::NullLiter>(arena, SemType::Array(SemType::Char()));
   const RunResult result =
-      run(mv::Program({}, {call(mv::Builtin::Printf, {str(u"before ")}),
+      run(makeProgram({}, {call(mv::Builtin::Printf, {str(u"before ")}),
                            call(mv::Builtin::PrintCharArray, {str(u"%.*s"), null})}));
   EXPECT_EQ(result.status, 255);
   EXPECT_EQ(result.output, "before fatal error: null pair dereferenced or freed");
@@ -107,7 +111,7 @@ TEST_F(BuiltinsRun, NullCharArrayEndsInTheNullHandler) {
 TEST_F(BuiltinsRun, FreeingNullEndsInTheNullHandler) {
   const mv::Expr null =
       mv::make<mv::NullLiter>(arena, SemType::Pair(SemType::Int(), SemType::Int()));
-  const RunResult result = run(mv::Program({}, {call(mv::Builtin::Free, {null})}));
+  const RunResult result = run(makeProgram({}, {call(mv::Builtin::Free, {null})}));
   EXPECT_EQ(result.status, 255);
   EXPECT_EQ(result.output, "fatal error: null pair dereferenced or freed");
 }
@@ -123,8 +127,9 @@ TEST_F(BuiltinsRun, ReadKeepsTheValueWhenNothingMatches) {
                                     SemType::Unknown()))));
   };
   auto printX = [&] { return call(mv::Builtin::Printf, {str(u"%d;"), mv::Expr(x)}); };
-  const mv::Program program({}, {mv::make<mv::Assign>(arena, mv::LValue(x), integer(5)), readX(),
-                                 printX(), readX(), printX()});
+  const mv::Program& program =
+      makeProgram({}, {mv::make<mv::Assign>(arena, mv::LValue(x), integer(5)), readX(), printX(),
+                       readX(), printX()});
   EXPECT_EQ(run(program, "  42 x").output, "42;42;");
   EXPECT_EQ(run(program, "").output, "5;5;");
 }
@@ -136,7 +141,7 @@ TEST_F(BuiltinsRun, ReadOfACharReplacesItsLowByte) {
       mv::Expr(mv::make<mv::Call>(arena, mv::CallTarget(&mv::Builtin::Read),
                                   std::vector<mv::Expr>{str(u" %c"), mv::Expr(c)},
                                   SemType::Unknown())));
-  const mv::Program program(
+  const mv::Program& program = makeProgram(
       {}, {mv::make<mv::Assign>(arena, mv::LValue(c),
                                 mv::Expr(mv::make<mv::CharLiter>(arena, u'z', SemType::Char()))),
            readC, call(mv::Builtin::Printf, {str(u"%c%d;"), mv::Expr(c), mv::Expr(c)})});
@@ -145,7 +150,7 @@ TEST_F(BuiltinsRun, ReadOfACharReplacesItsLowByte) {
 }
 
 TEST_F(BuiltinsRun, ExhaustedMemoryEndsInItsHandler) {
-  const RunResult result = run(mv::Program({}, {call(mv::Builtin::Printf, {str(u"a")}),
+  const RunResult result = run(makeProgram({}, {call(mv::Builtin::Printf, {str(u"a")}),
                                                 call(mv::Builtin::Malloc, {integer(2000000000)})}),
                                "", "ulimit -v 100000; ");
   EXPECT_EQ(result.status, 255);

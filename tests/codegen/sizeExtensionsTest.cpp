@@ -45,7 +45,7 @@ TEST(SizeExtensions, HeapBlocksHoldTheCountThenTheElements) {
     std::vector<microVelk::Expr> elems;
     for (std::size_t i = 0; i < n; ++i)
       elems.push_back(microVelk::make<microVelk::NullLiter>(arena, elemType));
-    return microVelk::ArrayLiter(std::move(elems), type);
+    return microVelk::ArrayLiter(microVelk::List<microVelk::Expr>::in(arena, elems), type);
   };
   const SemType unknown = SemType::Unknown();
   EXPECT_EQ(heapSize(literal(SemType::Array(SemType::Int()), 0, unknown)), 4);

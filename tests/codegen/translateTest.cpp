@@ -40,7 +40,7 @@ class Translate : public ::testing::Test {
 
   template <typename T, typename... Args>
   const T* mk(Args&&... args) {
-    return arena.make<T>(std::forward<Args>(args)...);
+    return mv::make<T>(arena, std::forward<Args>(args)...);
   }
   mv::Expr i(std::int32_t v) { return mk<mv::IntLiter>(v, SemType::Int()); }
   mv::Expr c(char16_t v) { return mk<mv::CharLiter>(v, SemType::Char()); }
@@ -334,7 +334,8 @@ TEST_F(Translate, CharArraysUsedAsStringsPrintTheirText) {
       assign(ch, c(u'k')),
       println(mk<mv::ArrayLiter>(std::vector<mv::Expr>{c(u'o'), ch}, SemType::String())),
   };
-  const mv::Program program(std::vector<const mv::FuncDecl*>{identity, fromChars}, stmts);
+  const mv::Program& program =
+      *mk<mv::Program>(std::vector<const mv::FuncDecl*>{identity, fromChars}, stmts);
   const auto [status, output] = run(program);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(output, "hi\nhi\noi\noi\nok\n");
@@ -342,9 +343,9 @@ TEST_F(Translate, CharArraysUsedAsStringsPrintTheirText) {
 }
 
 TEST_F(Translate, OnlyProgramsThatConvertCarryTheConversionRoutine) {
-  const mv::Program program(
-      std::vector<const mv::FuncDecl*>{},
-      std::vector<mv::Stmt>{assign(var(u"s", SemType::String()), str(u"hi"))});
+  const mv::Program& program =
+      *mk<mv::Program>(std::vector<const mv::FuncDecl*>{},
+                       std::vector<mv::Stmt>{assign(var(u"s", SemType::String()), str(u"hi"))});
   EXPECT_EQ(assembly(program).find("_stringOfChars"), std::string::npos);
 }
 
