@@ -263,10 +263,24 @@ void renameCall(const ast::Call& call, Renamer& r) {
   r.mutableLog()[logged].end = r.log().size();
 }
 
+// Nodes that hold nothing to descend into: renaming one needs no stack check.
+constexpr bool isLeaf(ast::Kind kind) {
+  switch (kind) {
+    case ast::Kind::Ident:
+    case ast::Kind::IntLiter:
+    case ast::Kind::BoolLiter:
+    case ast::Kind::CharLiter:
+    case ast::Kind::StrLiter:
+    case ast::Kind::PairLiter:
+    case ast::Kind::Skip:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void renameNode(const ast::Node* node, Renamer& r) {
-  // A name or a literal holds nothing to descend into.
-  if (node->kind != ast::Kind::Ident && node->kind != ast::Kind::IntLiter)
-    bigStack::ensureHeadroom();
+  if (!isLeaf(node->kind)) bigStack::ensureHeadroom();
   switch (node->kind) {
     case ast::Kind::VarDecl: {
       // The value is resolved before the new name exists: `int x = x` reads an outer x.
@@ -401,15 +415,15 @@ void renameNode(const ast::Node* node, Renamer& r) {
 }  // namespace
 
 void Renamer::declareFunctions(const ast::Program* program) {
-  paramTypes_.clear();
-  paramTypes_.reserve(program->funcs.size());
+  signatures_.clear();
+  signatures_.reserve(program->funcs.size());
   for (const ast::FuncDecl* func : program->funcs) {
     std::vector<types::SemType> params;
     params.reserve(func->params.size());
     for (const ast::Param* param : func->params)
       params.push_back(types::SemType::apply(param->paramType));
-    addFunc(types::FuncType{types::SemType::apply(func->returnType), params}, func->name);
-    paramTypes_.push_back(std::move(params));
+    signatures_.push_back(addFunc(
+        types::FuncType{types::SemType::apply(func->returnType), std::move(params)}, func->name));
   }
   log_.clear();
 }
@@ -418,8 +432,9 @@ void Renamer::renameFunction(const ast::Program* program, std::size_t index) {
   log_.clear();
   const ast::FuncDecl* func = program->funcs[index];
   const Mark paramScope = open();
-  for (std::size_t p = 0; p < func->params.size(); ++p)
-    addVar(paramTypes_[index][p], func->params[p]->name);
+  // Each parameter as written, also in a function whose name repeats an earlier one's.
+  for (const ast::Param* param : func->params)
+    addVar(types::SemType::apply(param->paramType), param->name);
   renameScope(func->body, *this);
   close(paramScope);
 }

@@ -113,9 +113,11 @@ class Renamer {
   Renamer(const Renamer&) = delete;
   Renamer& operator=(const Renamer&) = delete;
 
-  // Registers every function, so calls may refer forward; the parameter types are kept for
-  // `renameFunction`.
+  // Registers every function, so calls may refer forward.
   void declareFunctions(const ast::Program* program);
+  // The signature that the name of function `index` resolves to (a repeated name: the first
+  // function's), once the functions are declared.
+  const types::FuncType& signatureOf(std::size_t index) const { return *signatures_[index]; }
   // The parameters and body of function `index` of that program, in scopes of their own: a body
   // sees the function names, its parameters and its own declarations only.
   void renameFunction(const ast::Program* program, std::size_t index);
@@ -171,7 +173,7 @@ class Renamer {
   std::vector<Visible> visible_;
   std::int32_t depth_ = 0;
   std::int32_t declarations_ = 0;
-  std::vector<std::vector<types::SemType>> paramTypes_;
+  std::vector<const types::FuncType*> signatures_;
   std::vector<Resolution> log_;
 };
 

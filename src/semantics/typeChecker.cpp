@@ -741,9 +741,9 @@ std::vector<mv::Stmt> checkStmt(ast::Stmt stmt, const Constraint& rc, const Type
 
 namespace {
 
-const mv::FuncDecl* checkFunction(const ast::FuncDecl* func, const TypeCheckerCtx& ctx) {
-  // A function declared twice under one name resolves to the first declaration's signature.
-  const types::FuncType& signature = ctx.funcType(func->name);
+// A function declared twice under one name resolves to the first declaration's `signature`.
+const mv::FuncDecl* checkFunction(const ast::FuncDecl* func, const types::FuncType& signature,
+                                  const TypeCheckerCtx& ctx) {
   std::vector<const mv::Ident*> params;
   params.reserve(func->params.size());
   for (std::size_t i = 0; i < func->params.size() && i < signature.params.size(); ++i) {
@@ -769,7 +769,7 @@ const mv::Program* check(const ast::Program* program, const TypeCheckerCtx& ctx)
   std::vector<const mv::FuncDecl*> funcs;
   funcs.reserve(program->funcs.size());
   for (const ast::FuncDecl* func : program->funcs)
-    funcs.push_back(checkFunction(func, ctx));
+    funcs.push_back(checkFunction(func, ctx.funcType(func->name), ctx));
   const mv::List<mv::Stmt> stmts = checkStmts(program->main, mainReturn(), ctx);
   return build<mv::Program>(std::move(funcs), std::move(stmts));
 }
@@ -789,7 +789,7 @@ const mv::Program* analyse(const ast::Program* program, std::vector<Error>& erro
   for (std::size_t f = 0; f < program->funcs.size(); ++f) {
     renaming.renameFunction(program, f);
     ctx.follow(renaming.log());
-    funcs.push_back(checkFunction(program->funcs[f], ctx));
+    funcs.push_back(checkFunction(program->funcs[f], renaming.signatureOf(f), ctx));
   }
   std::vector<mv::Stmt> stmts;
   stmts.reserve(program->main.size());
