@@ -21,30 +21,37 @@ bool isContinuation(char byte) {
 }  // namespace
 
 std::u16string decodeUtf8(std::string_view bytes) {
-  std::u16string result;
-  while (!bytes.empty()) {
-    std::size_t pieceLen = bytes.size();
-    if (pieceLen > maxPiece) {
+  // A UTF-8 sequence never yields more code units than it has bytes.
+  std::u16string result(bytes.size(), u'\0');
+  std::size_t written = 0;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    // Runs of ASCII, most of any source, are widened directly.
+    while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) < 0x80)
+      result[written++] = static_cast<char16_t>(bytes[at++]);
+    // The other bytes, up to the next ASCII one, go through ICU. An ASCII byte belongs to no
+    // longer sequence, well-formed or not, so cutting before it changes nothing.
+    std::size_t end = at;
+    while (end < bytes.size() && end - at < maxPiece &&
+           static_cast<unsigned char>(bytes[end]) >= 0x80)
+      ++end;
+    if (end - at == maxPiece) {
       // Cut before a lead byte, so no well-formed sequence is split between pieces.
-      pieceLen = maxPiece;
-      while (pieceLen > maxPiece - 3 && isContinuation(bytes[pieceLen]))
-        --pieceLen;
+      while (end - at > maxPiece - 3 && end < bytes.size() && isContinuation(bytes[end]))
+        --end;
     }
-    std::string_view piece = bytes.substr(0, pieceLen);
-    bytes.remove_prefix(pieceLen);
-
-    const auto srcLen = static_cast<int32_t>(piece.size());
-    // A UTF-8 sequence never yields more code units than it has bytes.
-    std::u16string out(piece.size(), u'\0');
+    if (end == at) continue;
     int32_t outLen = 0;
     UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &outLen, piece.data(),
-                         srcLen, replacementChar, nullptr, &status);
+    u_strFromUTF8WithSub(result.data() + written, static_cast<int32_t>(end - at), &outLen,
+                         bytes.data() + at, static_cast<int32_t>(end - at), replacementChar,
+                         nullptr, &status);
     if (U_FAILURE(status))
       throw UnexpectedFailure(std::string("cannot decode text: ") + u_errorName(status));
-    out.resize(static_cast<std::size_t>(outLen));
-    result += out;
+    written += static_cast<std::size_t>(outLen);
+    at = end;
   }
+  result.resize(written);
   return result;
 }
 

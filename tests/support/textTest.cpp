@@ -22,6 +22,8 @@ TEST(TextTest, DecodesUtf8AndReplacesEachMalformedSequence) {
       {"truncated sequence then ascii", "\xE2\x82z", u"\uFFFDz"},
       {"two bad bytes, two replacements", "\xFF\xFE", u"\uFFFD\uFFFD"},
       {"encoded surrogate is malformed", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+      {"truncated sequence at the end", "ab\xE2\x82", u"ab\uFFFD"},
+      {"ascii between multi-byte runs", "\xC3\xA9x\xE2\x82\xACy\xC3", u"\u00E9x\u20ACy\uFFFD"},
       {"nul is kept", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
       {"byte-order mark is kept", "\xEF\xBB\xBFx", u"\uFEFFx"},
   };
