@@ -20,7 +20,13 @@ namespace {
 constexpr int blockBits = 10;
 constexpr std::size_t blockSize = std::size_t{1} << blockBits;
 constexpr std::size_t blockCount = std::size_t{1} << (Label::payloadBits - blockBits);
-constinit std::atomic<std::string_view*> labelBlocks[blockCount]{};
+// Plain pointers, so the directory is zero-initialised data with no constructor to run; every
+// access goes through an atomic reference.
+constinit std::string_view* labelBlocks[blockCount]{};
+
+std::atomic_ref<std::string_view*> blockOf(std::uint32_t number) {
+  return std::atomic_ref<std::string_view*>(labelBlocks[number >> blockBits]);
+}
 
 class LabelNames {
  public:
@@ -34,7 +40,7 @@ class LabelNames {
     if (auto found = index_.find(name); found != index_.end()) return found->second;
     const auto number = static_cast<std::uint32_t>(index_.size());
     if (number >> blockBits >= blockCount) throw UnexpectedFailure("too many label names");
-    std::atomic<std::string_view*>& block = labelBlocks[number >> blockBits];
+    const std::atomic_ref<std::string_view*> block = blockOf(number);
     if (block.load(std::memory_order_relaxed) == nullptr)
       block.store(new std::string_view[blockSize], std::memory_order_release);
     const std::string_view stored = texts_.emplace_back(name);
@@ -44,8 +50,7 @@ class LabelNames {
   }
 
   std::string_view name(std::uint32_t number) const {
-    return labelBlocks[number >> blockBits].load(
-        std::memory_order_acquire)[number & (blockSize - 1)];
+    return blockOf(number).load(std::memory_order_acquire)[number & (blockSize - 1)];
   }
 
  private:
