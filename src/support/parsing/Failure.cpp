@@ -50,8 +50,8 @@ Interner<std::string>& descriptions() {
   return table;
 }
 
-// Ranks of unexpected items when two failures are united: end of input over a description over
-// raw input.
+}  // namespace
+
 int rank(Unexpected u) {
   switch (u) {
     case Unexpected::None:
@@ -65,8 +65,6 @@ int rank(Unexpected u) {
   }
   return 0;
 }
-
-}  // namespace
 
 ItemId internItem(ItemKind kind, std::string_view text) {
   return items().intern(ItemKey(kind, std::string(text)));

@@ -56,6 +56,10 @@ enum class Unexpected : std::uint8_t {
   EndOfInput,
 };
 
+// Ranks of unexpected items when two failures are united: end of input over a description over
+// raw input.
+int rank(Unexpected u);
+
 // One failure. An ordinary failure lists expected items and reasons; a message failure (a guard
 // or a value check of a token) carries its own message lines instead.
 struct Failure {

@@ -135,21 +135,6 @@ HeadPtr tokenHead(std::u16string_view firsts, bool nonAscii, ItemSet items, std:
 }
 
 namespace detail {
-namespace {
-int rank(Unexpected u) {
-  switch (u) {
-    case Unexpected::None:
-      return 0;
-    case Unexpected::Raw:
-      return 1;
-    case Unexpected::Description:
-      return 2;
-    case Unexpected::EndOfInput:
-      return 3;
-  }
-  return 0;
-}
-}  // namespace
 
 HeadPtr choiceHead(const std::vector<const Head*>& alternatives) {
   // Alternatives failing in turn at one place: their items and widths unite, the unexpected item
