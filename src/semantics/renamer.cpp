@@ -263,24 +263,8 @@ void renameCall(const ast::Call& call, Renamer& r) {
   r.mutableLog()[logged].end = r.log().size();
 }
 
-// Nodes that hold nothing to descend into: renaming one needs no stack check.
-constexpr bool isLeaf(ast::Kind kind) {
-  switch (kind) {
-    case ast::Kind::Ident:
-    case ast::Kind::IntLiter:
-    case ast::Kind::BoolLiter:
-    case ast::Kind::CharLiter:
-    case ast::Kind::StrLiter:
-    case ast::Kind::PairLiter:
-    case ast::Kind::Skip:
-      return true;
-    default:
-      return false;
-  }
-}
-
 void renameNode(const ast::Node* node, Renamer& r) {
-  if (!isLeaf(node->kind)) bigStack::ensureHeadroom();
+  if (!ast::isLeaf(node->kind)) bigStack::ensureHeadroom();
   switch (node->kind) {
     case ast::Kind::VarDecl: {
       // The value is resolved before the new name exists: `int x = x` reads an outer x.

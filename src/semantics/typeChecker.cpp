@@ -643,27 +643,8 @@ const mv::ArrayLiter* toMicroVelkCharArray(std::u16string_view text) {
   return build<mv::ArrayLiter>(std::move(chars), SemType::String());
 }
 
-namespace {
-
-// Values that hold no other value: checking one goes no deeper, so it needs no stack check.
-constexpr bool isLeaf(ast::Kind kind) {
-  switch (kind) {
-    case ast::Kind::IntLiter:
-    case ast::Kind::BoolLiter:
-    case ast::Kind::CharLiter:
-    case ast::Kind::StrLiter:
-    case ast::Kind::PairLiter:
-    case ast::Kind::Ident:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
 mv::Expr checkValue(ast::RValue value, const Constraint& c, const TypeCheckerCtx& ctx) {
-  if (!isLeaf(value.node()->kind)) bigStack::ensureHeadroom();
+  if (!ast::isLeaf(value.node()->kind)) bigStack::ensureHeadroom();
   switch (value.kind()) {
     case ast::RValueKind::IntLiter:
       return checkLiteral<ast::IntLiter, mv::IntLiter>(value, SemType::Int(), c, ctx);

@@ -195,6 +195,23 @@ constexpr bool inFamily(Kind kind, std::uint32_t familyBit) {
   return (row(kind).families & familyBit) != 0;
 }
 
+// Nodes that hold no other node: literals, identifiers and `skip`. A pass that reaches one goes
+// no deeper, so it needs no stack check there.
+constexpr bool isLeaf(Kind kind) {
+  switch (kind) {
+    case Kind::Ident:
+    case Kind::IntLiter:
+    case Kind::BoolLiter:
+    case Kind::CharLiter:
+    case Kind::StrLiter:
+    case Kind::PairLiter:
+    case Kind::Skip:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The node types of one family as their own enumeration, with the values of their `Kind`s: a
 // family handle's `kind()` answers it, so a `switch` over a statement names the statement cases
 // and nothing else, and -Werror=switch still breaks every pass that forgets a case. Each comes
