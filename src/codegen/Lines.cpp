@@ -613,30 +613,19 @@ unsigned char* detail::encodeNamedOperation(LineStore& store, unsigned char* p,
 }
 
 Lines& Lines::append(const LabelDef& def) {
-  LineStore& store = target();
-  const std::uint64_t before = store.end();
-  unsigned char* p = store.room();
-  store.commit(encodeLabelDef(p, def));
-  grew(before, store.end());
-  return *this;
+  return appendEncoded(
+      [&def](LineStore&, unsigned char* place) { return encodeLabelDef(place, def); });
 }
 
 Lines& Lines::append(const Comment& comment) {
-  LineStore& store = target();
-  const std::uint64_t before = store.end();
-  unsigned char* p = store.room();
-  store.commit(encodeComment(store, p, comment));
-  grew(before, store.end());
-  return *this;
+  return appendEncoded([&comment](LineStore& store, unsigned char* place) {
+    return encodeComment(store, place, comment);
+  });
 }
 
 Lines& Lines::append(const AsmLine& line) {
-  LineStore& store = target();
-  const std::uint64_t before = store.end();
-  unsigned char* p = store.room();
-  store.commit(encodeLine(store, p, line));
-  grew(before, store.end());
-  return *this;
+  return appendEncoded(
+      [&line](LineStore& store, unsigned char* place) { return encodeLine(store, place, line); });
 }
 
 Lines& Lines::join(const Lines& other) {

@@ -294,6 +294,16 @@ class Lines {
     return *store_;
   }
   void attach();
+  // Writes one line into the store with `encode(store, place)`, which returns the end of its
+  // record, and counts it.
+  template <typename Encode>
+  [[gnu::always_inline]] Lines& appendEncoded(Encode&& encode) {
+    LineStore& store = target();
+    const std::uint64_t before = store.end();
+    store.commit(encode(store, store.room()));
+    grew(before, store.end());
+    return *this;
+  }
   // Records a line written to the store between `before` and `after`.
   void grew(std::uint64_t before, std::uint64_t after) {
     addSpan({before, after});
@@ -318,11 +328,9 @@ class Lines {
 };
 
 [[gnu::always_inline]] inline Lines& Lines::append(const Operation& op) {
-  LineStore& store = target();
-  const std::uint64_t before = store.end();
-  store.commit(detail::encodeOperation(store, store.room(), op));
-  grew(before, store.end());
-  return *this;
+  return appendEncoded([&op](LineStore& store, unsigned char* place) {
+    return detail::encodeOperation(store, place, op);
+  });
 }
 
 // Receives the text in pieces; returns false to stop the writing.
