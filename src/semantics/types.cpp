@@ -1,8 +1,10 @@
 #include "semantics/types.h"
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <ostream>
 #include <tuple>
 
@@ -14,11 +16,13 @@ namespace velk::types {
 namespace {
 
 // Every type made during the run, one per distinct type. Types are few (bounded by the program's
-// written types and the checker's combinations of them) and live until the process ends.
+// written types and the checker's combinations of them) and live until the process ends. Threads
+// may share it: the code generator reads types on several threads at once.
 class Interner {
  public:
   const SemType::Rep* get(SemType::Case kind, const SemType::Rep* first,
                           const SemType::Rep* second) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     auto key = std::make_tuple(kind, first, second);
     auto found = index_.find(key);
     if (found != index_.end()) return found->second;
@@ -31,6 +35,7 @@ class Interner {
   }
 
  private:
+  std::mutex mutex_;
   std::deque<SemType::Rep> reps_;
   std::map<std::tuple<SemType::Case, const SemType::Rep*, const SemType::Rep*>, const SemType::Rep*>
       index_;
@@ -115,8 +120,9 @@ void appendText(std::string& out, const SemType::Rep* rep) {
 }  // namespace
 
 const SemType::Rep* SemType::arrayOf(const Rep* elem) {
-  elem->arrayOf = interner().get(Case::Array, elem, nullptr);
-  return elem->arrayOf;
+  const Rep* array = interner().get(Case::Array, elem, nullptr);
+  std::atomic_ref<const Rep*>(elem->arrayOf).store(array, std::memory_order_release);
+  return array;
 }
 SemType SemType::Pair(SemType left, SemType right) {
   return SemType(interner().get(Case::Pair, left.rep_, right.rep_));

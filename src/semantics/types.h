@@ -5,6 +5,8 @@
 // comparing never allocates. A `SemType` is a pointer-sized handle, copied freely.
 #pragma once
 
+#include <atomic>
+
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -28,7 +30,7 @@ class SemType {
     const Rep* first;   // element type of an Array, left type of a Pair
     const Rep* second;  // right type of a Pair
     std::size_t hash;
-    mutable const Rep* arrayOf;  // null until asked for
+    mutable const Rep* arrayOf;  // null until asked for; read and set atomically
   };
 
   static SemType Int() { return SemType(&fieldLess_[0]); }
@@ -37,7 +39,9 @@ class SemType {
   static SemType String() { return SemType(&fieldLess_[3]); }
   static SemType Unknown() { return SemType(&fieldLess_[6]); }
   static SemType Array(SemType elem) {
-    return SemType(elem.rep_->arrayOf ? elem.rep_->arrayOf : arrayOf(elem.rep_));
+    const Rep* known =
+        std::atomic_ref<const Rep*>(elem.rep_->arrayOf).load(std::memory_order_acquire);
+    return SemType(known != nullptr ? known : arrayOf(elem.rep_));
   }
   static SemType Pair(SemType left, SemType right);
 
