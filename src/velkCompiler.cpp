@@ -8,9 +8,10 @@
 #include "driver/Main.h"
 
 int main(int argc, char** argv) {
-  // One malloc arena for both threads: the compile thread's allocations then grow the main heap
-  // instead of a thread arena that is extended a few pages at a time.
-  mallopt(M_ARENA_MAX, 1);
+  // The heap grows in large steps: a run allocates hundreds of megabytes in small pieces, and
+  // growing it a few pages at a time costs a system call and a page-table update each. (Every
+  // thread keeps its own malloc arena: the code generation threads allocate at the same time.)
+  mallopt(M_TOP_PAD, 64 << 20);
   std::ios::sync_with_stdio(false);
   velk::Main::keepMemoryUntilExit();
   const std::vector<std::string> args(argv + 1, argv + argc);

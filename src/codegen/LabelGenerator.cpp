@@ -73,11 +73,28 @@ LabelArg LabelGenerator::registerText(std::u16string_view text, std::string_view
   if (auto found = index_.find(text); found != index_.end())
     return LabelArg{strings_[found->second].label};
   const auto k = static_cast<std::uint32_t>(strings_.size());
-  const Label label = name.empty() ? Label::constant(k)
-                                   : Label(".L." + std::string(name) + ".str" + std::to_string(k));
+  const Label label = name.empty() || piece_
+                          ? Label::constant(k)
+                          : Label(".L." + std::string(name) + ".str" + std::to_string(k));
   index_.emplace(std::u16string(text), strings_.size());
-  strings_.push_back(Entry{std::u16string(text), label});
+  strings_.push_back(Entry{std::u16string(text), label, piece_ ? std::string(name) : ""});
   return LabelArg{label};
+}
+
+LabelGenerator LabelGenerator::forPiece() {
+  LabelGenerator labels;
+  labels.piece_ = true;
+  return labels;
+}
+
+Relocation LabelGenerator::adopt(const LabelGenerator& piece) {
+  Relocation relocation;
+  relocation.localBase = static_cast<std::uint32_t>(labelVal_ + 1);
+  labelVal_ += piece.labelVal_ + 1;
+  relocation.constants.reserve(piece.strings_.size());
+  for (const Entry& entry : piece.strings_)
+    relocation.constants.push_back(registerText(entry.text, entry.name).name);
+  return relocation;
 }
 
 namespace {

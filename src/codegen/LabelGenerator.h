@@ -3,6 +3,9 @@
 // labels of the read-only string constants. One LabelGenerator serves a whole program, so its
 // numbers run across the main program and all functions in generation order. The pool is emitted
 // once, at the end, in the iteration order of a chained hash table (see generateConstants).
+// A piece of the program generated apart from the rest (a user function, on a thread of its own)
+// takes its labels from a generator of its own, `forPiece`, which the program's generator then
+// adopts in generation order: the piece's labels are renumbered as if one generator had served.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +55,15 @@ class LabelGenerator {
   assemblyIR::LabelArg getLabelArg(std::u16string_view text);
   assemblyIR::LabelArg getLabelArg(std::u16string_view text, std::string_view name);
 
+  // A generator for a piece generated apart: its local labels count from 0 like any other's, and
+  // each text it registers gets the constant label of its number among them, whatever form was
+  // asked for, until `adopt` tells where they land.
+  static LabelGenerator forPiece();
+  // Takes in the labels of a piece generated after everything this generator handed out so far:
+  // its local labels follow this generator's, and its texts are registered here in its order.
+  // Returns where the piece's labels land.
+  assemblyIR::Relocation adopt(const LabelGenerator& piece);
+
   // The whole pool: for each entry its label definition and its ".asciz" line.
   assemblyIR::Lines generateConstants() const;
 
@@ -62,6 +74,7 @@ class LabelGenerator {
   struct Entry {
     std::u16string text;
     assemblyIR::Label label;
+    std::string name;  // a piece's: the form asked for first
   };
   struct TextHash {
     using is_transparent = void;
@@ -73,6 +86,7 @@ class LabelGenerator {
 
   assemblyIR::LabelArg registerText(std::u16string_view text, std::string_view name);
 
+  bool piece_ = false;
   std::int32_t labelVal_ = -1;
   std::vector<Entry> strings_;  // in order of registration
   TextMap index_;

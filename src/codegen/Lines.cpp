@@ -1,8 +1,15 @@
 #include "codegen/Lines.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <span>
+
+#include "support/Failure.h"
+#include "support/parallel.h"
 
 #include "semantics/microVelk.h"
 
@@ -285,9 +292,9 @@ char* putNumber(char* p, std::int64_t value) {
 // The output buffer, handed to the sink whenever it fills.
 class Out {
  public:
-  explicit Out(const TextSink* sink)
+  explicit Out(const TextSink* sink, std::size_t initial = 512)
       : sink_(sink),
-        size_(sink != nullptr ? std::size_t{1} << 20 : 512),
+        size_(sink != nullptr ? std::size_t{1} << 20 : initial),
         data_(std::make_unique_for_overwrite<char[]>(size_)) {}
 
   char* start() { return data_.get(); }
@@ -325,6 +332,8 @@ class Out {
   }
 
   bool stopped() const { return stopped_; }
+  // The buffer without a sink, holding the text before `p`.
+  std::unique_ptr<char[]> release() { return std::move(data_); }
   std::string_view text(const char* p) const {
     return {data_.get(), static_cast<std::size_t>(p - data_.get())};
   }
@@ -441,7 +450,7 @@ char* renderComment(Out& out, char* p, std::string_view text) {
 }
 
 struct Renderer {
-  const LineStore& store;
+  const LineStore* store;  // of the records being rendered
   Out& out;
   // The text form of the last statement made afresh, and the statements nested in it: their
   // comments follow in this order, and their texts are already in it.
@@ -476,7 +485,7 @@ struct Renderer {
         return renderComment(out, p, statementText(statement));
       }
       case tag::textComment:
-        return renderComment(out, p, store.text(get32(r)));
+        return renderComment(out, p, store->text(get32(r)));
       case tag::labelDef:
         p = putLabel(out, p, Label::fromBits(get32(r)));
         *p++ = ':';
@@ -489,15 +498,15 @@ struct Renderer {
         return putText(p, ".section .rodata");
       case tag::global:
         p = putText(p, ".globl ");
-        return out.put(p, store.text(get32(r)));
+        return out.put(p, store->text(get32(r)));
       case tag::asciz:
         p = putText(p, "\t.asciz \"");
-        p = out.put(p, store.text(get32(r)));
+        p = out.put(p, store->text(get32(r)));
         p = out.room(p, 1);
         *p++ = '"';
         return p;
       case tag::opText: {
-        const std::string& ins = store.text(get32(r));
+        const std::string& ins = store->text(get32(r));
         const std::size_t count = *r++;
         p = out.put(p, "\t");
         p = out.put(p, ins);
@@ -527,6 +536,93 @@ bool forEachRecord(const LineStore& store, Lines::Span span, Each&& each) {
     at = r < stop ? chunkEnd : at + static_cast<std::uint64_t>(r - first);
   }
   return true;
+}
+
+// Calls `field(at)` for every label that the record at `r` holds (4 bytes at `at`) and moves `r`
+// past the record.
+template <typename Field>
+void forEachLabel(const unsigned char*& r, Field&& field) {
+  const unsigned char head = *r++;
+  std::size_t count = head & 3;
+  if (head >= 0x80) {
+    switch (head) {
+      case tag::opText:
+        r += 4;
+        count = *r++;
+        break;
+      case tag::stmtComment:
+        r += sizeof(const microVelk::Node*);
+        return;
+      case tag::textComment:
+      case tag::global:
+      case tag::asciz:
+        r += 4;
+        return;
+      case tag::labelDef:
+        field(r);
+        r += 4;
+        return;
+      case tag::intelSyntax:
+      case tag::text:
+      case tag::roData:
+        return;
+      default:
+        throw UnexpectedFailure("line store: unknown record");
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned char op = *r++;
+    if (op < 0x80 || (op > opTag::label && op < opTag::memory)) continue;  // register, routine
+    if (op == opTag::immediate) {
+      r += 4;
+      continue;
+    }
+    if (op == opTag::label) {
+      field(r);
+      r += 4;
+      continue;
+    }
+    r += 1 + ((op & 1) != 0 ? 5 : 0);  // base, then index and scale
+    const unsigned kind = op >> 1 & 3;
+    if (kind == 2) field(r);
+    if (kind != 0) r += 4;
+  }
+}
+
+// A stretch of records that lies in one chunk of its store.
+struct Piece {
+  const LineStore* store;
+  Lines::Span span;
+};
+
+// Appends the stretches of `lines` to `pieces`, cut where a chunk ends.
+void addPieces(std::vector<Piece>& pieces, const Lines& lines) {
+  for (std::size_t i = 0; i < lines.spanCount(); ++i) {
+    const Lines::Span span = lines.span(i);
+    for (std::uint64_t at = span.begin; at < span.end;) {
+      const std::uint64_t chunkEnd = (at / LineStore::chunkBytes + 1) * LineStore::chunkBytes;
+      const std::uint64_t end = std::min(span.end, chunkEnd);
+      pieces.push_back(Piece{lines.store(), {at, end}});
+      at = end;
+    }
+  }
+}
+
+// Renders the pieces, each line followed by a newline, from `p` on; returns the end of the text,
+// or null once the sink refused a piece.
+char* renderPieces(Renderer& renderer, std::span<const Piece> pieces, char* p) {
+  Out& out = renderer.out;
+  for (const Piece& piece : pieces) {
+    renderer.store = piece.store;
+    const bool whole = forEachRecord(*piece.store, piece.span, [&](const unsigned char*& r) {
+      p = renderer.line(p, r);
+      p = out.room(p, 1);
+      *p++ = '\n';
+      return !out.stopped();
+    });
+    if (!whole) return nullptr;
+  }
+  return p;
 }
 
 // The store a thread returns to outside sessions, made when first needed.
@@ -699,21 +795,175 @@ Lines::const_iterator& Lines::const_iterator::operator++() {
 // ---- Text.
 
 void writeText(const Lines& lines, const TextSink& sink) {
-  if (lines.empty()) return;
-  const LineStore& store = *lines.store();
+  std::vector<Piece> pieces;
+  addPieces(pieces, lines);
   Out out(&sink);
-  Renderer renderer{store, out, {}, {}, 0};
-  char* p = out.start();
-  for (std::size_t i = 0; i < lines.spanCount(); ++i) {
-    const bool whole = forEachRecord(store, lines.span(i), [&](const unsigned char*& r) {
-      p = renderer.line(p, r);
-      p = out.room(p, 1);
-      *p++ = '\n';
-      return !out.stopped();
-    });
-    if (!whole) return;
+  Renderer renderer{nullptr, out, {}, {}, 0};
+  if (char* p = renderPieces(renderer, pieces, out.start())) (void)out.flush(p);
+}
+
+void writeText(const Listing& listing, const TextSink& sink, unsigned threads) {
+  std::vector<Piece> pieces;
+  for (const Lines& part : listing.parts())
+    addPieces(pieces, part);
+  // Stretches of about a quarter of a megabyte of records, a megabyte or so of text each.
+  constexpr std::uint64_t stretchBytes = std::uint64_t{1} << 18;
+  std::vector<std::size_t> starts{0};
+  std::uint64_t bytes = 0;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    bytes += pieces[i].span.end - pieces[i].span.begin;
+    if (bytes >= stretchBytes && i + 1 < pieces.size()) {
+      starts.push_back(i + 1);
+      bytes = 0;
+    }
   }
-  (void)out.flush(p);
+  starts.push_back(pieces.size());
+  const std::size_t stretches = starts.size() - 1;
+  if (threads <= 1 || stretches <= 1) {
+    Out out(&sink);
+    Renderer renderer{nullptr, out, {}, {}, 0};
+    if (char* p = renderPieces(renderer, pieces, out.start())) (void)out.flush(p);
+    return;
+  }
+
+  struct Made {
+    std::unique_ptr<char[]> text;
+    std::size_t size = 0;
+    std::exception_ptr failure;
+    bool ready = false;
+  };
+  std::vector<Made> made(stretches);
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t next = 0;     // the first stretch nobody has taken
+  std::size_t written = 0;  // the stretches handed to the sink
+  bool stop = false;
+  const std::size_t ahead = 2 * static_cast<std::size_t>(threads);
+
+  const auto make = [&](std::size_t k) {
+    Made result;
+    try {
+      const std::span<const Piece> mine(pieces.data() + starts[k], starts[k + 1] - starts[k]);
+      Out out(nullptr, 8 * stretchBytes);
+      Renderer renderer{nullptr, out, {}, {}, 0};
+      char* p = renderPieces(renderer, mine, out.start());
+      result.size = out.text(p).size();
+      result.text = out.release();
+    } catch (...) {
+      result.failure = std::current_exception();
+    }
+    const std::lock_guard<std::mutex> lock(mutex);
+    made[k] = std::move(result);
+    made[k].ready = true;
+    changed.notify_all();
+  };
+
+  const auto halt = [&] {
+    const std::lock_guard<std::mutex> lock(mutex);
+    stop = true;
+    changed.notify_all();
+  };
+  // Worker 0 hands the stretches on in order, making any that nobody has taken yet itself.
+  const auto handOn = [&] {
+    for (std::size_t k = 0; k < stretches; ++k) {
+      Made done;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (next == k) {
+          ++next;
+          lock.unlock();
+          make(k);
+          lock.lock();
+        }
+        changed.wait(lock, [&] { return made[k].ready; });
+        done = std::move(made[k]);
+        written = k + 1;
+        changed.notify_all();
+      }
+      if (done.failure) std::rethrow_exception(done.failure);
+      if (done.size != 0 && !sink(std::string_view(done.text.get(), done.size))) {
+        halt();
+        return;
+      }
+    }
+  };
+
+  parallel::onThreads(threads, [&](unsigned worker) {
+    if (worker != 0) {
+      for (;;) {
+        std::size_t k;
+        {
+          std::unique_lock<std::mutex> lock(mutex);
+          changed.wait(lock, [&] { return stop || next >= stretches || next < written + ahead; });
+          if (stop || next >= stretches) return;
+          k = next++;
+        }
+        make(k);
+      }
+    }
+    // Whatever ends the writing early (a failed stretch, a refusing or throwing sink) releases
+    // the other workers first.
+    try {
+      handOn();
+    } catch (...) {
+      halt();
+      throw;
+    }
+  });
+}
+
+std::size_t Listing::size() const {
+  std::size_t count = 0;
+  for (const Lines& part : parts_)
+    count += part.size();
+  return count;
+}
+
+Listing::const_iterator::const_iterator(const std::vector<Lines>* parts) : parts_(parts) {
+  if (parts_ != nullptr) line_ = (*parts_)[0].begin();
+}
+
+Listing::const_iterator& Listing::const_iterator::operator++() {
+  ++line_;
+  if (line_ == Lines::const_iterator()) {
+    if (++part_ < parts_->size()) {
+      line_ = (*parts_)[part_].begin();
+    } else {
+      parts_ = nullptr;
+      part_ = 0;
+    }
+  }
+  return *this;
+}
+
+void relocate(const Lines& lines, const Relocation& relocation) {
+  const auto relabel = [&](const unsigned char* at) {
+    // The records belong to the run being relocated, which nobody else reads yet.
+    auto* field = const_cast<unsigned char*>(at);
+    std::uint32_t bits;
+    std::memcpy(&bits, field, 4);
+    const Label label = Label::fromBits(bits);
+    Label moved = label;
+    switch (label.kind()) {
+      case Label::Kind::Local:
+        moved = Label::local(relocation.localBase + label.payload());
+        break;
+      case Label::Kind::Constant:
+        if (label.payload() >= relocation.constants.size())
+          throw UnexpectedFailure("relocation: no such string constant");
+        moved = relocation.constants[label.payload()];
+        break;
+      case Label::Kind::Named:
+        return;
+    }
+    bits = moved.bits();
+    std::memcpy(field, &bits, 4);
+  };
+  for (std::size_t i = 0; i < lines.spanCount(); ++i)
+    (void)forEachRecord(*lines.store(), lines.span(i), [&](const unsigned char*& r) {
+      forEachLabel(r, relabel);
+      return true;
+    });
 }
 
 namespace detail {
@@ -726,7 +976,7 @@ void appendLineText(std::string& out, const AsmLine& line) {
     one.append(line);
   }
   Out buffer(nullptr);
-  Renderer renderer{*one.store(), buffer, {}, {}, 0};
+  Renderer renderer{one.store(), buffer, {}, {}, 0};
   const unsigned char* r = one.store()->at(one.span(0).begin);
   char* p = renderer.line(buffer.start(), r);
   out += buffer.text(p);

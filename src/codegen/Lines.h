@@ -2,12 +2,15 @@
 // in an append-only `LineStore` of large chunks; a `Lines` value names the stretches of one
 // store that make up its run. Generation emits lines in output order, so a run and the run
 // emitted right after it lie side by side and join into one stretch in constant time; joining
-// runs that are not neighbours stays correct and keeps one stretch per piece. Nothing is ever
-// changed once written, so a value is never affected by what another value appends.
+// runs that are not neighbours stays correct and keeps one stretch per piece. Nothing is changed
+// once written, so a value is never affected by what another value appends; the one exception is
+// `relocate`, which the generator applies to a finished run before anyone else sees it.
 //
 // New runs go into the thread's current store: a `LineStore::Session` makes a fresh one current
-// for a whole program, and the program's lines keep it alive. Stores are counted without atomic
-// operations: a run and its copies stay on the thread that made them.
+// for a whole program (or a thread's share of it), and the program's lines keep it alive. Stores
+// are counted without atomic operations: a run and its copies stay on the thread that made them,
+// or pass to another thread once that one is done with them (a code generation thread hands its
+// runs to the thread that waits for it).
 #pragma once
 
 #include <cstddef>
@@ -333,6 +336,64 @@ class Lines {
   });
 }
 
+// Where a run made with labels of its own lands among the program's: its local label k becomes
+// local label `localBase` + k, its constant label k becomes `constants[k]`.
+struct Relocation {
+  std::uint32_t localBase = 0;
+  std::vector<Label> constants;
+};
+
+// Rewrites the local and constant labels of the run's lines by `relocation`, in place. The
+// generator does this once, before the run is handed on; runs that share the lines see it too.
+void relocate(const Lines& lines, const Relocation& relocation);
+
+// A whole output file: runs of lines in order, each in the store of the thread that made it.
+class Listing {
+ public:
+  // Adds a run at the end; an empty one adds nothing.
+  void add(Lines part) {
+    if (!part.empty()) parts_.push_back(std::move(part));
+  }
+
+  const std::vector<Lines>& parts() const { return parts_; }
+  std::size_t size() const;
+  bool empty() const { return parts_.empty(); }
+
+  // The lines one by one, decoded into values.
+  class const_iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = AsmLine;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const AsmLine*;
+    using reference = const AsmLine&;
+
+    const_iterator() = default;
+    reference operator*() const { return *line_; }
+    pointer operator->() const { return &*line_; }
+    const_iterator& operator++();
+    bool operator==(const const_iterator& other) const {
+      return parts_ == other.parts_ && part_ == other.part_ && line_ == other.line_;
+    }
+
+   private:
+    friend class Listing;
+    explicit const_iterator(const std::vector<Lines>* parts);
+
+    const std::vector<Lines>* parts_ = nullptr;
+    std::size_t part_ = 0;
+    Lines::const_iterator line_;
+  };
+
+  const_iterator begin() const { return const_iterator(parts_.empty() ? nullptr : &parts_); }
+  const_iterator end() const { return const_iterator(); }
+
+  std::vector<AsmLine> toVector() const { return std::vector<AsmLine>(begin(), end()); }
+
+ private:
+  std::vector<Lines> parts_;
+};
+
 // Receives the text in pieces; returns false to stop the writing.
 using TextSink = std::function<bool(std::string_view)>;
 
@@ -340,6 +401,11 @@ using TextSink = std::function<bool(std::string_view)>;
 // early once the sink refuses a piece. A statement comment's text form is made here; the
 // exception of one that cannot be made passes on.
 void writeText(const Lines& lines, const TextSink& sink);
+
+// The same for a whole listing, its text made on up to `threads` threads at once, stretch by
+// stretch, and handed to `sink` in order on the calling thread; a few stretches at most are
+// made ahead of the one being handed on.
+void writeText(const Listing& listing, const TextSink& sink, unsigned threads);
 
 namespace detail {
 // The text of one line without its newline, appended to `out`: assemblyIR's text functions.

@@ -81,6 +81,14 @@ void Stack::add(Slot slot) {
   slots_.push_back(std::move(slot));
 }
 
+bool Stack::sameSlots(const Stack& other) const {
+  return std::equal(slots_.begin(), slots_.end(), other.slots_.begin(), other.slots_.end(),
+                    [](const Slot& a, const Slot& b) {
+                      return a.value.size == b.value.size && a.value.offset == b.value.offset &&
+                             a.named == b.named && (!a.named || a.var == b.var);
+                    });
+}
+
 void Stack::removeNewest() {
   if (slots_.empty()) throw_("no slot to remove");
   if (slots_.back().named) removeNamed(slots_.back().var);

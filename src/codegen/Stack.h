@@ -91,6 +91,9 @@ class Stack {
   std::int64_t sizeBytes() const { return static_cast<std::int64_t>(size()) * elemBytes; }
   bool contains(const Var& var) const { return findNamed(var) != nullptr; }
 
+  // Whether both models record the same slots, names and widths.
+  bool sameSlots(const Stack& other) const;
+
   // The record, oldest first, for diagnostics only.
   std::string toString() const;
 

@@ -1,5 +1,9 @@
 #include "codegen/asmGenerator.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -7,6 +11,7 @@
 #include "codegen/RuntimeError.h"
 #include "parsing/lexer.h"
 #include "support/Failure.h"
+#include "support/parallel.h"
 #include "support/text.h"
 
 namespace velk::asmGenerator {
@@ -70,47 +75,173 @@ Lines concatAll(Lines first, const std::vector<Lines>& rest) {
   return first;
 }
 
-std::uint64_t commentBytes(const microVelk::Program& program) {
-  const microVelk::StatementTexts texts = microVelk::statementTexts(program);
-  // "# " and a newline per comment, and "# " again after each line feed inside the text.
+namespace {
+
+// "# " and a newline per comment, and "# " again after each line feed inside the text.
+std::uint64_t bytesOf(const microVelk::StatementTexts& texts) {
   return texts.size.bytes + 2 * texts.size.lineFeeds + 3 * texts.count;
 }
 
-Lines generateAsm(const microVelk::Program& program) {
-  if (const std::uint64_t bytes = commentBytes(program); bytes > maxCommentBytes) {
-    throw UnexpectedFailure(
-        "the assembly would exceed 2 GiB: the comment of each statement repeats the statements "
-        "nested in it, and together they take " +
-        std::to_string(bytes) + " bytes");
-  }
-  // Pieces are generated in this order, which numbers every local label and string constant:
-  // main program, built-in functions, handlers, user functions; the pool comes last, once
-  // every constant is known, though it stands near the top of the file.
-  const LineStore::Session session;
-  const TranslationScope scope(program);
-  LabelGenerator labels;
-  Stack stack;
-  Lines mainLabel = Lines::of(LabelDef{"main"});
-  Lines prologue = funcPrologue(stack);
-  // Main's declarations keep their slots until the epilogue restores rsp.
-  Lines statements;
-  for (const microVelk::Stmt& stmt : program.stmts)
-    statements += generateStmt(stmt, stack, labels);
-  Lines status = Lines::of(Xor(RAX, RAX));
-  Lines epilogue = funcEpilogue();
-  Lines builtins = generateBuiltInFuncs(stack, labels);
-  Lines handlers;
-  for (const RuntimeError& error : RuntimeError::all())
-    handlers += error.generate(labels);
-  Lines functions;
-  for (const microVelk::FuncDecl* func : program.funcs)
-    functions += generateUserFunc(*func, labels);
-  functions += scope.helpers();
-  Lines body =
-      concatAll(mainLabel, {prologue, statements, status, epilogue, builtins, handlers, functions});
+[[noreturn]] void tooLarge(std::uint64_t bytes) {
+  throw UnexpectedFailure(
+      "the assembly would exceed 2 GiB: the comment of each statement repeats the statements "
+      "nested in it, and together they take " +
+      std::to_string(bytes) + " bytes");
+}
 
-  Lines head{Directive::IntelSyntax{}, Directive::Global{"main"}, Directive::RoData{}};
-  return concatAll(head, {labels.generateConstants(), Lines::of(Directive::Text{}), body});
+// A piece of the program generated on its own, on whichever thread takes it, with labels of its
+// own: a stretch of the main program's statements, the end of the main program (with the
+// built-in functions and the handlers), or one user function.
+struct Piece {
+  enum class Part : std::uint8_t { MainStatements, MainEnd, Function };
+  Piece(Part which, std::size_t from, std::size_t to, Stack model = {})
+      : part(which), first(from), last(to), start(std::move(model)) {}
+
+  Part part;
+  std::size_t first = 0;  // the first main statement, or the function's number
+  std::size_t last = 0;   // after the last main statement
+  Stack start;            // the model a main piece starts from; generation works on a copy
+  Lines lines;
+  LabelGenerator labels = LabelGenerator::forPiece();
+  std::uint64_t commentBytes = 0;
+  std::exception_ptr measureFailure;
+  std::exception_ptr failure;
+};
+
+// The main program's pieces. A statement of main takes back the slots it adds but for a declared
+// variable's, so the model each stretch starts from is known without generating anything (each
+// piece checks that it ends where the next begins). A stretch holds at least as many statements
+// as the model has slots, so copying the models costs no more than the statements do.
+std::vector<Piece> mainPieces(const microVelk::Program& program, Stack stack) {
+  constexpr std::size_t least = 2048;
+  std::vector<Piece> pieces;
+  const std::size_t count = program.stmts.size();
+  std::size_t first = 0;
+  Stack start = stack;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i - first >= least && i - first >= stack.size()) {
+      pieces.emplace_back(Piece::Part::MainStatements, first, i, std::move(start));
+      start = stack;
+      first = i;
+    }
+    declaredSlots(program.stmts[i], stack);
+  }
+  pieces.emplace_back(Piece::Part::MainStatements, first, count, std::move(start));
+  pieces.emplace_back(Piece::Part::MainEnd, count, count, std::move(stack));
+  return pieces;
+}
+
+std::span<const microVelk::Stmt> statementsOf(const Piece& piece,
+                                              const microVelk::Program& program) {
+  switch (piece.part) {
+    case Piece::Part::MainStatements:
+      return std::span<const microVelk::Stmt>(program.stmts)
+          .subspan(piece.first, piece.last - piece.first);
+    case Piece::Part::MainEnd:
+      return {};
+    case Piece::Part::Function:
+      return program.funcs[piece.first]->body;
+  }
+  return {};
+}
+
+Lines generatePiece(Piece& piece, const Piece* following, const microVelk::Program& program) {
+  switch (piece.part) {
+    case Piece::Part::MainStatements: {
+      Stack stack = piece.start;
+      Lines lines;
+      for (const microVelk::Stmt& stmt : statementsOf(piece, program))
+        lines += generateStmt(stmt, stack, piece.labels);
+      if (following == nullptr || !stack.sameSlots(following->start))
+        throw UnexpectedFailure("the stack model of the main program is out of step: " +
+                                stack.toString());
+      return lines;
+    }
+    case Piece::Part::MainEnd: {
+      Lines lines{Xor(RAX, RAX)};
+      lines += funcEpilogue();
+      Stack stack = piece.start;
+      lines += generateBuiltInFuncs(stack, piece.labels);
+      for (const RuntimeError& error : RuntimeError::all())
+        lines += error.generate(piece.labels);
+      return lines;
+    }
+    case Piece::Part::Function:
+      return generateUserFunc(*program.funcs[piece.first], piece.labels);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::uint64_t commentBytes(const microVelk::Program& program) {
+  return bytesOf(microVelk::statementTexts(program));
+}
+
+Listing generateAsm(const microVelk::Program& program, unsigned threads) {
+  // The pieces in output order, which is also the order that numbers every local label and
+  // string constant: the main program in stretches of statements, its end with the built-in
+  // functions and the handlers, then the user functions. Threads take pieces in this order;
+  // once all are made, each piece's labels are renumbered to follow the ones before it, as one
+  // generator going through the pieces in turn would have numbered them.
+  const TranslationScope scope(program);
+  const LineStore::Session session;
+  Stack stack;
+  Lines head = Lines{Directive::IntelSyntax{}, Directive::Global{"main"}, Directive::RoData{}};
+  // Main's declarations keep their slots until the epilogue restores rsp.
+  Lines mainStart = Lines::of(LabelDef{"main"}) + funcPrologue(stack);
+  std::vector<Piece> pieces = mainPieces(program, std::move(stack));
+  for (std::size_t k = 0; k < program.funcs.size(); ++k)
+    pieces.emplace_back(Piece::Part::Function, k, k);
+
+  const std::size_t count = pieces.size();
+  std::atomic<std::size_t> next{0};
+  parallel::onThreads(static_cast<unsigned>(std::min<std::size_t>(threads, count)), [&](unsigned) {
+    const LineStore::Session mine;
+    const TranslationScope::OnThread joined(scope);
+    for (std::size_t k; (k = next++) < count;) {
+      Piece& piece = pieces[k];
+      try {
+        piece.commentBytes = bytesOf(microVelk::statementTexts(statementsOf(piece, program)));
+      } catch (...) {
+        piece.measureFailure = std::current_exception();
+        continue;
+      }
+      try {
+        piece.lines = generatePiece(piece, k + 1 < count ? &pieces[k + 1] : nullptr, program);
+      } catch (...) {
+        piece.failure = std::current_exception();
+      }
+    }
+  });
+  // Failures in the order of a program generated in one go: measuring came first.
+  std::uint64_t bytes = 0;
+  for (const Piece& piece : pieces) {
+    if (piece.measureFailure) std::rethrow_exception(piece.measureFailure);
+    bytes += piece.commentBytes;
+  }
+  if (bytes > maxCommentBytes) tooLarge(bytes);
+  for (const Piece& piece : pieces)
+    if (piece.failure) std::rethrow_exception(piece.failure);
+
+  LabelGenerator labels;
+  std::vector<Relocation> relocations(count);
+  for (std::size_t k = 0; k < count; ++k)
+    relocations[k] = labels.adopt(pieces[k].labels);
+  next = 0;
+  parallel::onThreads(static_cast<unsigned>(std::min<std::size_t>(threads, count)), [&](unsigned) {
+    for (std::size_t k; (k = next++) < count;)
+      relocate(pieces[k].lines, relocations[k]);
+  });
+
+  Listing listing;
+  // The pool comes first in the file, though it is complete only now.
+  listing.add(std::move(head) + labels.generateConstants() + Lines::of(Directive::Text{}) +
+              mainStart);
+  for (Piece& piece : pieces)
+    listing.add(std::move(piece.lines));
+  listing.add(scope.helpers());
+  return listing;
 }
 
 Lines wrapBuiltinFunc(const microVelk::Builtin& target, Lines body, Stack& stack,

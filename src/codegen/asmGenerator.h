@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "codegen/Stack.h"
 #include "codegen/assemblyIR.h"
 #include "semantics/microVelk.h"
+#include "support/parallel.h"
 
 namespace velk::asmGenerator {
 
@@ -58,11 +60,12 @@ std::uint64_t commentBytes(const microVelk::Program& program);
 // depth stays near 100 MB in all.
 inline constexpr std::uint64_t maxCommentBytes = std::uint64_t{1} << 31;
 
-// The whole output file of a program that passed every check of the front end, in a line store
-// of its own. Throws
+// The whole output file of a program that passed every check of the front end, generated on up
+// to `threads` threads, function by function; the result is the same for any number. Throws
 // UnexpectedFailure on an inconsistency inside generation (a variable without a slot, say), and
-// before generating anything when the statement comments would exceed maxCommentBytes.
-Lines generateAsm(const microVelk::Program& program);
+// when the statement comments would exceed maxCommentBytes.
+assemblyIR::Listing generateAsm(const microVelk::Program& program,
+                                unsigned threads = parallel::defaultThreads());
 
 // The six wrappers through which generated code reaches the C library, in their fixed order:
 // _exit, _printf, _printCharArray, _malloc, _free, _read.
@@ -85,6 +88,9 @@ Lines zeroRest(assemblyIR::Dest dest, assemblyIR::Size size);
 Lines generateComparison(const assemblyIR::Register& reg, assemblyIR::Cond cond, Stack& stack);
 // One statement behind the comment of its typed form.
 Lines generateStmt(microVelk::Stmt stmt, Stack& stack, LabelGenerator& labels);
+// What generateStmt leaves changed in the model after a statement, without making its lines: a
+// statement takes back every slot it adds, but for the slot of a variable it declares.
+void declaredSlots(microVelk::Stmt stmt, Stack& stack);
 // Evaluates the arguments, passes them by the calling convention and calls; the result is in rax
 // and the model is left as found.
 Lines generateCall(const microVelk::Call& call, Stack& stack, LabelGenerator& labels);
@@ -103,8 +109,27 @@ class TranslationScope {
   TranslationScope(const TranslationScope&) = delete;
   TranslationScope& operator=(const TranslationScope&) = delete;
 
-  // The conversion routine, or nothing when no conversion was emitted.
+  // The conversion routine, or nothing when no conversion was emitted, on any thread.
   Lines helpers() const;
+
+  // What the threads of the translation share.
+  struct Shared;
+
+  // Lets another thread translate parts of the program while it lives; on the scope's own
+  // thread it does nothing.
+  class OnThread {
+   public:
+    explicit OnThread(const TranslationScope& scope);
+    ~OnThread();
+    OnThread(const OnThread&) = delete;
+    OnThread& operator=(const OnThread&) = delete;
+
+   private:
+    Shared* shared_;
+  };
+
+ private:
+  std::unique_ptr<Shared> shared_;
 };
 
 // When `got` is a char array and `wanted` the string type: pop rdi / call the conversion / push

@@ -5,6 +5,7 @@
 // stands in place of a string its characters are copied into a fresh block of length + 1 bytes
 // that ends in a zero: the string keeps the array's text as it was at that moment.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -118,13 +119,24 @@ class FuncTable {
   std::size_t count_ = 0;
 };
 
-struct ProgramFacts {
+}  // namespace
+
+// What every thread of a translation reads: the user functions.
+struct TranslationScope::Shared {
   FuncTable funcs;
+  std::atomic<bool> converts{false};  // some thread that has left emitted a conversion
+};
+
+namespace {
+
+struct ProgramFacts {
+  const TranslationScope::Shared* shared;
   const mv::FuncDecl* current = nullptr;
   bool converts = false;
 };
 
-// The facts of the generation in progress; set only while a TranslationScope lives.
+// The facts of the generation in progress on this thread; set only while a TranslationScope or
+// one of its OnThread lives.
 thread_local std::optional<ProgramFacts> facts;
 
 bool isCharArray(types::SemType type) {
@@ -172,7 +184,7 @@ Lines conversionRoutine() {
 // program.
 const FuncFacts* factsOf(const mv::Ident& name) {
   if (!facts) return nullptr;
-  return facts->funcs.lookup(name.name, name.uid);
+  return facts->shared->funcs.lookup(name.name, name.uid);
 }
 
 // Marks the function whose body is being translated, for the conversion of what it returns.
@@ -291,26 +303,41 @@ bool canFallThrough(std::span<const mv::Stmt> stmts) {
 
 }  // namespace
 
-TranslationScope::TranslationScope(const mv::Program& program) {
+TranslationScope::TranslationScope(const mv::Program& program) : shared_(new Shared) {
   if (facts) throw UnexpectedFailure("a translation is already in progress");
-  facts.emplace();
-  facts->funcs.reserve(program.funcs.size());
+  shared_->funcs.reserve(program.funcs.size());
   for (const mv::FuncDecl* func : program.funcs) {
     std::uint32_t stringParams = 0;
     for (std::size_t k = 0; k < func->params.size() && k < 32; ++k)
       if (func->params[k]->ty == types::SemType::String()) stringParams |= std::uint32_t{1} << k;
-    facts->funcs.add(
+    shared_->funcs.add(
         func->name->name, func->name->uid,
         FuncFacts{func, LabelGenerator::functionLabel(func->name->name), stringParams});
   }
+  facts.emplace(ProgramFacts{shared_.get()});
 }
 
 TranslationScope::~TranslationScope() {
   facts.reset();
 }
 
+TranslationScope::OnThread::OnThread(const TranslationScope& scope) : shared_(scope.shared_.get()) {
+  if (facts && facts->shared == shared_) {
+    shared_ = nullptr;  // the thread of the scope itself
+    return;
+  }
+  if (facts) throw UnexpectedFailure("a translation is already in progress");
+  facts.emplace(ProgramFacts{shared_});
+}
+
+TranslationScope::OnThread::~OnThread() {
+  if (shared_ == nullptr) return;
+  if (facts->converts) shared_->converts.store(true);
+  facts.reset();
+}
+
 Lines TranslationScope::helpers() const {
-  return facts->converts ? conversionRoutine() : Lines{};
+  return facts->converts || shared_->converts.load() ? conversionRoutine() : Lines{};
 }
 
 Lines convertForPlace(types::SemType wanted, types::SemType got, Stack& stack) {
@@ -347,6 +374,13 @@ Lines generateCall(const mv::Call& call, Stack& stack, LabelGenerator& labels) {
   lines.append(Call(target));
   lines.append(stack.drop(n));
   return lines;
+}
+
+void declaredSlots(mv::Stmt stmt, Stack& stack) {
+  // Only assignVariable keeps a slot beyond its statement.
+  if (stmt.kind() != mv::StmtKind::Assign) return;
+  const auto* x = stmt.as<mv::Assign>()->lhs.tryAs<mv::Ident>();
+  if (x != nullptr && !stack.contains(*x)) (void)stack.reserve(*x);
 }
 
 Lines generateStmt(mv::Stmt stmt, Stack& stack, LabelGenerator& labels) {

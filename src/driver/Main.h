@@ -30,7 +30,7 @@ struct CliConfig {
 };
 
 // The lines of the output file; the writer prints each followed by a newline.
-using OutputLines = assemblyIR::Lines;
+using OutputLines = assemblyIR::Listing;
 
 class Main {
  public:

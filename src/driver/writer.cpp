@@ -1,6 +1,7 @@
 #include "driver/writer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,11 +24,17 @@ std::string reason(int error, const char* fallback) {
 
 OutputFile::OutputFile(std::filesystem::path file) : file_(std::move(file)) {
   errno = 0;
-  fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A regular file left from an earlier run is written over and cut to size at the end, instead
+  // of being emptied first: that spares the kernel freeing all of its pages only to allocate
+  // them again. (Emptying means nothing to a pipe or a device.)
+  fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     throw UnexpectedFailure("cannot create output file " + file_.string() + ": " +
                             reason(errno, "cannot open"));
   }
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0) fail(errno);
+  cutAtEnd_ = S_ISREG(status.st_mode);
 }
 
 OutputFile::~OutputFile() {
@@ -56,10 +63,12 @@ void OutputFile::write(std::string_view text) {
     }
     if (written == 0) fail(0);
     text.remove_prefix(static_cast<std::size_t>(written));
+    size_ += static_cast<std::uint64_t>(written);
   }
 }
 
 void OutputFile::finish() {
+  if (cutAtEnd_ && ::ftruncate(fd_, static_cast<off_t>(size_)) != 0) fail(errno);
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) fail(errno);
   finished_ = true;
@@ -78,6 +87,29 @@ void writeFile(const assemblyIR::Lines& lines, const std::filesystem::path& file
     out.write(piece);
     return true;
   });
+  out.finish();
+}
+
+void writeTo(const assemblyIR::Listing& listing, std::ostream& out) {
+  assemblyIR::writeText(
+      listing,
+      [&](std::string_view piece) {
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        return static_cast<bool>(out);
+      },
+      1);
+}
+
+void writeFile(const assemblyIR::Listing& listing, const std::filesystem::path& file,
+               unsigned threads) {
+  OutputFile out(file);
+  assemblyIR::writeText(
+      listing,
+      [&](std::string_view piece) {
+        out.write(piece);
+        return true;
+      },
+      threads);
   out.finish();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
@@ -14,6 +15,7 @@
 
 #include "codegen/Lines.h"
 #include "support/Chain.h"
+#include "support/parallel.h"
 
 namespace velk::writer {
 
@@ -70,6 +72,8 @@ class OutputFile {
 
   std::filesystem::path file_;
   int fd_ = -1;
+  bool cutAtEnd_ = false;   // a regular file: cut to what was written when finished
+  std::uint64_t size_ = 0;  // bytes written
   bool finished_ = false;
 };
 
@@ -84,6 +88,7 @@ void writeTo(const Chain<Line>& lines, std::ostream& out) {
   });
 }
 void writeTo(const assemblyIR::Lines& lines, std::ostream& out);
+void writeTo(const assemblyIR::Listing& listing, std::ostream& out);
 
 // Writes the lines to a freshly created `file`, all or nothing: a line whose text cannot be made
 // (its exception passes on) also removes the file.
@@ -97,5 +102,8 @@ void writeFile(const Chain<Line>& lines, const std::filesystem::path& file) {
   out.finish();
 }
 void writeFile(const assemblyIR::Lines& lines, const std::filesystem::path& file);
+// A listing's text is made on up to `threads` threads and written in order.
+void writeFile(const assemblyIR::Listing& listing, const std::filesystem::path& file,
+               unsigned threads = parallel::defaultThreads());
 
 }  // namespace velk::writer

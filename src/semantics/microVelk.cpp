@@ -304,6 +304,13 @@ StatementTexts statementTexts(const Program& program) {
   return statements;
 }
 
+StatementTexts statementTexts(std::span<const Stmt> stmts) {
+  StatementTexts statements;
+  for (const Stmt& stmt : stmts)
+    (void)measureField(stmt, &statements);
+  return statements;
+}
+
 bool equal(const Node* a, const Node* b) {
   if (a == b) return true;
   if (a == nullptr || b == nullptr || a->kind != b->kind) return false;

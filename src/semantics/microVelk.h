@@ -436,6 +436,10 @@ struct Program : Node {
   auto fields() const { return std::tie(funcs, stmts); }
 };
 
+// The statement texts (see statementTexts above) of a list of statements, a function body or the
+// main body, and of everything in them.
+StatementTexts statementTexts(std::span<const Stmt> stmts);
+
 // The built-in call targets: six shared values, printed and compared by name. The code generator
 // emits a wrapper labelled "_" followed by the name for each.
 struct Builtin : Node {

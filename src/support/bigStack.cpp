@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "support/Failure.h"
@@ -46,10 +47,13 @@ void ensureHeadroom() {
     throw UnexpectedFailure("the program is nested too deeply for the compiler's stack");
 }
 
-void runRaw(const std::function<void()>& body, std::size_t stackSize) {
-  // A tight address-space limit can refuse the full reservation. A smaller stack still compiles
-  // every program of ordinary depth, and deeper ones stop at the headroom check, so the size is
-  // halved until the thread starts or the stack would become too small to be of use.
+namespace {
+
+// Starts a thread running `entry(arg)` with `stackSize` bytes of stack, or a smaller stack when the
+// address space refuses that much: a smaller stack still compiles every program of ordinary depth,
+// and deeper ones stop at the headroom check, so the size is halved until the thread starts or the
+// stack would become too small to be of use.
+pthread_t startThread(void* (*entry)(void*), void* arg, std::size_t stackSize) {
   constexpr std::size_t smallestStack = std::size_t{16} << 20;
   pthread_t thread;
   for (;;) {
@@ -59,16 +63,35 @@ void runRaw(const std::function<void()>& body, std::size_t stackSize) {
       pthread_attr_destroy(&attr);
       fail("stack size", error);
     }
-    // The body never lets an exception escape (run() catches them), so the thread ends normally.
-    const int error = pthread_create(&thread, &attr, trampoline,
-                                     const_cast<void*>(static_cast<const void*>(&body)));
+    const int error = pthread_create(&thread, &attr, entry, arg);
     pthread_attr_destroy(&attr);
-    if (error == 0) break;
+    if (error == 0) return thread;
     if ((error != EAGAIN && error != ENOMEM) || stackSize / 2 < smallestStack)
       fail("create", error);
     stackSize /= 2;
   }
+}
+
+void* runOwned(void* body) {
+  const std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(body));
+  (*owned)();
+  return nullptr;
+}
+
+}  // namespace
+
+void runRaw(const std::function<void()>& body, std::size_t stackSize) {
+  // The body never lets an exception escape (run() catches them), so the thread ends normally.
+  const pthread_t thread =
+      startThread(trampoline, const_cast<void*>(static_cast<const void*>(&body)), stackSize);
   if (int joinError = pthread_join(thread, nullptr)) fail("join", joinError);
+}
+
+void startDetached(std::function<void()> body, std::size_t stackSize) {
+  auto owned = std::make_unique<std::function<void()>>(std::move(body));
+  const pthread_t thread = startThread(runOwned, owned.get(), stackSize);
+  owned.release();
+  pthread_detach(thread);
 }
 
 }  // namespace velk::bigStack

@@ -32,6 +32,11 @@ constexpr std::size_t defaultSize = std::size_t{1} << 30;
 // Throws UnexpectedFailure when the thread cannot be started.
 void runRaw(const std::function<void()>& body, std::size_t stackSize);
 
+// Starts `body` on a new thread with `stackSize` bytes of stack (or less, when the address space
+// is short) and returns at once; the thread ends when `body` returns, which must not throw.
+// Throws UnexpectedFailure when the thread cannot be started.
+void startDetached(std::function<void()> body, std::size_t stackSize = defaultSize);
+
 // Stops a stage that recurses over the program before it overflows the stack: throws
 // UnexpectedFailure ("the program is nested too deeply ...") once less than a small reserve of the
 // calling thread's stack is left. Stages call it on every level of their descent; it is cheap.

@@ -100,6 +100,69 @@ TEST(Lines, WritingStopsOnceTheSinkRefuses) {
   EXPECT_EQ(pieces, 1);
 }
 
+// A listing's text is the same however many threads make it, across parts of several stores and
+// stretches of several chunks.
+TEST(Lines, AListingIsWrittenTheSameOnAnyNumberOfThreads) {
+  Listing listing;
+  std::string expected;
+  for (int part = 0; part < 5; ++part) {
+    const LineStore::Session session;
+    Lines lines;
+    const int count = part % 2 == 0 ? 150000 : 3;
+    for (int i = 0; i < count; ++i) {
+      lines.append(Move(RAX, ImmediateVal{part * 1000000 + i}));
+      expected += "	mov rax, " + std::to_string(part * 1000000 + i) + "\n";
+    }
+    listing.add(lines);
+    listing.add(Lines());
+  }
+  EXPECT_EQ(listing.parts().size(), 5u);
+  EXPECT_EQ(listing.size(), 3u * 150000 + 2 * 3);
+  for (unsigned threads : {1u, 2u, 8u}) {
+    SCOPED_TRACE(threads);
+    std::string text;
+    writeText(
+        listing,
+        [&](std::string_view piece) {
+          text += piece;
+          return true;
+        },
+        threads);
+    EXPECT_TRUE(text == expected) << "lengths " << text.size() << " and " << expected.size();
+  }
+
+  // A sink that refuses or throws ends the writing at once, on every thread.
+  int pieces = 0;
+  writeText(
+      listing,
+      [&](std::string_view) {
+        ++pieces;
+        return pieces < 2;
+      },
+      8);
+  EXPECT_EQ(pieces, 2);
+  EXPECT_THROW(writeText(
+                   listing, [](std::string_view) -> bool { throw UnexpectedFailure("full"); }, 8),
+               UnexpectedFailure);
+}
+
+// Relocation moves a run's local and constant labels, wherever they stand, and no other.
+TEST(Lines, RelocationRenumbersLocalAndConstantLabelsOnly) {
+  const LineStore::Session session;
+  const Lines lines{
+      LabelDef{Label::local(0)},
+      Jump(LabelArg{Label::local(1)}, Cond::Equal),
+      Load(RAX, MemLocation(Register(Size::Q64, RegName::IP), LabelArg{Label::constant(1)})),
+      Call(LabelArg{"velk_f"}),
+      LabelDef{"velk_f"},
+      Operation{"cmovz", {RAX, LabelArg{Label::constant(0)}}}};
+  relocate(lines, Relocation{7, {Label(".L.errNullPtr.str3"), Label::constant(9)}});
+  EXPECT_EQ(texts(lines), (std::vector<std::string>{".L7:", "\tje .L8",
+                                                    "\tlea  rax, [rip + .L.str9]", "\tcall velk_f",
+                                                    "velk_f:", "\tcmovz rax, .L.errNullPtr.str3"}));
+  EXPECT_THROW(relocate(lines, Relocation{0, {}}), UnexpectedFailure);
+}
+
 // A label is its text: the forms a LabelGenerator numbers are recognised however they are made.
 TEST(Lines, LabelsAreEqualExactlyWhenTheirTextsAre) {
   EXPECT_EQ(Label(".L7"), Label::local(7));

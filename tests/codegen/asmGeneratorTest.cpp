@@ -23,7 +23,8 @@ namespace {
 
 using namespace assemblyIR;
 
-std::vector<std::string> texts(const Lines& lines) {
+template <typename Run>
+std::vector<std::string> texts(const Run& lines) {
   std::vector<std::string> out;
   for (const AsmLine& line : lines)
     out.push_back(toString(line));
@@ -346,6 +347,77 @@ TEST(AsmGenerator, ConstantsAreNumberedMainFirstThenHandlersThenFunctions) {
   auto velkF = std::find(lines.begin(), lines.end(), "velk_f:");
   auto lastHandler = std::find(lines.begin(), lines.end(), ".L.errOutOfMemory:");
   EXPECT_LT(lastHandler, velkF);
+}
+
+// A program large enough to be generated in many pieces on several threads: a main body of
+// thousands of statements, a declaration among them every other one (so the stack model grows
+// as it goes), branches and loops (local labels) and prints of texts met for the first time
+// (string constants), and functions doing the same.
+std::string manyPieces() {
+  std::string source = "begin\n";
+  for (int f = 0; f < 40; ++f) {
+    const std::string n = std::to_string(f);
+    source += "int f" + n + "(int a) is\n  if a > " + n + " then println \"f" + n +
+              "\" else skip fi;\n  int i = 0;\n  while i < a do i = i + 1; print \"w" + n +
+              "\" done;\n  return i\nend\n";
+  }
+  for (int k = 0; k < 3000; ++k) {
+    const std::string n = std::to_string(k);
+    source += "int x" + n + " = " + n + ";\n";
+    source += k % 3 == 0 ? "if x" + n + " > 1 then print \"m" + n + "\" else skip fi;\n"
+                         : "x" + n + " = call f" + std::to_string(k % 40) + "(x" + n + ");\n";
+  }
+  return source + "println x0 + x1500 + x2999\nend\n";
+}
+
+// Pieces made apart and renumbered give what one generator going through the program in order
+// gives: local labels defined in order (none of the branches nest), each string constant numbered
+// at its first use, and the same lines whatever the number of threads.
+TEST(AsmGenerator, PiecesAreNumberedAsOneGeneratorWould) {
+  Arena arena;
+  const Arena::Use use(arena);
+  const microVelk::Program& program = typed(manyPieces(), arena);
+  // The whole text, made on `writers` threads.
+  const auto text = [&](unsigned generators, unsigned writers) {
+    std::string out;
+    writeText(
+        generateAsm(program, generators),
+        [&](std::string_view piece) {
+          out += piece;
+          return true;
+        },
+        writers);
+    return out;
+  };
+  const std::string whole = text(1, 1);
+  EXPECT_EQ(text(8, 8), whole);
+  EXPECT_EQ(text(3, 1), whole);
+  EXPECT_EQ(text(1, 5), whole);
+  std::vector<std::string> alone;
+  std::istringstream lines(whole);
+  for (std::string line; std::getline(lines, line);)
+    alone.push_back(line);
+
+  std::size_t locals = 0;
+  std::vector<bool> seen;
+  std::int64_t lastConstant = -1;
+  bool ordered = true;
+  for (const std::string& line : alone) {
+    if (line.starts_with(".L") && line.ends_with(":") &&
+        line.find_first_not_of("0123456789", 2) == line.size() - 1) {
+      EXPECT_EQ(line, ".L" + std::to_string(locals) + ":");
+      ++locals;
+    }
+    const std::size_t at = line.find("[rip + .L.str");
+    if (at == std::string::npos) continue;
+    const std::size_t k = std::stoul(line.substr(at + 13));
+    if (k >= seen.size()) seen.resize(k + 1);
+    if (!seen[k] && static_cast<std::int64_t>(k) <= lastConstant) ordered = false;
+    if (!seen[k]) lastConstant = static_cast<std::int64_t>(k);
+    seen[k] = true;
+  }
+  EXPECT_GT(locals, 2000u);
+  EXPECT_TRUE(ordered);
 }
 
 }  // namespace
