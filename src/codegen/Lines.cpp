@@ -296,6 +296,12 @@ class Out {
       : sink_(sink),
         size_(sink != nullptr ? std::size_t{1} << 20 : initial),
         data_(std::make_unique_for_overwrite<char[]>(size_)) {}
+  // Without a sink, into `buffer` of `size` bytes (a new one when null).
+  Out(std::unique_ptr<char[]> buffer, std::size_t size)
+      : sink_(nullptr),
+        size_(size),
+        data_(buffer != nullptr ? std::move(buffer)
+                                : std::make_unique_for_overwrite<char[]>(size)) {}
 
   char* start() { return data_.get(); }
 
@@ -332,8 +338,9 @@ class Out {
   }
 
   bool stopped() const { return stopped_; }
-  // The buffer without a sink, holding the text before `p`.
+  // The buffer without a sink, holding the text before `p`, and its size.
   std::unique_ptr<char[]> release() { return std::move(data_); }
+  std::size_t capacity() const { return size_; }
   std::string_view text(const char* p) const {
     return {data_.get(), static_cast<std::size_t>(p - data_.get())};
   }
@@ -829,6 +836,7 @@ void writeText(const Listing& listing, const TextSink& sink, unsigned threads) {
   struct Made {
     std::unique_ptr<char[]> text;
     std::size_t size = 0;
+    bool large = false;  // grew beyond the usual buffer
     std::exception_ptr failure;
     bool ready = false;
   };
@@ -840,14 +848,26 @@ void writeText(const Listing& listing, const TextSink& sink, unsigned threads) {
   bool stop = false;
   const std::size_t ahead = 2 * static_cast<std::size_t>(threads);
 
+  // Buffers of written stretches are used again: a fresh one costs a page fault per page.
+  constexpr std::size_t bufferBytes = 8 * stretchBytes;
+  std::vector<std::unique_ptr<char[]>> spare;
   const auto make = [&](std::size_t k) {
     Made result;
     try {
+      std::unique_ptr<char[]> buffer;
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!spare.empty()) {
+          buffer = std::move(spare.back());
+          spare.pop_back();
+        }
+      }
       const std::span<const Piece> mine(pieces.data() + starts[k], starts[k + 1] - starts[k]);
-      Out out(nullptr, 8 * stretchBytes);
+      Out out(std::move(buffer), bufferBytes);
       Renderer renderer{nullptr, out, {}, {}, 0};
       char* p = renderPieces(renderer, mine, out.start());
       result.size = out.text(p).size();
+      result.large = out.capacity() > bufferBytes;
       result.text = out.release();
     } catch (...) {
       result.failure = std::current_exception();
@@ -884,6 +904,10 @@ void writeText(const Listing& listing, const TextSink& sink, unsigned threads) {
       if (done.size != 0 && !sink(std::string_view(done.text.get(), done.size))) {
         halt();
         return;
+      }
+      if (!done.large) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        spare.push_back(std::move(done.text));
       }
     }
   };

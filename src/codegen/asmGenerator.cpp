@@ -191,6 +191,7 @@ Listing generateAsm(const microVelk::Program& program, unsigned threads) {
   // Main's declarations keep their slots until the epilogue restores rsp.
   Lines mainStart = Lines::of(LabelDef{"main"}) + funcPrologue(stack);
   std::vector<Piece> pieces = mainPieces(program, std::move(stack));
+  pieces.reserve(pieces.size() + program.funcs.size());
   for (std::size_t k = 0; k < program.funcs.size(); ++k)
     pieces.emplace_back(Piece::Part::Function, k, k);
 

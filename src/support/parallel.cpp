@@ -1,8 +1,10 @@
 #include "support/parallel.h"
 
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -28,11 +30,14 @@ class Pool {
   }
 
   void run(unsigned threads, const std::function<void(unsigned)>& body) {
-    std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
-    if (!busy.owns_lock() || threads <= 1) {
+    if (threads <= 1 || busy_.exchange(true)) {
       body(0);
       return;
     }
+    struct Release {
+      std::atomic<bool>& busy;
+      ~Release() { busy.store(false); }
+    } release{busy_};
     const unsigned helpers = start(threads - 1);
     std::vector<std::exception_ptr> failures(helpers + 1);
     {
@@ -62,8 +67,11 @@ class Pool {
  private:
   Pool() = default;
 
-  // Makes sure `count` workers exist, as far as threads can be started; how many do.
+  // Makes sure `count` workers exist, as far as threads can be started; how many do. Under a
+  // limit on the address space, whose room the workers' large stacks would take from the
+  // program's data, the calling thread works alone.
   unsigned start(unsigned count) {
+    if (addressSpaceLimited()) return 0;
     while (started_ < count) {
       std::uint64_t now;
       {
@@ -79,6 +87,14 @@ class Pool {
       ++started_;
     }
     return std::min(started_, count);
+  }
+
+  static bool addressSpaceLimited() {
+    for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+      rlimit limit{};
+      if (getrlimit(resource, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY) return true;
+    }
+    return false;
   }
 
   // Worker `index` (from 1), which has seen the runs up to `seen`.
@@ -104,7 +120,7 @@ class Pool {
     }
   }
 
-  std::mutex busy_;  // held by the run in progress
+  std::atomic<bool> busy_{false};  // a run is in progress
   unsigned started_ = 0;
 
   std::mutex mutex_;

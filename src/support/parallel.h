@@ -15,8 +15,9 @@ unsigned defaultThreads();
 // Runs `body(worker)` for every worker from 0 to `threads` - 1 at the same time and returns once
 // all have returned; the calling thread is worker 0. The other workers are long-lived threads
 // with stacks as large as the compilation thread's, started when first needed. Fewer workers
-// take part when threads cannot be started, or when the workers are busy already (a nested or
-// concurrent call), down to the calling thread alone. The exception of the lowest worker that
+// take part when threads cannot be started, when the process's address space is limited, or
+// when the workers are busy already (a nested or concurrent call), down to the calling thread
+// alone. The exception of the lowest worker that
 // threw is rethrown once all have returned.
 void onThreads(unsigned threads, const std::function<void(unsigned worker)>& body);
 
