@@ -57,7 +57,7 @@ class Arena {
     other.blocks_.clear();
     if (next_ == nullptr) {
       next_ = other.next_;
-      left_ = other.left_;
+      end_ = other.end_;
     }
     if (other.last_ != nullptr) {
       other.first_->previous = last_;
@@ -65,7 +65,7 @@ class Arena {
       last_ = other.last_;
     }
     other.next_ = nullptr;
-    other.left_ = 0;
+    other.end_ = nullptr;
     other.first_ = nullptr;
     other.last_ = nullptr;
   }
@@ -85,7 +85,13 @@ class Arena {
     if (text.empty()) return {};
     auto* place =
         static_cast<char16_t*>(allocate(text.size() * sizeof(char16_t), alignof(char16_t)));
-    std::copy(text.begin(), text.end(), place);
+    // Most texts are names of a few units, copied faster in place than by a call.
+    if (text.size() <= 4) {
+      for (std::size_t i = 0; i < text.size(); ++i)
+        place[i] = text[i];
+    } else {
+      std::copy(text.begin(), text.end(), place);
+    }
     return {place, text.size()};
   }
 
@@ -112,18 +118,33 @@ class Arena {
  private:
   static constexpr std::size_t blockSize = 64 * 1024;
 
+  // Every size is rounded up to this, so that `next_` stays aligned to it and an object aligned
+  // no more strictly (every node) needs no padding.
+  static constexpr std::size_t grain = 8;
+
+  // The fast path, inlined at every node construction: room in the current block. `align` is a
+  // power of two, known where the call is inlined.
   void* allocate(std::size_t size, std::size_t align) {
-    std::size_t pad = (align - reinterpret_cast<std::uintptr_t>(next_) % align) % align;
-    if (next_ == nullptr || pad + size > left_) {
-      std::size_t bytes = std::max(blockSize, size + align);
-      blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[bytes]));
-      next_ = blocks_.back().get();
-      left_ = bytes;
-      pad = (align - reinterpret_cast<std::uintptr_t>(next_) % align) % align;
-    }
+    size = (size + grain - 1) & ~(grain - 1);
+    const std::size_t pad =
+        align > grain ? -reinterpret_cast<std::uintptr_t>(next_) & (align - 1) : 0;
+    if (pad + size > static_cast<std::size_t>(end_ - next_)) [[unlikely]]
+      return allocateInNewBlock(size, align);
     std::byte* result = next_ + pad;
     next_ = result + size;
-    left_ -= pad + size;
+    return result;
+  }
+
+  // Starts a block (at least `blockSize`, more for a larger object) and places the object there.
+  // Before the first block `next_` and `end_` are both null, so the fast path finds no room.
+  [[gnu::noinline]] void* allocateInNewBlock(std::size_t size, std::size_t align) {
+    const std::size_t bytes = std::max(blockSize, size + align);
+    blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[bytes]));
+    std::byte* block = blocks_.back().get();
+    const std::size_t pad = -reinterpret_cast<std::uintptr_t>(block) & (align - 1);
+    std::byte* result = block + pad;
+    next_ = result + size;
+    end_ = block + bytes;
     return result;
   }
 
@@ -134,8 +155,9 @@ class Arena {
   };
 
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  // The free room of the current block: from `next_` up to `end_`.
   std::byte* next_ = nullptr;
-  std::size_t left_ = 0;
+  std::byte* end_ = nullptr;
   Destructor* last_ = nullptr;   // the newest record; each names the one before
   Destructor* first_ = nullptr;  // the oldest record
   static inline thread_local Arena* current_ = nullptr;
