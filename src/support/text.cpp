@@ -3,6 +3,8 @@
 #include <unicode/ustring.h>
 #include <unicode/utypes.h>
 
+#include <cstring>
+
 #include "support/Failure.h"
 
 namespace velk::text {
@@ -14,6 +16,17 @@ constexpr UChar32 replacementChar = 0xFFFD;
 // ICU measures lengths in int32_t; larger inputs are cut into pieces at a safe boundary.
 constexpr std::size_t maxPiece = std::size_t{1} << 30;
 
+// Bytes widened together when none of them is above ASCII.
+constexpr std::size_t asciiBlock = 16;
+
+bool isAsciiBlock(const char* bytes) {
+  std::uint64_t first = 0;
+  std::uint64_t second = 0;
+  std::memcpy(&first, bytes, sizeof first);
+  std::memcpy(&second, bytes + sizeof first, sizeof second);
+  return ((first | second) & 0x8080'8080'8080'8080) == 0;
+}
+
 bool isContinuation(char byte) {
   return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
@@ -23,12 +36,21 @@ bool isContinuation(char byte) {
 std::u16string decodeUtf8(std::string_view bytes) {
   // A UTF-8 sequence never yields more code units than it has bytes.
   std::u16string result(bytes.size(), u'\0');
+  char16_t* const out = result.data();
+  const char* const in = bytes.data();
   std::size_t written = 0;
   std::size_t at = 0;
   while (at < bytes.size()) {
-    // Runs of ASCII, most of any source, are widened directly.
-    while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) < 0x80)
-      result[written++] = static_cast<char16_t>(bytes[at++]);
+    // Runs of ASCII, most of any source, are widened directly: a block at a time while the
+    // whole block is ASCII (no byte has its top bit set), then byte by byte.
+    while (at + asciiBlock <= bytes.size() && isAsciiBlock(in + at)) {
+      for (std::size_t k = 0; k < asciiBlock; ++k)
+        out[written + k] = static_cast<unsigned char>(in[at + k]);
+      at += asciiBlock;
+      written += asciiBlock;
+    }
+    while (at < bytes.size() && static_cast<unsigned char>(in[at]) < 0x80)
+      out[written++] = static_cast<char16_t>(in[at++]);
     // The other bytes, up to the next ASCII one, go through ICU. An ASCII byte belongs to no
     // longer sequence, well-formed or not, so cutting before it changes nothing.
     std::size_t end = at;
