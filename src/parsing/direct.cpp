@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,36 +74,52 @@ constexpr std::array<Keyword, 32> keywordTable{{
     {u"len", Word::Len},         {u"null", Word::Null},
 }};
 
-// Keywords are told apart by their first and last letters and their length; the slot of a word
-// names the one keyword it can be, which is then compared in full.
-constexpr std::size_t slotCount = 26 * 26 * 8;
-constexpr std::size_t slotOf(char16_t first, char16_t last, std::size_t length) {
-  return (static_cast<std::size_t>(first - u'a') * 26 + static_cast<std::size_t>(last - u'a')) * 8 +
-         length;
+// A word of at most seven ASCII units packed into one number, a unit a byte, the first highest:
+// a keyword is recognised by one multiplication, one table load and one comparison.
+constexpr std::size_t maxKeywordLength = 7;
+constexpr std::uint64_t packUnit(std::uint64_t key, char16_t c) {
+  return key << 8 | c;
+}
+constexpr std::uint64_t packed(std::u16string_view text) {
+  std::uint64_t key = 0;
+  for (const char16_t c : text)
+    key = packUnit(key, c);
+  return key;
 }
 
-const std::array<std::uint8_t, slotCount>& keywordSlots() {
-  static const std::array<std::uint8_t, slotCount> slots = [] {
-    std::array<std::uint8_t, slotCount> s{};
-    for (std::size_t k = 0; k < keywordTable.size(); ++k) {
-      const auto text = keywordTable[k].text;
-      const std::size_t slot = slotOf(text.front(), text.back(), text.size());
-      if (s[slot] != 0) throw UnexpectedFailure("two keywords share a slot of the direct parser");
-      s[slot] = static_cast<std::uint8_t>(k + 1);
-    }
-    return s;
-  }();
+// The multiplier gives every keyword a slot of its own among 64 (checked below); any other word
+// lands on a slot whose key differs from its own, or on an empty one, whose key 0 no word packs to.
+constexpr std::uint64_t keywordMultiplier = 0xeb95e3608000b70d;
+constexpr std::size_t keywordSlotOf(std::uint64_t key) {
+  return static_cast<std::size_t>((key * keywordMultiplier) >> 58);
+}
+
+struct KeywordSlot {
+  std::uint64_t key = 0;
+  Word word = Word::Ident;
+};
+
+constexpr std::array<KeywordSlot, 64> keywordSlots = [] {
+  std::array<KeywordSlot, 64> slots{};
+  for (const Keyword& k : keywordTable)
+    slots[keywordSlotOf(packed(k.text))] = KeywordSlot{packed(k.text), k.word};
   return slots;
-}
+}();
 
-Word classify(std::u16string_view w) {
-  if (w.size() < 2 || w.size() > 7) return Word::Ident;
-  const char16_t first = w.front();
-  const char16_t last = w.back();
-  if (first < u'a' || first > u'z' || last < u'a' || last > u'z') return Word::Ident;
-  const std::uint8_t k = keywordSlots()[slotOf(first, last, w.size())];
-  if (k == 0 || keywordTable[k - 1].text != w) return Word::Ident;
-  return keywordTable[k - 1].word;
+constexpr bool keywordSlotsDistinct() {
+  std::size_t filled = 0;
+  for (const KeywordSlot& slot : keywordSlots)
+    filled += slot.key != 0 ? 1 : 0;
+  for (const Keyword& k : keywordTable)
+    if (k.text.size() > maxKeywordLength) return false;
+  return filled == keywordTable.size();
+}
+static_assert(keywordSlotsDistinct(), "two keywords share a slot of the direct parser");
+
+// The word a packed ASCII word of at most `maxKeywordLength` units is.
+Word classify(std::uint64_t key) {
+  const KeywordSlot& slot = keywordSlots[keywordSlotOf(key)];
+  return slot.key == key ? slot.word : Word::Ident;
 }
 
 bool isTypeWord(Word w) {
@@ -211,13 +228,12 @@ class Direct {
     i_ = m.i;
     line_ = m.line;
     column_ = m.column;
+    settle(i_ < in_.size() ? in_[i_] : char16_t{0});
   }
 
-  bool at(char16_t c) const { return i_ < in_.size() && in_[i_] == c; }
-  bool at(char16_t c, char16_t d) const {
-    return i_ + 1 < in_.size() && in_[i_] == c && in_[i_ + 1] == d;
-  }
-  // The unit `ahead` places on, or 0 past the end (0 starts no token).
+  bool at(char16_t c) const { return current_ == c; }
+  bool at(char16_t c, char16_t d) const { return current_ == c && unit(1) == d; }
+  // The unit `ahead` places after the current one, or 0 past the end (0 starts no token).
   char16_t unit(std::size_t ahead) const {
     return i_ + ahead < in_.size() ? in_[i_ + ahead] : char16_t{0};
   }
@@ -225,39 +241,94 @@ class Direct {
     return i_ + ahead < in_.size() && digitOf(in_[i_ + ahead]) >= 0;
   }
 
-  // Reads `n` units of one token: tokens hold neither line feeds nor tabs.
+  // Reads `n` units of one token: tokens hold neither line feeds nor tabs. White space follows.
   void take(std::size_t n) {
     i_ += n;
     column_ += static_cast<std::int32_t>(n);
   }
 
-  // White space and "#" comments, with lines and columns counted as the combinators count them.
+  // White space and "#" comments, with lines and columns counted as the combinators count them;
+  // then the token after them is looked at.
   void skipSpace() {
+    const char16_t* const text = in_.data();
     const std::size_t n = in_.size();
-    while (i_ < n) {
-      const char16_t c = in_[i_];
+    std::size_t i = i_;
+    std::int32_t column = column_;
+    // The unit after the white space, 0 at the end: each round that goes on past a white unit
+    // clears it, so that the loop ends with the unit that broke it, or 0.
+    char16_t c = 0;
+    for (; i < n; c = 0) {
+      c = text[i];
       if (c == u' ') {
-        ++i_;
-        ++column_;
+        ++i;
+        ++column;
+      } else if (c > u' ' && c < 0x80 && c != u'#') {
+        // The start of the next token, as after most white space: no other ASCII unit above
+        // the space is white.
+        break;
       } else if (c == u'\n') {
-        ++i_;
+        ++i;
         ++line_;
-        column_ = 1;
+        // Indentation, four spaces at a time.
+        const std::size_t lineStart = i;
+        while (i + 4 <= n && fourSpaces(text + i))
+          i += 4;
+        column = static_cast<std::int32_t>(i - lineStart) + 1;
       } else if (c == u'\t') {
-        ++i_;
-        column_ = ((column_ + 3) & ~std::int32_t{3}) | 1;
+        ++i;
+        column = ((column + 3) & ~std::int32_t{3}) | 1;
       } else if (c == u'#') {
-        while (i_ < n && in_[i_] != u'\n') {
-          column_ = in_[i_] == u'\t' ? ((column_ + 3) & ~std::int32_t{3}) | 1 : column_ + 1;
-          ++i_;
+        while (i < n && text[i] != u'\n') {
+          column = text[i] == u'\t' ? ((column + 3) & ~std::int32_t{3}) | 1 : column + 1;
+          ++i;
         }
       } else if (whiteSpace(c)) {
-        ++i_;
-        ++column_;
+        ++i;
+        ++column;
       } else {
         break;
       }
     }
+    i_ = i;
+    column_ = column;
+    settle(c);
+  }
+
+  static bool fourSpaces(const char16_t* at) {
+    std::uint64_t units = 0;
+    std::memcpy(&units, at, sizeof units);
+    return units == 0x0020'0020'0020'0020;
+  }
+
+  // Looks at the token starting at the current place, whose first unit is `first` (0 at the
+  // end): the word it is when it starts one. Every rule asks what comes next, so each word is
+  // read here once.
+  void settle(char16_t first) {
+    current_ = first;
+    wordLength_ = 0;
+    word_ = Word::None;
+    if (!identStart(first)) return;
+    // ASCII letters and digits are packed as they are read, for the keyword lookup; a word with
+    // any other unit is an identifier.
+    const char16_t* const text = in_.data();
+    const std::size_t n = in_.size();
+    std::size_t j = i_ + 1;
+    std::uint64_t key = first;
+    bool ascii = first < 0x80;
+    while (j < n) {
+      const char16_t c = text[j];
+      if (c < 0x80) {
+        if ((asciiClasses[c] & identLetterBit) == 0) break;
+        key = packUnit(key, c);
+      } else if (lexer::isIdentLetter(c)) {
+        ascii = false;
+      } else {
+        break;
+      }
+      ++j;
+    }
+    wordLength_ = j - i_;
+    word_ = ascii && wordLength_ <= maxKeywordLength ? classify(key) : Word::Ident;
   }
 
   // A symbol of one unit that starts no longer token, then white space.
@@ -272,20 +343,7 @@ class Direct {
     skipSpace();
   }
 
-  Word peekWord() {
-    if (wordAt_ == i_) return word_;
-    wordAt_ = i_;
-    wordLength_ = 0;
-    word_ = Word::None;
-    if (i_ < in_.size() && identStart(in_[i_])) {
-      std::size_t n = 1;
-      while (i_ + n < in_.size() && identLetter(in_[i_ + n]))
-        ++n;
-      wordLength_ = n;
-      word_ = classify(in_.substr(i_, n));
-    }
-    return word_;
-  }
+  Word peekWord() const { return word_; }
   void takeWord() {
     take(wordLength_);
     skipSpace();
@@ -499,99 +557,121 @@ class Direct {
 
   ast::Expr expr() {
     const Nested nested(*this);
-    return orLevel();
+    return binary(0);
   }
 
-  // Right-associative levels: the operands and operator positions are gathered, then folded from
-  // the right, so a long chain does not nest calls.
-  template <typename Node, typename Operand>
-  ast::Expr rightChain(char16_t c, Operand operand) {
-    ast::Expr x = (this->*operand)();
-    if (!at(c, c)) return x;
-    const std::size_t base = chainScratch_.size();
-    while (at(c, c)) {
-      chainScratch_.emplace_back(x, here());
-      op(2);
-      x = (this->*operand)();
-    }
-    for (std::size_t k = chainScratch_.size(); k > base; --k)
-      x = make<Node>(chainScratch_[k - 1].first, x, chainScratch_[k - 1].second);
-    chainScratch_.resize(base);
-    return x;
-  }
-
-  ast::Expr orLevel() { return rightChain<ast::Or>(u'|', &Direct::andLevel); }
-  ast::Expr andLevel() { return rightChain<ast::And>(u'&', &Direct::eqLevel); }
-
-  // "==" and "!=": at most one, and not directly followed by another.
-  ast::Expr eqLevel() {
-    ast::Expr x = relLevel();
-    const bool eq = at(u'=', u'=');
-    if (!eq && !at(u'!', u'=')) return x;
-    const ast::Position pos = here();
-    op(2);
-    const ast::Expr y = relLevel();
-    if (at(u'=', u'=') || at(u'!', u'=')) throw GiveUp{};
-    if (eq) return make<ast::Eq>(x, y, pos);
-    return make<ast::Neq>(x, y, pos);
-  }
-
-  // "<", "<=", ">" and ">=": at most one, and not directly followed by another.
-  ast::Expr relLevel() {
-    ast::Expr x = addLevel();
-    const bool less = at(u'<');
-    if (!less && !at(u'>')) return x;
-    const ast::Position pos = here();
-    const bool orEqual = unit(1) == u'=';
-    op(orEqual ? 2 : 1);
-    const ast::Expr y = addLevel();
-    if (at(u'<') || at(u'>')) throw GiveUp{};
-    if (less) {
-      if (orEqual) return make<ast::LessEq>(x, y, pos);
-      return make<ast::Less>(x, y, pos);
-    }
-    if (orEqual) return make<ast::GreaterEq>(x, y, pos);
-    return make<ast::Greater>(x, y, pos);
-  }
-
-  ast::Expr addLevel() {
-    ast::Expr x = mulLevel();
-    for (;;) {
-      const bool add = at(u'+');
-      if (!add && !at(u'-')) return x;
-      const ast::Position pos = here();
-      op(1);
-      const ast::Expr y = mulLevel();
-      if (add) {
-        x = make<ast::Add>(x, y, pos);
-      } else {
-        x = make<ast::Sub>(x, y, pos);
-      }
+  // The binary operator at the current place and its length in units; Kind::Program for none.
+  struct BinaryHere {
+    ast::Kind kind;
+    std::size_t length;
+  };
+  BinaryHere binaryHere() const {
+    constexpr BinaryHere none{ast::Kind::Program, 0};
+    switch (current_) {
+      case u'|':
+        return unit(1) == u'|' ? BinaryHere{ast::Kind::Or, 2} : none;
+      case u'&':
+        return unit(1) == u'&' ? BinaryHere{ast::Kind::And, 2} : none;
+      case u'=':
+        return unit(1) == u'=' ? BinaryHere{ast::Kind::Eq, 2} : none;
+      case u'!':
+        return unit(1) == u'=' ? BinaryHere{ast::Kind::Neq, 2} : none;
+      case u'<':
+        return unit(1) == u'=' ? BinaryHere{ast::Kind::LessEq, 2} : BinaryHere{ast::Kind::Less, 1};
+      case u'>':
+        return unit(1) == u'=' ? BinaryHere{ast::Kind::GreaterEq, 2}
+                               : BinaryHere{ast::Kind::Greater, 1};
+      case u'+':
+        return {ast::Kind::Add, 1};
+      case u'-':
+        return {ast::Kind::Sub, 1};
+      case u'*':
+        return {ast::Kind::Mul, 1};
+      case u'/':
+        return {ast::Kind::Div, 1};
+      case u'%':
+        return {ast::Kind::Mod, 1};
+      default:
+        return none;
     }
   }
 
-  ast::Expr mulLevel() {
+  // The precedence level of an operator (kindRows' column: 0 for "||" up to 5 for "*"), -1 for
+  // none, so that no operator ends every level.
+  static int levelOf(ast::Kind k) { return k == ast::Kind::Program ? -1 : ast::row(k).level; }
+
+  // Operators of precedence levels `min` to 5 with their operands; the grammar's levels read by
+  // one loop instead of one rule each, so that an operand costs one look at the operator after
+  // it rather than one at every level. Per level as the grammar has it: "||" (0) and "&&" (1)
+  // group to the right, "=="/"!=" (2) and the comparisons (3) take at most one operator that is
+  // not directly followed by another of its level, "+"/"-" (4) and "*"/"/"/"%" (5) group to the
+  // left.
+  ast::Expr binary(int min) {
     ast::Expr x = prefixLevel();
     for (;;) {
-      const char16_t c = unit(0);
-      if (c != u'*' && c != u'/' && c != u'%') return x;
-      const ast::Position pos = here();
-      op(1);
-      const ast::Expr y = prefixLevel();
-      if (c == u'*') {
-        x = make<ast::Mul>(x, y, pos);
-      } else if (c == u'/') {
-        x = make<ast::Div>(x, y, pos);
-      } else {
-        x = make<ast::Mod>(x, y, pos);
+      BinaryHere o = binaryHere();
+      const int level = levelOf(o.kind);
+      if (level < min) return x;
+      if (level <= 1) {
+        // The operands and operator positions of the chain are gathered, then folded from the
+        // right, so that a long chain does not nest calls.
+        const std::size_t base = chainScratch_.size();
+        do {
+          chainScratch_.emplace_back(x, here());
+          op(o.length);
+          x = binary(level + 1);
+          o = binaryHere();
+        } while (levelOf(o.kind) == level);
+        for (std::size_t k = chainScratch_.size(); k > base; --k) {
+          const auto& [left, pos] = chainScratch_[k - 1];
+          if (level == 0) {
+            x = make<ast::Or>(left, x, pos);
+          } else {
+            x = make<ast::And>(left, x, pos);
+          }
+        }
+        chainScratch_.resize(base);
+        continue;
       }
+      const ast::Position pos = here();
+      op(o.length);
+      const ast::Expr y = level == 5 ? prefixLevel() : binary(level + 1);
+      if (level <= 3 && levelOf(binaryHere().kind) == level) throw GiveUp{};
+      x = binaryNode(o.kind, x, y, pos);
+    }
+  }
+
+  ast::Expr binaryNode(ast::Kind k, ast::Expr x, ast::Expr y, ast::Position pos) {
+    switch (k) {
+      case ast::Kind::Eq:
+        return make<ast::Eq>(x, y, pos);
+      case ast::Kind::Neq:
+        return make<ast::Neq>(x, y, pos);
+      case ast::Kind::Less:
+        return make<ast::Less>(x, y, pos);
+      case ast::Kind::LessEq:
+        return make<ast::LessEq>(x, y, pos);
+      case ast::Kind::Greater:
+        return make<ast::Greater>(x, y, pos);
+      case ast::Kind::GreaterEq:
+        return make<ast::GreaterEq>(x, y, pos);
+      case ast::Kind::Add:
+        return make<ast::Add>(x, y, pos);
+      case ast::Kind::Sub:
+        return make<ast::Sub>(x, y, pos);
+      case ast::Kind::Mul:
+        return make<ast::Mul>(x, y, pos);
+      case ast::Kind::Div:
+        return make<ast::Div>(x, y, pos);
+      default:
+        return make<ast::Mod>(x, y, pos);
     }
   }
 
   // A prefix operator here, or Kind::Program for none: "!" not starting "!=", "-" not directly
   // before a digit (the sign of a literal), "len", "ord" and "chr".
   ast::Kind prefixHere() {
-    const char16_t c = unit(0);
+    const char16_t c = current_;
     if (c == u'!') return unit(1) == u'=' ? ast::Kind::Program : ast::Kind::Not;
     if (c == u'-') return digitAt(1) ? ast::Kind::Program : ast::Kind::Negate;
     switch (peekWord()) {
@@ -648,7 +728,7 @@ class Direct {
 
   ast::Expr atom() {
     const ast::Position pos = here();
-    const char16_t c = unit(0);
+    const char16_t c = current_;
     if (digitOf(c) >= 0 || ((c == u'-' || c == u'+') && digitAt(1))) return integer(pos);
     if (c == u'\'') return charLiter(pos);
     if (c == u'"') return strLiter(pos);
@@ -676,8 +756,8 @@ class Direct {
   }
 
   ast::Expr integer(ast::Position pos) {
-    const bool negative = unit(0) == u'-';
-    std::size_t n = unit(0) == u'-' || unit(0) == u'+' ? 1 : 0;
+    const bool negative = current_ == u'-';
+    std::size_t n = current_ == u'-' || current_ == u'+' ? 1 : 0;
     std::int64_t value = 0;
     while (i_ + n < in_.size()) {
       const int d = digitOf(in_[i_ + n]);
@@ -825,8 +905,9 @@ class Direct {
   std::int32_t line_ = 1;
   std::int32_t column_ = 1;
   int depth_ = 0;
-  // The word last looked at: where it starts, its length and what it is.
-  std::size_t wordAt_ = static_cast<std::size_t>(-1);
+  // What starts at the current place: its first unit (0 at the end), and the word there with its
+  // length (Word::None and 0 for none).
+  char16_t current_ = 0;
   std::size_t wordLength_ = 0;
   Word word_ = Word::None;
 };
