@@ -469,7 +469,8 @@ class Direct {
   const ast::Ident* ident() {
     if (peekWord() != Word::Ident) throw GiveUp{};
     const ast::Position pos = here();
-    const ast::Ident* name = ast::makeIdent(arena_, in_.substr(i_, wordLength_), pos);
+    const ast::Ident* name =
+        ast::makeIdent(arena_, std::u16string_view(in_.data() + i_, wordLength_), pos);
     takeWord();
     return name;
   }
@@ -560,10 +561,15 @@ class Direct {
     return binary(0);
   }
 
-  // The binary operator at the current place and its length in units; Kind::Program for none.
+  // The binary operator at the current place, its length in units and its precedence level
+  // (kindRows' column: 0 for "||" up to 5 for "*"); Kind::Program and level -1 for none, so that
+  // no operator ends every level.
   struct BinaryHere {
     ast::Kind kind;
     std::size_t length;
+    int level;
+    constexpr BinaryHere(ast::Kind k, std::size_t n)
+        : kind(k), length(n), level(k == ast::Kind::Program ? -1 : ast::row(k).level) {}
   };
   BinaryHere binaryHere() const {
     constexpr BinaryHere none{ast::Kind::Program, 0};
@@ -596,10 +602,6 @@ class Direct {
     }
   }
 
-  // The precedence level of an operator (kindRows' column: 0 for "||" up to 5 for "*"), -1 for
-  // none, so that no operator ends every level.
-  static int levelOf(ast::Kind k) { return k == ast::Kind::Program ? -1 : ast::row(k).level; }
-
   // Operators of precedence levels `min` to 5 with their operands; the grammar's levels read by
   // one loop instead of one rule each, so that an operand costs one look at the operator after
   // it rather than one at every level. Per level as the grammar has it: "||" (0) and "&&" (1)
@@ -610,7 +612,7 @@ class Direct {
     ast::Expr x = prefixLevel();
     for (;;) {
       BinaryHere o = binaryHere();
-      const int level = levelOf(o.kind);
+      const int level = o.level;
       if (level < min) return x;
       if (level <= 1) {
         // The operands and operator positions of the chain are gathered, then folded from the
@@ -621,7 +623,7 @@ class Direct {
           op(o.length);
           x = binary(level + 1);
           o = binaryHere();
-        } while (levelOf(o.kind) == level);
+        } while (o.level == level);
         for (std::size_t k = chainScratch_.size(); k > base; --k) {
           const auto& [left, pos] = chainScratch_[k - 1];
           if (level == 0) {
@@ -636,7 +638,7 @@ class Direct {
       const ast::Position pos = here();
       op(o.length);
       const ast::Expr y = level == 5 ? prefixLevel() : binary(level + 1);
-      if (level <= 3 && levelOf(binaryHere().kind) == level) throw GiveUp{};
+      if (level <= 3 && binaryHere().level == level) throw GiveUp{};
       x = binaryNode(o.kind, x, y, pos);
     }
   }
@@ -711,8 +713,14 @@ class Direct {
 
   // Any number of prefix operators, the one written first outermost, then an atom.
   ast::Expr prefixLevel() {
-    ast::Kind k = prefixHere();
+    const ast::Kind k = prefixHere();
     if (k == ast::Kind::Program) return atom();
+    return prefixed(k);
+  }
+
+  // Prefix operators, the first of them `k`, then an atom: apart from prefixLevel, which is then
+  // small enough to be inlined where operands are read.
+  [[gnu::noinline]] ast::Expr prefixed(ast::Kind k) {
     const std::size_t base = prefixScratch_.size();
     do {
       prefixScratch_.emplace_back(k, here());
@@ -727,6 +735,8 @@ class Direct {
   }
 
   ast::Expr atom() {
+    // Names first, the most common atom.
+    if (word_ == Word::Ident) return identOrArrayElem();
     const ast::Position pos = here();
     const char16_t c = current_;
     if (digitOf(c) >= 0 || ((c == u'-' || c == u'+') && digitAt(1))) return integer(pos);
@@ -759,11 +769,11 @@ class Direct {
     const bool negative = current_ == u'-';
     std::size_t n = current_ == u'-' || current_ == u'+' ? 1 : 0;
     std::int64_t value = 0;
-    while (i_ + n < in_.size()) {
-      const int d = digitOf(in_[i_ + n]);
+    const char16_t* const text = in_.data();
+    for (std::size_t j = i_ + n; j < in_.size(); ++j, ++n) {
+      const int d = digitOf(text[j]);
       if (d < 0) break;
       if (value <= maxInt + 1) value = value * 10 + d;
-      ++n;
     }
     if (value > maxInt + (negative ? 1 : 0)) throw GiveUp{};
     op(n);
