@@ -1,6 +1,7 @@
 #include "parsing/direct.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -77,6 +78,8 @@ constexpr std::array<Keyword, 32> keywordTable{{
 // A word of at most seven ASCII units packed into one number, a unit a byte, the first highest:
 // a keyword is recognised by one multiplication, one table load and one comparison.
 constexpr std::size_t maxKeywordLength = 7;
+// The longest word whose packed key holds every unit.
+constexpr std::size_t maxPackedLength = 8;
 constexpr std::uint64_t packUnit(std::uint64_t key, char16_t c) {
   return key << 8 | c;
 }
@@ -269,10 +272,14 @@ class Direct {
       } else if (c == u'\n') {
         ++i;
         ++line_;
-        // Indentation, four spaces at a time.
+        // Indentation, four units at a time: in the first group that is not four spaces, the
+        // spaces before its first other unit.
         const std::size_t lineStart = i;
-        while (i + 4 <= n && fourSpaces(text + i))
-          i += 4;
+        while (i + 4 <= n) {
+          const std::size_t spaces = leadingSpaces(text + i);
+          i += spaces;
+          if (spaces < 4) break;
+        }
         column = static_cast<std::int32_t>(i - lineStart) + 1;
       } else if (c == u'\t') {
         ++i;
@@ -294,10 +301,13 @@ class Direct {
     settle(c);
   }
 
-  static bool fourSpaces(const char16_t* at) {
+  // How many of the four units at `at` are spaces before the first that is not.
+  static std::size_t leadingSpaces(const char16_t* at) {
+    static_assert(std::endian::native == std::endian::little, "the first unit is the lowest");
     std::uint64_t units = 0;
     std::memcpy(&units, at, sizeof units);
-    return units == 0x0020'0020'0020'0020;
+    const std::uint64_t different = units ^ 0x0020'0020'0020'0020;
+    return different == 0 ? 4 : static_cast<std::size_t>(std::countr_zero(different)) / 16;
   }
 
   // Looks at the token starting at the current place, whose first unit is `first` (0 at the
@@ -329,6 +339,7 @@ class Direct {
     }
     wordLength_ = j - i_;
     word_ = ascii && wordLength_ <= maxKeywordLength ? classify(key) : Word::Ident;
+    wordKey_ = ascii && wordLength_ <= maxPackedLength ? key : 0;
   }
 
   // A symbol of one unit that starts no longer token, then white space.
@@ -469,10 +480,19 @@ class Direct {
   const ast::Ident* ident() {
     if (peekWord() != Word::Ident) throw GiveUp{};
     const ast::Position pos = here();
-    const ast::Ident* name =
-        ast::makeIdent(arena_, std::u16string_view(in_.data() + i_, wordLength_), pos);
+    const ast::Ident* name = arena_.make<ast::Ident>(ast::Name(nameText()), pos);
     takeWord();
     return name;
+  }
+
+  // The text of the name here, in the arena. A program uses few names many times, so a name
+  // packed whole into its key shares the copy made for the last name of the same key in its slot.
+  std::u16string_view nameText() {
+    const std::u16string_view text(in_.data() + i_, wordLength_);
+    if (wordKey_ == 0) return arena_.copy(text);
+    SharedName& shared = sharedNames_[(wordKey_ * keywordMultiplier) >> (64 - sharedNameBits)];
+    if (shared.key != wordKey_) shared = SharedName{wordKey_, arena_.copy(text)};
+    return shared.text;
   }
 
   ast::LValue lvalue() {
@@ -734,9 +754,14 @@ class Direct {
     return x;
   }
 
+  // Names first, the most common atom; this part is small enough to be inlined where operands are
+  // read.
   ast::Expr atom() {
-    // Names first, the most common atom.
     if (word_ == Word::Ident) return identOrArrayElem();
+    return otherAtom();
+  }
+
+  [[gnu::noinline]] ast::Expr otherAtom() {
     const ast::Position pos = here();
     const char16_t c = current_;
     if (digitOf(c) >= 0 || ((c == u'-' || c == u'+') && digitAt(1))) return integer(pos);
@@ -920,6 +945,17 @@ class Direct {
   char16_t current_ = 0;
   std::size_t wordLength_ = 0;
   Word word_ = Word::None;
+  // The word's units packed as for keywords when that holds all of them (an ASCII word of at most
+  // eight units), else 0, which no word packs to.
+  std::uint64_t wordKey_ = 0;
+
+  // The names whose text is shared, by their key (an empty slot has key 0).
+  struct SharedName {
+    std::uint64_t key = 0;
+    std::u16string_view text;
+  };
+  static constexpr int sharedNameBits = 10;
+  std::vector<SharedName> sharedNames_ = std::vector<SharedName>(std::size_t{1} << sharedNameBits);
 };
 
 }  // namespace
