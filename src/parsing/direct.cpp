@@ -173,7 +173,7 @@ class Direct {
 
   // <program>, with the white space before it and the end of the input after it.
   const ast::Program* program() {
-    skipSpace();
+    advance(0);
     const ast::Position pos = here();
     expectWord(Word::Begin);
     std::vector<const ast::FuncDecl*> funcs;
@@ -244,19 +244,14 @@ class Direct {
     return i_ + ahead < in_.size() && digitOf(in_[i_ + ahead]) >= 0;
   }
 
-  // Reads `n` units of one token: tokens hold neither line feeds nor tabs. White space follows.
-  void take(std::size_t n) {
-    i_ += n;
-    column_ += static_cast<std::int32_t>(n);
-  }
-
-  // White space and "#" comments, with lines and columns counted as the combinators count them;
-  // then the token after them is looked at.
-  void skipSpace() {
+  // Reads the next `length` units, the rest of a token (tokens hold neither line feeds nor tabs),
+  // then white space and "#" comments, with lines and columns counted as the combinators count
+  // them; then the token after them is looked at.
+  void advance(std::size_t length) {
     const char16_t* const text = in_.data();
     const std::size_t n = in_.size();
-    std::size_t i = i_;
-    std::int32_t column = column_;
+    std::size_t i = i_ + length;
+    std::int32_t column = column_ + static_cast<std::int32_t>(length);
     // The unit after the white space, 0 at the end: each round that goes on past a white unit
     // clears it, so that the loop ends with the unit that broke it, or 0.
     char16_t c = 0;
@@ -315,9 +310,11 @@ class Direct {
   // read here once.
   void settle(char16_t first) {
     current_ = first;
-    wordLength_ = 0;
-    word_ = Word::None;
-    if (!identStart(first)) return;
+    if (!identStart(first)) {
+      wordLength_ = 0;
+      word_ = Word::None;
+      return;
+    }
     // ASCII letters and digits are packed as they are read, for the keyword lookup; a word with
     // any other unit is an identifier.
     const char16_t* const text = in_.data();
@@ -345,20 +342,13 @@ class Direct {
   // A symbol of one unit that starts no longer token, then white space.
   void symbol(char16_t c) {
     if (!at(c)) throw GiveUp{};
-    take(1);
-    skipSpace();
+    advance(1);
   }
   // An operator of `n` units, already recognised, then white space.
-  void op(std::size_t n) {
-    take(n);
-    skipSpace();
-  }
+  void op(std::size_t n) { advance(n); }
 
   Word peekWord() const { return word_; }
-  void takeWord() {
-    take(wordLength_);
-    skipSpace();
-  }
+  void takeWord() { advance(wordLength_); }
   void expectWord(Word w) {
     if (peekWord() != w) throw GiveUp{};
     takeWord();
@@ -796,8 +786,14 @@ class Direct {
     std::int64_t value = 0;
     const char16_t* const text = in_.data();
     for (std::size_t j = i_ + n; j < in_.size(); ++j, ++n) {
-      const int d = digitOf(text[j]);
-      if (d < 0) break;
+      // ASCII digits directly, digits of other scripts through the lexer's table.
+      const char16_t c = text[j];
+      int d = static_cast<int>(c) - u'0';
+      if (d < 0 || d > 9) {
+        if (c < 0x80) break;
+        d = digitOf(c);
+        if (d < 0) break;
+      }
       if (value <= maxInt + 1) value = value * 10 + d;
     }
     if (value > maxInt + (negative ? 1 : 0)) throw GiveUp{};
