@@ -91,15 +91,15 @@ std::uint64_t bytesOf(const microVelk::StatementTexts& texts) {
 
 // A piece of the program generated on its own, on whichever thread takes it, with labels of its
 // own: a stretch of the main program's statements, the end of the main program (with the
-// built-in functions and the handlers), or one user function.
+// built-in functions and the handlers), or a run of user functions.
 struct Piece {
-  enum class Part : std::uint8_t { MainStatements, MainEnd, Function };
+  enum class Part : std::uint8_t { MainStatements, MainEnd, Functions };
   Piece(Part which, std::size_t from, std::size_t to, Stack model = {})
       : part(which), first(from), last(to), start(std::move(model)) {}
 
   Part part;
-  std::size_t first = 0;  // the first main statement, or the function's number
-  std::size_t last = 0;   // after the last main statement
+  std::size_t first = 0;  // the first main statement or function
+  std::size_t last = 0;   // after the last one
   Stack start;            // the model a main piece starts from; generation works on a copy
   Lines lines;
   LabelGenerator labels = LabelGenerator::forPiece();
@@ -131,18 +131,40 @@ std::vector<Piece> mainPieces(const microVelk::Program& program, Stack stack) {
   return pieces;
 }
 
-std::span<const microVelk::Stmt> statementsOf(const Piece& piece,
-                                              const microVelk::Program& program) {
+// The functions in runs of at least this many statements of their bodies' outer level (or to the
+// last function), so that small functions do not each cost a piece.
+constexpr std::size_t functionRunStatements = 256;
+
+void addFunctionPieces(std::vector<Piece>& pieces, const microVelk::Program& program) {
+  std::size_t first = 0;
+  std::size_t statements = 0;
+  for (std::size_t k = 0; k < program.funcs.size(); ++k) {
+    statements += program.funcs[k]->body.size() + 1;
+    if (statements >= functionRunStatements || k + 1 == program.funcs.size()) {
+      pieces.emplace_back(Piece::Part::Functions, first, k + 1);
+      first = k + 1;
+      statements = 0;
+    }
+  }
+}
+
+// The bytes of the statement comments of the piece.
+std::uint64_t commentBytesOf(const Piece& piece, const microVelk::Program& program) {
   switch (piece.part) {
     case Piece::Part::MainStatements:
-      return std::span<const microVelk::Stmt>(program.stmts)
-          .subspan(piece.first, piece.last - piece.first);
+      return bytesOf(
+          microVelk::statementTexts(std::span<const microVelk::Stmt>(program.stmts)
+                                        .subspan(piece.first, piece.last - piece.first)));
     case Piece::Part::MainEnd:
-      return {};
-    case Piece::Part::Function:
-      return program.funcs[piece.first]->body;
+      return 0;
+    case Piece::Part::Functions: {
+      std::uint64_t bytes = 0;
+      for (std::size_t k = piece.first; k < piece.last; ++k)
+        bytes += bytesOf(microVelk::statementTexts(program.funcs[k]->body));
+      return bytes;
+    }
   }
-  return {};
+  return 0;
 }
 
 Lines generatePiece(Piece& piece, const Piece* following, const microVelk::Program& program) {
@@ -150,8 +172,8 @@ Lines generatePiece(Piece& piece, const Piece* following, const microVelk::Progr
     case Piece::Part::MainStatements: {
       Stack stack = piece.start;
       Lines lines;
-      for (const microVelk::Stmt& stmt : statementsOf(piece, program))
-        lines += generateStmt(stmt, stack, piece.labels);
+      for (std::size_t i = piece.first; i < piece.last; ++i)
+        lines += generateStmt(program.stmts[i], stack, piece.labels);
       if (following == nullptr || !stack.sameSlots(following->start))
         throw UnexpectedFailure("the stack model of the main program is out of step: " +
                                 stack.toString());
@@ -166,8 +188,12 @@ Lines generatePiece(Piece& piece, const Piece* following, const microVelk::Progr
         lines += error.generate(piece.labels);
       return lines;
     }
-    case Piece::Part::Function:
-      return generateUserFunc(*program.funcs[piece.first], piece.labels);
+    case Piece::Part::Functions: {
+      Lines lines;
+      for (std::size_t k = piece.first; k < piece.last; ++k)
+        lines += generateUserFunc(*program.funcs[k], piece.labels);
+      return lines;
+    }
   }
   return {};
 }
@@ -181,7 +207,7 @@ std::uint64_t commentBytes(const microVelk::Program& program) {
 Listing generateAsm(const microVelk::Program& program, unsigned threads) {
   // The pieces in output order, which is also the order that numbers every local label and
   // string constant: the main program in stretches of statements, its end with the built-in
-  // functions and the handlers, then the user functions. Threads take pieces in this order;
+  // functions and the handlers, then the user functions in runs. Threads take pieces in this order;
   // once all are made, each piece's labels are renumbered to follow the ones before it, as one
   // generator going through the pieces in turn would have numbered them.
   const TranslationScope scope(program);
@@ -191,9 +217,7 @@ Listing generateAsm(const microVelk::Program& program, unsigned threads) {
   // Main's declarations keep their slots until the epilogue restores rsp.
   Lines mainStart = Lines::of(LabelDef{"main"}) + funcPrologue(stack);
   std::vector<Piece> pieces = mainPieces(program, std::move(stack));
-  pieces.reserve(pieces.size() + program.funcs.size());
-  for (std::size_t k = 0; k < program.funcs.size(); ++k)
-    pieces.emplace_back(Piece::Part::Function, k, k);
+  addFunctionPieces(pieces, program);
 
   const std::size_t count = pieces.size();
   std::atomic<std::size_t> next{0};
@@ -203,7 +227,7 @@ Listing generateAsm(const microVelk::Program& program, unsigned threads) {
     for (std::size_t k; (k = next++) < count;) {
       Piece& piece = pieces[k];
       try {
-        piece.commentBytes = bytesOf(microVelk::statementTexts(statementsOf(piece, program)));
+        piece.commentBytes = commentBytesOf(piece, program);
       } catch (...) {
         piece.measureFailure = std::current_exception();
         continue;

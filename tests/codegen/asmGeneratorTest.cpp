@@ -352,10 +352,10 @@ TEST(AsmGenerator, ConstantsAreNumberedMainFirstThenHandlersThenFunctions) {
 // A program large enough to be generated in many pieces on several threads: a main body of
 // thousands of statements, a declaration among them every other one (so the stack model grows
 // as it goes), branches and loops (local labels) and prints of texts met for the first time
-// (string constants), and functions doing the same.
+// (string constants), and two hundred functions doing the same, in several runs of functions.
 std::string manyPieces() {
   std::string source = "begin\n";
-  for (int f = 0; f < 40; ++f) {
+  for (int f = 0; f < 200; ++f) {
     const std::string n = std::to_string(f);
     source += "int f" + n + "(int a) is\n  if a > " + n + " then println \"f" + n +
               "\" else skip fi;\n  int i = 0;\n  while i < a do i = i + 1; print \"w" + n +
