@@ -175,8 +175,10 @@ Lines generatePiece(Piece& piece, const Piece* following, const microVelk::Progr
       for (std::size_t i = piece.first; i < piece.last; ++i)
         lines += generateStmt(program.stmts[i], stack, piece.labels);
       if (following == nullptr || !stack.sameSlots(following->start))
-        throw UnexpectedFailure("the stack model of the main program is out of step: " +
-                                stack.toString());
+        throw UnexpectedFailure(
+            "the stack model of the main program is out of step after "
+            "statement " +
+            std::to_string(piece.last) + " (" + std::to_string(stack.size()) + " slots)");
       return lines;
     }
     case Piece::Part::MainEnd: {

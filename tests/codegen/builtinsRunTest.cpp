@@ -8,10 +8,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "codegen/asmGenerator.h"
+#include "driver/Main.h"
+#include "driver/writer.h"
+#include "support/text.h"
 
 namespace velk::asmGenerator {
 namespace {
@@ -36,8 +41,7 @@ RunResult run(const mv::Program& program, const std::string& input = "",
   const std::filesystem::path dir = pattern;
   {
     std::ofstream out(dir / "prog.s");
-    for (const assemblyIR::AsmLine& line : generateAsm(program))
-      out << line << '\n';
+    writer::writeTo(generateAsm(program), out);
     std::ofstream(dir / "in") << input;
   }
   const std::string d = dir.string();
@@ -80,6 +84,46 @@ class BuiltinsRun : public ::testing::Test {
     return *mv::make<mv::Program>(arena, std::move(funcs), std::move(stmts));
   }
 };
+
+// A main body long enough to be generated in many stretches, each from the stack model the
+// ones before leave: every variable is declared from the one before it, and read back across the
+// stretches, while functions generated on other threads are called in between.
+TEST(PiecesRun, AMainBodyOfManyPiecesKeepsEveryVariable) {
+  std::string source = "begin\n";
+  for (int f = 0; f < 300; ++f)
+    source += "int f" + std::to_string(f) +
+              "(int a) is if a > 0 then return a + 1 else return 1 fi end\n";
+  source += "int x0 = 0;\n";
+  // The values the program computes, worked out here: a call gives back its argument plus one,
+  // or 1 for an argument below 1.
+  std::vector<int> x{0};
+  std::string expected;
+  for (int k = 1; k < 6000; ++k) {
+    const std::string n = std::to_string(k);
+    const std::string before = "x" + std::to_string(k - 1);
+    if (k % 7 == 0) {
+      source += "int x" + n + " = call f" + std::to_string(k % 300) + "(" + before + " - 1);\n";
+      x.push_back(x.back() - 1 > 0 ? x.back() : 1);
+    } else {
+      source += "int x" + n + " = " + before + " + 1;\n";
+      x.push_back(x.back() + 1);
+    }
+    if (k % 1000 == 0) {
+      source += "println x" + n + " + x" + std::to_string(k / 2) + ";\n";
+      expected += std::to_string(x[k] + x[k / 2]) + "\n";
+    }
+  }
+  source += "println x5999\nend\n";
+  expected += std::to_string(x[5999]) + "\n";
+  Arena arena;
+  const Arena::Use use(arena);
+  std::ostringstream reports;
+  const auto typed = Main::frontend(text::decodeUtf8(source), arena, reports);
+  ASSERT_TRUE(std::holds_alternative<const mv::Program*>(typed)) << reports.str();
+  const RunResult result = run(*std::get<const mv::Program*>(typed));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, expected);
+}
 
 TEST_F(BuiltinsRun, SkipOnlyProgramEndsWithZero) {
   const RunResult result =
