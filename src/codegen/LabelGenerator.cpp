@@ -5,6 +5,7 @@
 
 #include "codegen/RuntimeError.h"
 #include "codegen/asmGenerator.h"
+#include "support/Failure.h"
 #include "support/text.h"
 
 namespace velk {
@@ -89,8 +90,10 @@ LabelGenerator LabelGenerator::forPiece() {
 
 Relocation LabelGenerator::adopt(const LabelGenerator& piece) {
   Relocation relocation;
+  const std::int64_t last = std::int64_t{labelVal_} + piece.labelVal_ + 1;
+  if (last > std::int64_t{Label::payloadMask}) throw UnexpectedFailure("too many labels");
   relocation.localBase = static_cast<std::uint32_t>(labelVal_ + 1);
-  labelVal_ += piece.labelVal_ + 1;
+  labelVal_ = static_cast<std::int32_t>(last);
   relocation.constants.reserve(piece.strings_.size());
   for (const Entry& entry : piece.strings_)
     relocation.constants.push_back(registerText(entry.text, entry.name).name);

@@ -8,10 +8,9 @@
 #include <mutex>
 #include <span>
 
+#include "semantics/microVelk.h"
 #include "support/Failure.h"
 #include "support/parallel.h"
-
-#include "semantics/microVelk.h"
 
 namespace velk::assemblyIR {
 
@@ -292,9 +291,9 @@ char* putNumber(char* p, std::int64_t value) {
 // The output buffer, handed to the sink whenever it fills.
 class Out {
  public:
-  explicit Out(const TextSink* sink, std::size_t initial = 512)
+  explicit Out(const TextSink* sink)
       : sink_(sink),
-        size_(sink != nullptr ? std::size_t{1} << 20 : initial),
+        size_(sink != nullptr ? std::size_t{1} << 20 : 512),
         data_(std::make_unique_for_overwrite<char[]>(size_)) {}
   // Without a sink, into `buffer` of `size` bytes (a new one when null).
   Out(std::unique_ptr<char[]> buffer, std::size_t size)
@@ -632,6 +631,13 @@ char* renderPieces(Renderer& renderer, std::span<const Piece> pieces, char* p) {
   return p;
 }
 
+// The text of the pieces, in order, handed to `sink` in pieces of about a megabyte.
+void writePieces(std::span<const Piece> pieces, const TextSink& sink) {
+  Out out(&sink);
+  Renderer renderer{nullptr, out, {}, {}, 0};
+  if (char* p = renderPieces(renderer, pieces, out.start())) (void)out.flush(p);
+}
+
 // The store a thread returns to outside sessions, made when first needed.
 struct FallbackStore {
   LineStore* store = nullptr;
@@ -804,9 +810,7 @@ Lines::const_iterator& Lines::const_iterator::operator++() {
 void writeText(const Lines& lines, const TextSink& sink) {
   std::vector<Piece> pieces;
   addPieces(pieces, lines);
-  Out out(&sink);
-  Renderer renderer{nullptr, out, {}, {}, 0};
-  if (char* p = renderPieces(renderer, pieces, out.start())) (void)out.flush(p);
+  writePieces(pieces, sink);
 }
 
 void writeText(const Listing& listing, const TextSink& sink, unsigned threads) {
@@ -826,12 +830,7 @@ void writeText(const Listing& listing, const TextSink& sink, unsigned threads) {
   }
   starts.push_back(pieces.size());
   const std::size_t stretches = starts.size() - 1;
-  if (threads <= 1 || stretches <= 1) {
-    Out out(&sink);
-    Renderer renderer{nullptr, out, {}, {}, 0};
-    if (char* p = renderPieces(renderer, pieces, out.start())) (void)out.flush(p);
-    return;
-  }
+  if (threads <= 1 || stretches <= 1) return writePieces(pieces, sink);
 
   struct Made {
     std::unique_ptr<char[]> text;
