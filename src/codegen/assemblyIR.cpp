@@ -30,9 +30,11 @@ std::atomic_ref<std::string_view*> blockOf(std::uint32_t number) {
 
 class LabelNames {
  public:
+  // Never destroyed: the names live as long as the process, and freeing them one by one at its
+  // end would only cost time.
   static LabelNames& instance() {
-    static LabelNames names;
-    return names;
+    static LabelNames* const names = new LabelNames;
+    return *names;
   }
 
   std::uint32_t intern(std::string_view name) {
