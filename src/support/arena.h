@@ -148,8 +148,10 @@ class Arena {
     return result;
   }
 
-  // The record in front of an object that owns memory; the object follows it directly.
-  struct alignas(std::max_align_t) Destructor {
+  // The record in front of an object that owns memory; the object follows it directly. Aligned as
+  // every size is rounded (objects owning memory are aligned no more strictly), so that a record
+  // needs no padding before it.
+  struct alignas(grain) Destructor {
     Destructor* previous;
     void (*destroy)(void*);
   };
