@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "support/Failure.h"
-#include "support/bigStack.h"
 
 namespace velk::renamer {
 
@@ -20,33 +19,68 @@ std::string_view toString(IdentType type) {
   throw UnexpectedFailure("unknown identifier namespace");
 }
 
-namespace {
-
-// FNV-1a over the code units: names are short, and this is all a lookup costs besides one compare.
-std::uint32_t hashName(std::u16string_view name) {
-  std::uint32_t h = 2166136261u;
-  for (const char16_t unit : name)
-    h = (h ^ unit) * 16777619u;
-  return h;
+// The key packs the code units in place of hashing them one by one; a name longer than the packed
+// part adds the rest by FNV-1a, so that long names sharing a beginning spread as well. The final
+// mixing spreads names that differ in one unit (f1, f2, ...) over the whole table.
+NameTable::Key NameTable::keyOf(std::u16string_view name) {
+  if (name.size() > std::numeric_limits<std::int32_t>::max())
+    throw UnexpectedFailure("a name is too long");
+  Key key;
+  key.length = static_cast<std::uint32_t>(name.size());
+  const char16_t* units = name.data();
+  const auto unit = [units](std::size_t k, int shift) {
+    return static_cast<std::uint64_t>(units[k]) << shift;
+  };
+  switch (std::min(name.size(), packedUnits)) {
+    case 8:
+      key.high |= unit(7, 48);
+      [[fallthrough]];
+    case 7:
+      key.high |= unit(6, 32);
+      [[fallthrough]];
+    case 6:
+      key.high |= unit(5, 16);
+      [[fallthrough]];
+    case 5:
+      key.high |= unit(4, 0);
+      [[fallthrough]];
+    case 4:
+      key.low |= unit(3, 48);
+      [[fallthrough]];
+    case 3:
+      key.low |= unit(2, 32);
+      [[fallthrough]];
+    case 2:
+      key.low |= unit(1, 16);
+      [[fallthrough]];
+    case 1:
+      key.low |= unit(0, 0);
+      break;
+    default:
+      break;
+  }
+  std::uint64_t h = (key.low * 0x9E3779B97F4A7C15u) ^ (key.high * 0xC2B2AE3D27D4EB4Fu) ^ key.length;
+  for (std::size_t k = packedUnits; k < name.size(); ++k)
+    h = (h ^ units[k]) * 0x100000001B3u;
+  h ^= h >> 32;
+  h *= 0xFF51AFD7ED558CCDu;
+  key.hash = static_cast<std::uint32_t>(h ^ (h >> 32));
+  return key;
 }
 
-}  // namespace
-
-inline bool NameTable::Slot::holds(std::u16string_view name, std::uint32_t h) const {
-  if (hash != h || length != name.size()) return false;
-  const char16_t* kept = units;
-  if (length > inlineUnits) std::memcpy(&kept, units, sizeof kept);
-  for (std::size_t k = 0; k < length; ++k)
-    if (kept[k] != name[k]) return false;
+inline bool NameTable::Slot::holds(const Key& key, std::u16string_view name) const {
+  if (low != key.low || high != key.high || length != key.length) return false;
+  for (std::size_t k = packedUnits; k < length; ++k)
+    if (text[k] != name[k]) return false;
   return true;
 }
 
 // The slot holding `name`, or the free slot where it belongs.
-inline NameTable::Slot* NameTable::probe(std::u16string_view name, std::uint32_t hash) {
+inline const NameTable::Slot* NameTable::probe(const Key& key, std::u16string_view name) const {
   const std::size_t mask = slots_.size() - 1;
-  Slot* const slots = slots_.data();
-  std::size_t at = hash & mask;
-  while (slots[at].id >= 0 && !slots[at].holds(name, hash))
+  const Slot* const slots = slots_.data();
+  std::size_t at = key.hash & mask;
+  while (slots[at].id >= 0 && !slots[at].holds(key, name))
     at = (at + 1) & mask;
   return &slots[at];
 }
@@ -57,49 +91,45 @@ void NameTable::grow() {
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
     if (slot.id < 0) continue;
-    std::size_t at = slot.hash & mask;
+    std::size_t at = keyOf(std::u16string_view(slot.text, slot.length)).hash & mask;
     while (slots_[at].id >= 0)
       at = (at + 1) & mask;
     slots_[at] = slot;
   }
 }
 
-std::int32_t NameTable::insert(std::u16string_view name, std::uint32_t hash) {
-  if (name.size() > std::numeric_limits<std::int32_t>::max())
-    throw UnexpectedFailure("a name is too long");
+std::int32_t NameTable::insert(const Key& key, std::u16string_view name) {
   if (2 * (count_ + 1) > slots_.size()) grow();
-  Slot& slot = *probe(name, hash);
-  slot.hash = hash;
+  Slot& slot = const_cast<Slot&>(*probe(key, name));
+  slot.low = key.low;
+  slot.high = key.high;
+  slot.length = key.length;
   slot.id = static_cast<std::int32_t>(count_++);
-  slot.length = static_cast<std::uint32_t>(name.size());
-  if (name.size() <= inlineUnits) {
-    std::copy(name.begin(), name.end(), slot.units);
-  } else {
-    const char16_t* text = name.data();
-    std::memcpy(slot.units, &text, sizeof text);
-  }
+  slot.text = name.data();
   return slot.id;
 }
 
 std::int32_t NameTable::intern(std::u16string_view name) {
-  const std::uint32_t hash = hashName(name);
+  const Key key = keyOf(name);
   if (!slots_.empty()) {
-    const Slot& slot = *probe(name, hash);
+    const Slot& slot = *probe(key, name);
     if (slot.id >= 0) return slot.id;
   }
-  return insert(name, hash);
+  return insert(key, name);
 }
 
 std::int32_t NameTable::find(std::u16string_view name) const {
   if (slots_.empty()) return -1;
-  return const_cast<NameTable*>(this)->probe(name, hashName(name))->id;
+  return probe(keyOf(name), name)->id;
 }
 
 Tables::Entry& Tables::slot(std::int32_t name, std::int32_t uid) {
   if (uid < 0) throw UnexpectedFailure("a declaration without a number was recorded");
   if (entries_.size() <= static_cast<std::size_t>(name)) entries_.resize(name + 1);
   std::vector<Entry>& uids = entries_[name];
-  if (uids.size() <= static_cast<std::size_t>(uid)) uids.resize(uid + 1);
+  // The renamer numbers the declarations of a name in order: each is the next entry.
+  if (uids.size() == static_cast<std::size_t>(uid)) return uids.emplace_back();
+  if (uids.size() < static_cast<std::size_t>(uid)) uids.resize(uid + 1);
   return uids[uid];
 }
 
@@ -264,7 +294,7 @@ void renameCall(const ast::Call& call, Renamer& r) {
 }
 
 void renameNode(const ast::Node* node, Renamer& r) {
-  if (!ast::isLeaf(node->kind)) bigStack::ensureHeadroom();
+  if (!ast::isLeaf(node->kind)) r.stack().check();
   switch (node->kind) {
     case ast::Kind::VarDecl: {
       // The value is resolved before the new name exists: `int x = x` reads an outer x.

@@ -14,19 +14,39 @@
 
 #include "driver/Error.h"
 #include "semantics/types.h"
+#include "support/bigStack.h"
 #include "syntax/ast.h"
 
 namespace velk::renamer {
+
+// bigStack::ensureHeadroom for a walk that would call it at every node. A frame no deeper than
+// one where the check passed passes it too, so only a frame deeper than every checked one is
+// checked again: along a descent that is each new level, while a walk that goes back up and down
+// between levels it has seen checks nothing.
+class StackWatch {
+ public:
+  void check() {
+    const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    if (frame < checked_) {
+      bigStack::ensureHeadroom();
+      checked_ = frame;
+    }
+  }
+
+ private:
+  std::uintptr_t checked_ = UINTPTR_MAX;  // the deepest frame that passed
+};
 
 // The namespace of a declaration: a function and a variable may share a name.
 enum class IdentType : std::uint8_t { Func, Var };
 std::string_view toString(IdentType type);
 
 // The distinct names of a program, each numbered once (0, 1, ...) in the order first met, so that
-// everything kept per name lives in flat vectors indexed by that number. A lookup hashes the text
-// once and compares it with the slot's copy: short names are kept in the slot itself, so a lookup
-// touches no memory of the syntax tree but the name it was given. Longer names stay where they are
-// (the syntax tree outlives the table).
+// everything kept per name lives in flat vectors indexed by that number. A slot holds the first
+// eight code units of its name packed into two words, so that a lookup packs the name it is given
+// once, hashes the two words and compares them: it touches no memory of the syntax tree but the
+// name it was given. The rest of a longer name stays where it is (the syntax tree outlives the
+// table) and is compared unit by unit.
 class NameTable {
  public:
   // The number of `name`, which is given the next number when it is new.
@@ -36,18 +56,26 @@ class NameTable {
   std::size_t size() const { return count_; }
 
  private:
-  static constexpr std::size_t inlineUnits = 10;
-  // 32 bytes: a name of up to `inlineUnits` units is held in `units`, a longer one by the address
-  // of its text, copied into `units`.
-  struct Slot {
-    std::uint32_t hash = 0;
-    std::int32_t id = -1;
+  static constexpr std::size_t packedUnits = 8;
+  // A name's first `packedUnits` code units, four to a word, zero past its end.
+  struct Key {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
     std::uint32_t length = 0;
-    char16_t units[inlineUnits] = {};
-    bool holds(std::u16string_view name, std::uint32_t h) const;
+    std::uint32_t hash = 0;
   };
-  Slot* probe(std::u16string_view name, std::uint32_t hash);
-  std::int32_t insert(std::u16string_view name, std::uint32_t hash);
+  // 32 bytes: the key, the number, and the text of a longer name.
+  struct Slot {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    std::uint32_t length = 0;
+    std::int32_t id = -1;
+    const char16_t* text = nullptr;
+    bool holds(const Key& key, std::u16string_view name) const;
+  };
+  static Key keyOf(std::u16string_view name);
+  const Slot* probe(const Key& key, std::u16string_view name) const;
+  std::int32_t insert(const Key& key, std::u16string_view name);
   void grow();
 
   std::vector<Slot> slots_;  // open addressing, a power of two long, at most half full
@@ -145,6 +173,7 @@ class Renamer {
   bool resolve(const ast::Ident* ident, IdentType type);
   void report(Error error) { errors_.push_back(std::move(error)); }
   std::vector<Resolution>& mutableLog() { return log_; }
+  StackWatch& stack() { return stack_; }
 
  private:
   static int index(IdentType type) { return static_cast<int>(type); }
@@ -175,6 +204,7 @@ class Renamer {
   std::int32_t declarations_ = 0;
   std::vector<const types::FuncType*> signatures_;
   std::vector<Resolution> log_;
+  StackWatch stack_;
 };
 
 // Renames the whole program in place (only `uid` fields change) and returns the tables.

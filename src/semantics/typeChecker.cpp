@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -19,15 +20,69 @@ namespace {
 namespace mv = microVelk;
 using types::SemType;
 
+// Typed nodes are many and small. While a program is checked (`check`, `analyse`) they are cut
+// from chunks that the pool takes from the current arena, so that making one costs a few
+// instructions; a check called on its own takes each node from the current arena. The pool of a
+// run is reached from everywhere the checker builds, like the arena itself.
+class NodePool {
+ public:
+  // Every node and list part is a multiple of this size and needs no stricter alignment.
+  static constexpr std::size_t alignment = alignof(std::uint64_t);
+
+  NodePool() : previous_(active_) { active_ = this; }
+  ~NodePool() { active_ = previous_; }
+  NodePool(const NodePool&) = delete;
+  NodePool& operator=(const NodePool&) = delete;
+
+  // Room for `bytes` (a multiple of `alignment`) that lives as long as the current arena.
+  static void* take(std::size_t bytes) {
+    NodePool* pool = active_;
+    if (pool != nullptr && bytes <= pool->left_) {
+      std::byte* place = pool->next_;
+      pool->next_ += bytes;
+      pool->left_ -= bytes;
+      return place;
+    }
+    return takeSlowly(bytes);
+  }
+
+ private:
+  // 16 KiB: four chunks fill one block of the arena exactly.
+  static constexpr std::size_t chunkWords = 2048;
+
+  static void* takeSlowly(std::size_t bytes) {
+    Arena& arena = Arena::current();
+    const std::size_t words = (bytes + alignment - 1) / alignment;
+    NodePool* pool = active_;
+    // A long list goes to the arena directly rather than wasting the rest of a chunk.
+    if (pool == nullptr || words > chunkWords / 8) return arena.allocateArray<std::uint64_t>(words);
+    pool->next_ = reinterpret_cast<std::byte*>(arena.allocateArray<std::uint64_t>(chunkWords));
+    pool->left_ = chunkWords * alignment;
+    return take(bytes);
+  }
+
+  std::byte* next_ = nullptr;
+  std::size_t left_ = 0;
+  NodePool* previous_;
+  static inline thread_local NodePool* active_ = nullptr;
+};
+
 template <typename T, typename... Args>
 const T* build(Args&&... args) {
-  return mv::make<T>(Arena::current(), std::forward<Args>(args)...);
+  static_assert(std::is_trivially_destructible_v<T> && alignof(T) <= NodePool::alignment &&
+                sizeof(T) % NodePool::alignment == 0);
+  return ::new (NodePool::take(sizeof(T))) T(std::forward<Args>(args)...);
 }
 
-// A list of the given parts, copied into the arena.
+// A list of the given parts, copied next to the nodes.
 template <typename T>
 mv::List<T> listOf(std::span<const T> parts) {
-  return mv::List<T>::in(Arena::current(), parts);
+  static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= NodePool::alignment &&
+                sizeof(T) % NodePool::alignment == 0);
+  if (parts.empty()) return {};
+  T* copy = static_cast<T*>(NodePool::take(parts.size() * sizeof(T)));
+  std::uninitialized_copy(parts.begin(), parts.end(), copy);
+  return mv::List<T>(copy, parts.size());
 }
 template <typename T>
 mv::List<T> listOf(std::initializer_list<T> parts) {
@@ -123,16 +178,27 @@ class SharedNodes {
   // The name `ident` of declaration `decl` (as numbered by the renamer) with the declaration's
   // type `ty`: a variable's declared type, a function's result type.
   const mv::Ident* declared(const ast::Ident* ident, std::int32_t decl, SemType ty) {
-    if (decl < 0) return build<mv::Ident>(ident->v, ident->uid, ty);
-    if (idents_.size() <= static_cast<std::size_t>(decl))
-      idents_.resize(std::max<std::size_t>(2 * idents_.size(), decl + 1));
-    const mv::Ident*& node = idents_[decl];
-    if (node == nullptr || !(node->ty == ty) || node->uid != ident->uid)
-      node = build<mv::Ident>(ident->v, ident->uid, ty);
-    return node;
+    if (decl >= 0 && static_cast<std::size_t>(decl) < idents_.size()) {
+      const mv::Ident* node = idents_[decl];
+      if (node != nullptr && node->ty == ty && node->uid == ident->uid) return node;
+    }
+    return declareNew(ident, decl, ty);
   }
 
  private:
+  // The first use of a declaration's name (or a use under another type or number, kept apart);
+  // out of line, so that the common case stays small where it is inlined.
+  [[gnu::noinline]] const mv::Ident* declareNew(const ast::Ident* ident, std::int32_t decl,
+                                                SemType ty) {
+    const mv::Ident* node = build<mv::Ident>(ident->v, ident->uid, ty);
+    if (decl < 0) return node;
+    if (idents_.size() <= static_cast<std::size_t>(decl))
+      idents_.resize(std::max<std::size_t>(2 * idents_.size(), decl + 1));
+    const mv::Ident*& kept = idents_[decl];
+    if (kept == nullptr || !(kept->ty == ty) || kept->uid != ident->uid) kept = node;
+    return node;
+  }
+
   std::array<const mv::IntLiter*, 1024> ints_{};
   std::array<const mv::CharLiter*, 128> chars_{};
   const mv::BoolLiter* bools_[2] = {nullptr, nullptr};
@@ -512,7 +578,7 @@ mv::LValue checkArrayElem(const ast::ArrayElem* elem, const Constraint& c,
 // `fst` (side 0) or `snd` (side 1) of the pair `inner`: element 0 or 1 of its two-element array.
 mv::LValue checkPairElem(ast::LValue inner, std::int32_t side, const Constraint& c,
                          const TypeCheckerCtx& ctx) {
-  bigStack::ensureHeadroom();
+  ctx.stack.check();
   const mv::LValue p =
       checkLValue(inner,
                   Constraint::Is{anyPair(), side == 0 ? "fst must be applied to a pair"
@@ -640,11 +706,11 @@ const mv::ArrayLiter* toMicroVelkCharArray(std::u16string_view text) {
   chars.reserve(text.size());
   for (char16_t ch : text)
     chars.push_back(build<mv::CharLiter>(ch, SemType::Char()));
-  return build<mv::ArrayLiter>(std::move(chars), SemType::String());
+  return build<mv::ArrayLiter>(listOf(std::span<const mv::Expr>(chars)), SemType::String());
 }
 
 mv::Expr checkValue(ast::RValue value, const Constraint& c, const TypeCheckerCtx& ctx) {
-  if (!ast::isLeaf(value.node()->kind)) bigStack::ensureHeadroom();
+  if (!ast::isLeaf(value.node()->kind)) ctx.stack.check();
   switch (value.kind()) {
     case ast::RValueKind::IntLiter:
       return checkLiteral<ast::IntLiter, mv::IntLiter>(value, SemType::Int(), c, ctx);
@@ -747,15 +813,18 @@ const Constraint& mainReturn() {
 }  // namespace
 
 const mv::Program* check(const ast::Program* program, const TypeCheckerCtx& ctx) {
+  const NodePool pool;
   std::vector<const mv::FuncDecl*> funcs;
   funcs.reserve(program->funcs.size());
   for (const ast::FuncDecl* func : program->funcs)
     funcs.push_back(checkFunction(func, ctx.funcType(func->name), ctx));
   const mv::List<mv::Stmt> stmts = checkStmts(program->main, mainReturn(), ctx);
-  return build<mv::Program>(std::move(funcs), std::move(stmts));
+  return build<mv::Program>(listOf(std::span<const mv::FuncDecl* const>(funcs)),
+                            listOf(std::span<const mv::Stmt>(stmts)));
 }
 
 const mv::Program* analyse(const ast::Program* program, std::vector<Error>& errors) {
+  const NodePool pool;
   renamer::Tables tables;
   renamer::Renamer renaming(tables, errors);
   std::vector<Error> typeErrors;
@@ -783,7 +852,8 @@ const mv::Program* analyse(const ast::Program* program, std::vector<Error>& erro
 
   errors.insert(errors.end(), std::make_move_iterator(typeErrors.begin()),
                 std::make_move_iterator(typeErrors.end()));
-  return build<mv::Program>(std::move(funcs), std::move(stmts));
+  return build<mv::Program>(listOf(std::span<const mv::FuncDecl* const>(funcs)),
+                            listOf(std::span<const mv::Stmt>(stmts)));
 }
 
 }  // namespace velk::typeChecker

@@ -138,6 +138,8 @@ struct TypeCheckerCtx {
   void skipTo(const renamer::Resolution& call) const { next = logBegin + call.end; }
 
   SharedNodes* shared = nullptr;
+  // bigStack::ensureHeadroom at each level of the descent, done only for new deepest frames.
+  mutable renamer::StackWatch stack = {};
   // Stacks on which the parts of the lists being built are gathered, each list taking its part off
   // the top into the arena once it is complete, so that building one allocates nothing else.
   mutable std::vector<microVelk::Expr> exprParts = {};
