@@ -21,54 +21,49 @@ std::string_view toString(IdentType type) {
 
 // The key packs the code units in place of hashing them one by one; a name longer than the packed
 // part adds the rest by FNV-1a, so that long names sharing a beginning spread as well. The final
-// mixing spreads names that differ in one unit (f1, f2, ...) over the whole table.
-NameTable::Key NameTable::keyOf(std::u16string_view name) {
+// mixing spreads names that differ in one unit (f1, f2, ...) over the whole table. Most names are
+// short: up to four units are packed in line.
+[[gnu::always_inline]] inline NameTable::Key NameTable::keyOf(std::u16string_view name) {
+  Key key;
+  const char16_t* units = name.data();
+  switch (name.size()) {
+    case 4:
+      key.low |= static_cast<std::uint64_t>(units[3]) << 48;
+      [[fallthrough]];
+    case 3:
+      key.low |= static_cast<std::uint64_t>(units[2]) << 32;
+      [[fallthrough]];
+    case 2:
+      key.low |= static_cast<std::uint64_t>(units[1]) << 16;
+      [[fallthrough]];
+    case 1:
+      key.low |= units[0];
+      [[fallthrough]];
+    case 0:
+      key.length = static_cast<std::uint32_t>(name.size());
+      key.hash = finish(key.low * 0x9E3779B97F4A7C15u ^ key.length);
+      return key;
+    default:
+      return longKeyOf(name);
+  }
+}
+
+NameTable::Key NameTable::longKeyOf(std::u16string_view name) {
   if (name.size() > std::numeric_limits<std::int32_t>::max())
     throw UnexpectedFailure("a name is too long");
   Key key;
   key.length = static_cast<std::uint32_t>(name.size());
-  const char16_t* units = name.data();
-  const auto unit = [units](std::size_t k, int shift) {
-    return static_cast<std::uint64_t>(units[k]) << shift;
-  };
-  switch (std::min(name.size(), packedUnits)) {
-    case 8:
-      key.high |= unit(7, 48);
-      [[fallthrough]];
-    case 7:
-      key.high |= unit(6, 32);
-      [[fallthrough]];
-    case 6:
-      key.high |= unit(5, 16);
-      [[fallthrough]];
-    case 5:
-      key.high |= unit(4, 0);
-      [[fallthrough]];
-    case 4:
-      key.low |= unit(3, 48);
-      [[fallthrough]];
-    case 3:
-      key.low |= unit(2, 32);
-      [[fallthrough]];
-    case 2:
-      key.low |= unit(1, 16);
-      [[fallthrough]];
-    case 1:
-      key.low |= unit(0, 0);
-      break;
-    default:
-      break;
-  }
+  for (std::size_t k = 0; k < packedUnits && k < name.size(); ++k)
+    (k < 4 ? key.low : key.high) |= static_cast<std::uint64_t>(name[k]) << (16 * (k % 4));
   std::uint64_t h = (key.low * 0x9E3779B97F4A7C15u) ^ (key.high * 0xC2B2AE3D27D4EB4Fu) ^ key.length;
   for (std::size_t k = packedUnits; k < name.size(); ++k)
-    h = (h ^ units[k]) * 0x100000001B3u;
-  h ^= h >> 32;
-  h *= 0xFF51AFD7ED558CCDu;
-  key.hash = static_cast<std::uint32_t>(h ^ (h >> 32));
+    h = (h ^ name[k]) * 0x100000001B3u;
+  key.hash = finish(h);
   return key;
 }
 
-inline bool NameTable::Slot::holds(const Key& key, std::u16string_view name) const {
+[[gnu::always_inline]] inline bool NameTable::Slot::holds(const Key& key,
+                                                          std::u16string_view name) const {
   if (low != key.low || high != key.high || length != key.length) return false;
   for (std::size_t k = packedUnits; k < length; ++k)
     if (text[k] != name[k]) return false;
@@ -76,7 +71,8 @@ inline bool NameTable::Slot::holds(const Key& key, std::u16string_view name) con
 }
 
 // The slot holding `name`, or the free slot where it belongs.
-inline const NameTable::Slot* NameTable::probe(const Key& key, std::u16string_view name) const {
+[[gnu::always_inline]] inline const NameTable::Slot* NameTable::probe(
+    const Key& key, std::u16string_view name) const {
   const std::size_t mask = slots_.size() - 1;
   const Slot* const slots = slots_.data();
   std::size_t at = key.hash & mask;
@@ -186,20 +182,19 @@ Renamer::Mark Renamer::open() {
 void Renamer::close(Mark mark) {
   while (visible_.size() > mark.visible) {
     const Visible& v = visible_.back();
-    names_[v.name].top[v.type] = v.previous;
+    nameStates_[v.name].top[v.type] = v.previous;
     visible_.pop_back();
   }
   --depth_;
 }
 
-std::int32_t Renamer::declare(IdentType type, const ast::Ident* ident, bool& accepted) {
-  const std::int32_t name = tables_.names_.intern(ident->v);
-  if (static_cast<std::size_t>(name) >= names_.size()) names_.resize(name + 1);
-  NameState& state = names_[name];
+std::int32_t Renamer::declare(IdentType type, const ast::Ident* ident, std::int32_t name,
+                              bool& accepted) {
+  if (static_cast<std::size_t>(name) >= nameStates_.size()) nameStates_.resize(name + 1);
+  NameState& state = nameStates_[name];
   const std::int32_t top = state.top[index(type)];
   if (top >= 0 && visible_[top].depth == depth_) {
-    report(Error::DuplicateDeclaration{ident});
-    ident->uid = visible_[top].uid;
+    duplicate(ident, top);
     accepted = false;
     return top;
   }
@@ -211,46 +206,79 @@ std::int32_t Renamer::declare(IdentType type, const ast::Ident* ident, bool& acc
   return state.top[index(type)];
 }
 
-types::SemType Renamer::addVar(types::SemType ty, const ast::Ident* ident, std::int32_t* decl) {
+types::SemType Renamer::addVar(types::SemType ty, const ast::Ident* ident, std::int32_t* decl,
+                               std::int32_t name) {
   bool accepted = false;
-  const std::int32_t at = declare(IdentType::Var, ident, accepted);
+  const std::int32_t at =
+      declare(IdentType::Var, ident, name >= 0 ? name : names_.intern(ident->v), accepted);
   if (decl != nullptr) *decl = visible_[at].decl;
-  if (accepted)
-    visible_[at].ty = tables_.recordVar(tables_.slot(visible_[at].name, ident->uid), ty);
+  if (accepted) {
+    visible_[at].ty = ty;
+    if (tables_ != nullptr) tables_->addVar(ident, ty);
+  }
   return visible_[at].ty;
 }
 
 const types::FuncType* Renamer::addFunc(types::FuncType ty, const ast::Ident* ident) {
   bool accepted = false;
-  const std::int32_t at = declare(IdentType::Func, ident, accepted);
-  if (accepted)
-    visible_[at].func =
-        tables_.recordFunc(tables_.slot(visible_[at].name, ident->uid), std::move(ty));
+  const std::int32_t at = declare(IdentType::Func, ident, names_.intern(ident->v), accepted);
+  if (accepted) {
+    if (tables_ != nullptr) tables_->addFunc(ident, ty);
+    visible_[at].func = &funcs_.emplace_back(std::move(ty));
+  }
   return visible_[at].func;
 }
 
-bool Renamer::resolve(const ast::Ident* ident, IdentType type) {
-  const std::int32_t name = tables_.names_.intern(ident->v);
-  if (static_cast<std::size_t>(name) >= names_.size()) return false;
+const Renamer::Visible* Renamer::resolve(const ast::Ident* ident, IdentType type) {
+  const std::int32_t name = names_.intern(ident->v);
+  if (static_cast<std::size_t>(name) >= nameStates_.size()) return nullptr;
   // Entries of scopes inside the current one (none while scopes nest properly) are not visible.
-  for (std::int32_t at = names_[name].top[index(type)]; at >= 0; at = visible_[at].previous) {
+  for (std::int32_t at = nameStates_[name].top[index(type)]; at >= 0; at = visible_[at].previous) {
     const Visible& v = visible_[at];
     if (v.depth <= depth_) {
       ident->uid = v.uid;
-      log_.push_back(Resolution{ident, v.ty, v.func, 0, v.decl});
-      return true;
+      return &v;
     }
   }
-  return false;
+  return nullptr;
+}
+
+Renamer::Denoted Renamer::useVariable(const ast::Ident* ident) {
+  if (const Visible* v = resolve(ident, IdentType::Var)) return Denoted{v->ty, nullptr, v->decl};
+  return undeclared(ident);
+}
+
+Renamer::Denoted Renamer::undeclared(const ast::Ident* ident) {
+  report(Error::UndeclaredVariable{ident});
+  Denoted denoted;
+  denoted.ty = addVar(types::SemType::Unknown(), ident, &denoted.decl);
+  return denoted;
+}
+
+void Renamer::duplicate(const ast::Ident* ident, std::int32_t earlier) {
+  report(Error::DuplicateDeclaration{ident});
+  ident->uid = visible_[earlier].uid;
+}
+
+Renamer::Denoted Renamer::useFunction(const ast::Ident* ident, std::size_t args) {
+  if (const Visible* v = resolve(ident, IdentType::Func)) return Denoted{v->ty, v->func, v->decl};
+  report(Error::UndefinedFunction{ident});
+  const types::FuncType* placeholder =
+      addFunc(types::FuncType{types::SemType::Unknown(), std::vector<types::SemType>(args)}, ident);
+  return Denoted{types::SemType(), placeholder, -1};
+}
+
+const types::SemType* Renamer::declaredHere(std::int32_t name) const {
+  if (name < 0 || static_cast<std::size_t>(name) >= nameStates_.size()) return nullptr;
+  const std::int32_t top = nameStates_[name].top[index(IdentType::Var)];
+  return top >= 0 && visible_[top].depth == depth_ ? &visible_[top].ty : nullptr;
 }
 
 namespace {
 
-void renameNode(const ast::Node* node, Renamer& r);
-
 void renameAll(const ast::Stmts& stmts, Renamer& r) {
   for (ast::Stmt stmt : stmts)
-    renameNode(stmt.node(), r);
+    r.renameNode(stmt.node());
 }
 
 // The statements of a scope of their own.
@@ -263,61 +291,32 @@ void renameScope(const ast::Stmts& stmts, Renamer& r) {
 template <typename List>
 void renameEach(const List& exprs, Renamer& r) {
   for (ast::Expr expr : exprs)
-    renameNode(expr.node(), r);
+    r.renameNode(expr.node());
 }
 
-// A use of a variable. An undeclared one is reported, then declared in the current scope with the
-// unknown type, so that later uses here resolve to it silently.
-void useVariable(const ast::Ident* ident, Renamer& r) {
-  if (r.resolve(ident, IdentType::Var)) return;
-  r.report(Error::UndeclaredVariable{ident});
-  std::int32_t decl = -1;
-  const types::SemType ty = r.addVar(types::SemType::Unknown(), ident, &decl);
-  r.mutableLog().push_back(Resolution{ident, ty, nullptr, 0, decl});
-}
+}  // namespace
 
-// A call: its name, then its arguments. An undefined function is reported, then declared in the
-// current scope with a placeholder signature: unknown result, one unknown parameter per argument
-// of this call.
-void renameCall(const ast::Call& call, Renamer& r) {
-  const ast::Ident* name = call.name;
-  const std::size_t logged = r.log().size();
-  if (!r.resolve(name, IdentType::Func)) {
-    r.report(Error::UndefinedFunction{name});
-    const types::FuncType* placeholder = r.addFunc(
-        types::FuncType{types::SemType::Unknown(), std::vector<types::SemType>(call.args.size())},
-        name);
-    r.mutableLog().push_back(Resolution{name, types::SemType(), placeholder, 0, -1});
-  }
-  renameEach(call.args, r);
-  r.mutableLog()[logged].end = r.log().size();
-}
-
-void renameNode(const ast::Node* node, Renamer& r) {
-  if (!ast::isLeaf(node->kind)) r.stack().check();
+void Renamer::renameNode(const ast::Node* node) {
+  Renamer& r = *this;
+  if (!ast::isLeaf(node->kind)) stack_.check();
   switch (node->kind) {
     case ast::Kind::VarDecl: {
       // The value is resolved before the new name exists: `int x = x` reads an outer x.
-      // The checker asks for the name first: its place in the log is kept until it is known.
       const auto& decl = *static_cast<const ast::VarDecl*>(node);
-      const std::size_t logged = r.log().size();
-      r.mutableLog().emplace_back();
-      renameNode(decl.value.node(), r);
-      std::int32_t number = -1;
-      const types::SemType ty = r.addVar(types::SemType::apply(decl.varType), decl.name, &number);
-      r.mutableLog()[logged] = Resolution{decl.name, ty, nullptr, 0, number};
+      renameNode(decl.value.node());
+      addVar(types::SemType::apply(decl.varType), decl.name);
       return;
     }
     case ast::Kind::If: {
       const auto& branch = *static_cast<const ast::If*>(node);
-      renameNode(branch.cond.node(), r);
+      renameNode(branch.cond.node());
       renameScope(branch.thenStmt, r);
       renameScope(branch.elseStmt, r);
       return;
     }
     case ast::Kind::While: {
       const auto& loop = *static_cast<const ast::While*>(node);
-      renameNode(loop.cond.node(), r);
+      renameNode(loop.cond.node());
       renameScope(loop.body, r);
       return;
     }
@@ -326,59 +325,61 @@ void renameNode(const ast::Node* node, Renamer& r) {
       return;
     case ast::Kind::Assign: {
       const auto& assign = *static_cast<const ast::Assign*>(node);
-      renameNode(assign.lhs.node(), r);
-      renameNode(assign.value.node(), r);
+      renameNode(assign.lhs.node());
+      renameNode(assign.value.node());
       return;
     }
     case ast::Kind::Read:
-      renameNode(static_cast<const ast::Read*>(node)->lhs.node(), r);
+      renameNode(static_cast<const ast::Read*>(node)->lhs.node());
       return;
     case ast::Kind::Free:
-      renameNode(static_cast<const ast::Free*>(node)->expr.node(), r);
+      renameNode(static_cast<const ast::Free*>(node)->expr.node());
       return;
     case ast::Kind::Return:
-      renameNode(static_cast<const ast::Return*>(node)->expr.node(), r);
+      renameNode(static_cast<const ast::Return*>(node)->expr.node());
       return;
     case ast::Kind::Exit:
-      renameNode(static_cast<const ast::Exit*>(node)->expr.node(), r);
+      renameNode(static_cast<const ast::Exit*>(node)->expr.node());
       return;
     case ast::Kind::Print:
-      renameNode(static_cast<const ast::Print*>(node)->expr.node(), r);
+      renameNode(static_cast<const ast::Print*>(node)->expr.node());
       return;
     case ast::Kind::NewPair: {
       const auto& pair = *static_cast<const ast::NewPair*>(node);
-      renameNode(pair.fst.node(), r);
-      renameNode(pair.snd.node(), r);
+      renameNode(pair.fst.node());
+      renameNode(pair.snd.node());
       return;
     }
     case ast::Kind::Call: {
-      renameCall(*static_cast<const ast::Call*>(node), r);
+      const auto& call = *static_cast<const ast::Call*>(node);
+      useFunction(call.name, call.args.size());
+      renameEach(call.args, r);
       return;
     }
     case ast::Kind::Fst:
-      renameNode(static_cast<const ast::Fst*>(node)->elem.node(), r);
+      renameNode(static_cast<const ast::Fst*>(node)->elem.node());
       return;
     case ast::Kind::Snd:
-      renameNode(static_cast<const ast::Snd*>(node)->elem.node(), r);
+      renameNode(static_cast<const ast::Snd*>(node)->elem.node());
       return;
     case ast::Kind::ArrayLiter:
       renameEach(static_cast<const ast::ArrayLiter*>(node)->elems, r);
       return;
     case ast::Kind::ArrayElem: {
       const auto& elem = *static_cast<const ast::ArrayElem*>(node);
-      useVariable(elem.name, r);
+      useVariable(elem.name);
       renameEach(elem.indices, r);
       return;
     }
     case ast::Kind::Parens:
-      renameNode(static_cast<const ast::Parens*>(node)->expr.node(), r);
+      renameNode(static_cast<const ast::Parens*>(node)->expr.node());
       return;
     case ast::Kind::Negate:
     case ast::Kind::Not:
     case ast::Kind::Len:
     case ast::Kind::Ord:
     case ast::Kind::Chr:
-      renameNode(static_cast<const ast::UnaryLayout*>(node)->x.node(), r);
+      renameNode(static_cast<const ast::UnaryLayout*>(node)->x.node());
       return;
     case ast::Kind::Add:
     case ast::Kind::Sub:
@@ -394,12 +395,12 @@ void renameNode(const ast::Node* node, Renamer& r) {
     case ast::Kind::And:
     case ast::Kind::Or: {
       const auto& op = *static_cast<const ast::BinaryLayout*>(node);
-      renameNode(op.x.node(), r);
-      renameNode(op.y.node(), r);
+      renameNode(op.x.node());
+      renameNode(op.y.node());
       return;
     }
     case ast::Kind::Ident:
-      useVariable(static_cast<const ast::Ident*>(node), r);
+      useVariable(static_cast<const ast::Ident*>(node));
       return;
     case ast::Kind::IntLiter:
     case ast::Kind::BoolLiter:
@@ -426,8 +427,6 @@ void renameNode(const ast::Node* node, Renamer& r) {
                           " where a statement or value belongs");
 }
 
-}  // namespace
-
 void Renamer::declareFunctions(const ast::Program* program) {
   signatures_.clear();
   signatures_.reserve(program->funcs.size());
@@ -439,11 +438,9 @@ void Renamer::declareFunctions(const ast::Program* program) {
     signatures_.push_back(addFunc(
         types::FuncType{types::SemType::apply(func->returnType), std::move(params)}, func->name));
   }
-  log_.clear();
 }
 
 void Renamer::renameFunction(const ast::Program* program, std::size_t index) {
-  log_.clear();
   const ast::FuncDecl* func = program->funcs[index];
   const Mark paramScope = open();
   // Each parameter as written, also in a function whose name repeats an earlier one's.
@@ -454,13 +451,12 @@ void Renamer::renameFunction(const ast::Program* program, std::size_t index) {
 }
 
 void Renamer::renameMain(ast::Stmt stmt) {
-  log_.clear();
-  renameNode(stmt.node(), *this);
+  renameNode(stmt.node());
 }
 
 Tables rename(const ast::Program* program, std::vector<Error>& errors) {
   Tables tables;
-  Renamer r(tables, errors);
+  Renamer r(&tables, errors);
   r.declareFunctions(program);
   for (std::size_t f = 0; f < program->funcs.size(); ++f)
     r.renameFunction(program, f);

@@ -74,6 +74,12 @@ class NameTable {
     bool holds(const Key& key, std::u16string_view name) const;
   };
   static Key keyOf(std::u16string_view name);
+  static Key longKeyOf(std::u16string_view name);
+  static std::uint32_t finish(std::uint64_t h) {
+    h ^= h >> 32;
+    h *= 0xFF51AFD7ED558CCDu;
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+  }
   const Slot* probe(const Key& key, std::u16string_view name) const;
   std::int32_t insert(const Key& key, std::u16string_view name);
   void grow();
@@ -101,7 +107,6 @@ class Tables {
   std::size_t funcCount() const { return funcs_.size(); }
 
  private:
-  friend class Renamer;
   // One uid of one name: the variable's type when `isVar`, the signature `func` when not null (the
   // two namespaces are kept apart, as they are for the renamer's scopes).
   struct Entry {
@@ -121,23 +126,15 @@ class Tables {
   std::size_t varCount_ = 0;
 };
 
-// One identifier of a body as renaming resolved it, in the order the type checker asks for them:
-// a variable's declaration or use with the type recorded for it, or a call's name with its
-// signature and the length of the log once the call's arguments are renamed.
-struct Resolution {
-  const ast::Ident* ident = nullptr;
-  types::SemType ty;
-  const types::FuncType* func = nullptr;
-  std::size_t end = 0;
-  std::int32_t decl = -1;  // the number of the declaration among the run's accepted ones
-};
-
 // A renaming in steps: the functions' names first, then any function or any statement of the
-// main body, in the order `rename` takes them. Each step logs the identifiers it resolved (see
-// `Resolution`), so that a check of the same code right after finds them without a lookup.
+// main body, in the order `rename` takes them. The type checker renames as it checks
+// (typeChecker::analyse): it opens and closes the scopes, declares and resolves through the
+// smaller steps below in the very order of the whole steps, so that the numbers, the recorded
+// types and the errors are the same.
 class Renamer {
  public:
-  Renamer(Tables& tables, std::vector<Error>& errors) : tables_(tables), errors_(errors) {}
+  // `tables`, when given, receives every accepted declaration.
+  Renamer(Tables* tables, std::vector<Error>& errors) : tables_(tables), errors_(errors) {}
   Renamer(const Renamer&) = delete;
   Renamer& operator=(const Renamer&) = delete;
 
@@ -151,36 +148,47 @@ class Renamer {
   void renameFunction(const ast::Program* program, std::size_t index);
   // One statement of the main body, in the top scope.
   void renameMain(ast::Stmt stmt);
+  // A statement or value in the current scope.
+  void renameNode(const ast::Node* node);
 
-  // What the last step logged.
-  const std::vector<Resolution>& log() const { return log_; }
-
-  // Used by the walk over the tree (renamer.cpp).
+  // The smaller steps.
   struct Mark {
     std::size_t visible;
   };
   Mark open();
   void close(Mark mark);
+  // What an identifier denotes: a variable's recorded type, or a function's recorded signature,
+  // and the number of the declaration among the run's accepted ones (-1 for the placeholder of an
+  // undefined function).
+  struct Denoted {
+    types::SemType ty;
+    const types::FuncType* func = nullptr;
+    std::int32_t decl = -1;
+  };
   // Declares `ident` in the current scope as a variable of type `ty`, or as a function of
   // signature `ty`. A name already declared in this very scope and namespace is a duplicate: it is
   // reported and `ident` takes the earlier declaration's number; otherwise `ident` takes the next
   // number of its name and its type is recorded. Either way the declaration's entry is returned.
-  // `decl`, when given, receives the number of the declaration `ident` denotes.
-  types::SemType addVar(types::SemType ty, const ast::Ident* ident, std::int32_t* decl = nullptr);
+  // `decl`, when given, receives the number of the declaration `ident` denotes; `name`, when
+  // given, is the number of `ident`'s name (nameOf).
+  types::SemType addVar(types::SemType ty, const ast::Ident* ident, std::int32_t* decl = nullptr,
+                        std::int32_t name = -1);
   const types::FuncType* addFunc(types::FuncType ty, const ast::Ident* ident);
-  // Gives `ident` the number of the visible declaration of its name in namespace `type` and logs
-  // it; false (and nothing logged) when there is none.
-  bool resolve(const ast::Ident* ident, IdentType type);
+  // A use of a variable: `ident` takes the number of the visible declaration. An undeclared one is
+  // reported, then declared in the current scope with the unknown type, so that later uses here
+  // resolve to it silently.
+  Denoted useVariable(const ast::Ident* ident);
+  // The name of a call of `args` arguments. An undefined function is reported, then declared in the
+  // current scope with a placeholder signature: unknown result, one unknown parameter per argument.
+  Denoted useFunction(const ast::Ident* ident, std::size_t args);
+  // The number of `ident`'s name, and the type of the variable of name `name` declared in this
+  // very scope, or null.
+  std::int32_t nameOf(const ast::Ident* ident) { return names_.intern(ident->v); }
+  const types::SemType* declaredHere(std::int32_t name) const;
   void report(Error error) { errors_.push_back(std::move(error)); }
-  std::vector<Resolution>& mutableLog() { return log_; }
   StackWatch& stack() { return stack_; }
 
  private:
-  static int index(IdentType type) { return static_cast<int>(type); }
-  // Gives the name's number and the visible entry `ident` now denotes; `accepted` tells whether
-  // it is a new declaration.
-  std::int32_t declare(IdentType type, const ast::Ident* ident, bool& accepted);
-
   struct NameState {
     std::int32_t count = 0;          // declarations of the name accepted so far
     std::int32_t top[2] = {-1, -1};  // innermost visible declaration per namespace
@@ -196,14 +204,26 @@ class Renamer {
     const types::FuncType* func = nullptr;  // a function's recorded signature
   };
 
-  Tables& tables_;
+  static int index(IdentType type) { return static_cast<int>(type); }
+  // Gives the visible entry `ident` now denotes; `accepted` tells whether it is a new declaration.
+  std::int32_t declare(IdentType type, const ast::Ident* ident, std::int32_t name, bool& accepted);
+  // The visible declaration of `ident`'s name in namespace `type`, which `ident` then denotes, or
+  // null.
+  const Visible* resolve(const ast::Ident* ident, IdentType type);
+  // The rare cases, out of line so that the common ones stay small: an undeclared variable used,
+  // and a repeated declaration of the visible entry `earlier`.
+  [[gnu::noinline]] Denoted undeclared(const ast::Ident* ident);
+  [[gnu::noinline]] void duplicate(const ast::Ident* ident, std::int32_t earlier);
+
+  Tables* tables_;
   std::vector<Error>& errors_;
-  std::vector<NameState> names_;  // indexed by name number
+  NameTable names_;
+  std::vector<NameState> nameStates_;  // indexed by name number
   std::vector<Visible> visible_;
   std::int32_t depth_ = 0;
   std::int32_t declarations_ = 0;
+  std::deque<types::FuncType> funcs_;  // the accepted signatures
   std::vector<const types::FuncType*> signatures_;
-  std::vector<Resolution> log_;
   StackWatch stack_;
 };
 

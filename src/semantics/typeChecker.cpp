@@ -119,10 +119,24 @@ bool isUnknown(SemType t) {
   return t == SemType::Unknown();
 }
 
+// The requirement of a declaration's value is met once everything inside the value is renamed
+// (checking goes bottom-up). The renamer renames the value before it declares the name, the
+// checker needs the name's type first; they differ only when the value used the very name
+// undeclared, which declared it in this scope with the unknown type: the declaration repeats that
+// one, and its value is held to its type.
+[[gnu::noinline]] void settleDeclaration(const TypeCheckerCtx& ctx) {
+  if (const SemType* here = ctx.renaming->declaredHere(ctx.pendingName)) {
+    ctx.pendingValue->ty1 = *here;
+    ctx.pendingValue->msg.type = *here;
+  }
+  ctx.pendingValue = nullptr;
+}
+
 // `satisfies`, with the commonest cases decided in line: no requirement, or the very type
 // required.
-inline SemType satisfiesFast(SemType t, const Constraint& c, ast::Position pos,
-                             const TypeCheckerCtx& ctx) {
+[[gnu::always_inline]] inline SemType satisfiesFast(SemType t, const Constraint& c,
+                                                    ast::Position pos, const TypeCheckerCtx& ctx) {
+  if (&c == ctx.pendingValue) settleDeclaration(ctx);
   if (c.kind == Constraint::Kind::Unconstrained) return t;
   if ((c.kind == Constraint::Kind::Is || c.kind == Constraint::Kind::IsSymmetricCompatible) &&
       t == c.ty1)
@@ -214,21 +228,26 @@ mv::Expr fixedText(std::u16string_view text, const TypeCheckerCtx& ctx) {
   return ctx.shared ? ctx.shared->fixedText(text) : toMicroVelkCharArray(text);
 }
 
-// The type recorded for the variable `ident` and, when the renamer's log held it, its entry.
+// The type recorded for the variable `ident` and, when renaming as it goes, the number of its
+// declaration (else -1).
 struct Variable {
   SemType declared;
-  const renamer::Resolution* logged;
+  std::int32_t decl = -1;
 };
+// A use of the variable `ident`.
 Variable variableOf(const ast::Ident* ident, const TypeCheckerCtx& ctx) {
-  if (const renamer::Resolution* logged = ctx.takeVar(ident)) return {logged->ty, logged};
-  return {ctx.typeOf(ident), nullptr};
+  if (ctx.renaming != nullptr) {
+    const renamer::Renamer::Denoted denoted = ctx.renaming->useVariable(ident);
+    return {denoted.ty, denoted.decl};
+  }
+  return {ctx.typeOf(ident), -1};
 }
 
 // The typed name of a variable of type `t`: shared when `t` is the declared type.
 const mv::Ident* variableNode(const ast::Ident* ident, const Variable& var, SemType t,
                               const TypeCheckerCtx& ctx) {
-  if (ctx.shared && var.logged && t == var.declared)
-    return ctx.shared->declared(ident, var.logged->decl, t);
+  if (ctx.shared && var.decl >= 0 && t == var.declared)
+    return ctx.shared->declared(ident, var.decl, t);
   return build<mv::Ident>(ident->v, ident->uid, t);
 }
 
@@ -255,10 +274,19 @@ void checkStmtsInto(const ast::Stmts& stmts, const Constraint& rc, const TypeChe
     checkStmtInto(stmt, rc, ctx, out);
 }
 
+// The statements of a scope of their own (a body, a branch, a block).
+void checkScopeInto(const ast::Stmts& stmts, const Constraint& rc, const TypeCheckerCtx& ctx,
+                    std::vector<mv::Stmt>& out) {
+  if (ctx.renaming == nullptr) return checkStmtsInto(stmts, rc, ctx, out);
+  const renamer::Renamer::Mark mark = ctx.renaming->open();
+  checkStmtsInto(stmts, rc, ctx, out);
+  ctx.renaming->close(mark);
+}
+
 mv::List<mv::Stmt> checkStmts(const ast::Stmts& stmts, const Constraint& rc,
                               const TypeCheckerCtx& ctx) {
   const std::size_t mark = ctx.stmtParts.size();
-  checkStmtsInto(stmts, rc, ctx, ctx.stmtParts);
+  checkScopeInto(stmts, rc, ctx, ctx.stmtParts);
   return takeList(ctx.stmtParts, mark);
 }
 
@@ -299,15 +327,33 @@ mv::Stmt builtinCall(const mv::Builtin& target, mv::Expr arg) {
   return build<mv::Call>(&target, listOf({arg}), target.retTy());
 }
 
+Constraint declaredAs(const ast::VarDecl* decl, SemType t) {
+  return Constraint::Is{
+      t, Message("variable ", decl->name->v, " must be assigned a value of type ", t)};
+}
+
+// The value is held to the type the renamer records for the name: a repeated declaration checks
+// against the first one's type.
 mv::Stmt checkVarDecl(const ast::VarDecl* decl, const TypeCheckerCtx& ctx) {
-  // The type the renamer recorded: a repeated declaration checks against the first one's type.
-  const Variable var = variableOf(decl->name, ctx);
-  const SemType t = var.declared;
-  const mv::Expr v = checkValue(decl->value,
-                                Constraint::Is{t, Message("variable ", decl->name->v,
-                                                          " must be assigned a value of type ", t)},
-                                ctx);
-  return build<mv::Assign>(variableNode(decl->name, var, t, ctx), v);
+  if (ctx.renaming == nullptr) {
+    const Variable var{ctx.typeOf(decl->name)};
+    const mv::Expr v = checkValue(decl->value, declaredAs(decl, var.declared), ctx);
+    return build<mv::Assign>(variableNode(decl->name, var, var.declared, ctx), v);
+  }
+  // Renaming as it goes: the value first, then the name, in the renamer's order; the type that
+  // the value meets is known beforehand but in one case, settled when the value meets it.
+  renamer::Renamer& renaming = *ctx.renaming;
+  const SemType written = SemType::apply(decl->varType);
+  const std::int32_t name = renaming.nameOf(decl->name);
+  const SemType* here = renaming.declaredHere(name);
+  Constraint value = declaredAs(decl, here != nullptr ? *here : written);
+  ctx.pendingName = name;
+  ctx.pendingValue = here != nullptr ? nullptr : &value;
+  const mv::Expr v = checkValue(decl->value, value, ctx);
+  ctx.pendingValue = nullptr;
+  Variable var;
+  var.declared = renaming.addVar(written, decl->name, &var.decl, name);
+  return build<mv::Assign>(variableNode(decl->name, var, var.declared, ctx), v);
 }
 
 mv::Stmt checkAssign(const ast::Assign* assign, const TypeCheckerCtx& ctx) {
@@ -382,7 +428,7 @@ void checkStmtInto(ast::Stmt stmt, const Constraint& rc, const TypeCheckerCtx& c
       return;
     case ast::StmtKind::Block:
       // The typed form has no blocks: their statements join the enclosing list.
-      checkStmtsInto(stmt.as<ast::Block>()->stmt, rc, ctx, out);
+      checkScopeInto(stmt.as<ast::Block>()->stmt, rc, ctx, out);
       return;
   }
   throw UnexpectedFailure("statement of unexpected kind " +
@@ -446,8 +492,9 @@ mv::Expr finishBinary(ast::BinaryOp node, mv::Expr x, mv::Expr y, SemType result
 // Both operands must be of type `operand`; the operator gives `result`.
 mv::Expr checkUniform(ast::BinaryOp node, SemType operand, std::string_view phrase, SemType result,
                       const Constraint& c, const TypeCheckerCtx& ctx) {
-  const mv::Expr x = checkValue(node.x(), operandIs(node, operand, phrase), ctx);
-  const mv::Expr y = checkValue(node.y(), operandIs(node, operand, phrase), ctx);
+  const Constraint both = operandIs(node, operand, phrase);
+  const mv::Expr x = checkValue(node.x(), both, ctx);
+  const mv::Expr y = checkValue(node.y(), both, ctx);
   return finishBinary(node, x, y, result, c, ctx);
 }
 
@@ -469,9 +516,17 @@ mv::Expr checkOrdering(ast::BinaryOp node, const Constraint& c, const TypeChecke
 }
 
 mv::Expr checkCall(const ast::Call* call, const Constraint& c, const TypeCheckerCtx& ctx) {
-  const renamer::Resolution* logged = ctx.takeCall(call->name);
-  const types::FuncType& signature = logged ? *logged->func : ctx.funcType(call->name);
   const std::size_t count = call->args.size();
+  const types::FuncType* called = nullptr;
+  std::int32_t decl = -1;
+  if (ctx.renaming != nullptr) {
+    const renamer::Renamer::Denoted denoted = ctx.renaming->useFunction(call->name, count);
+    called = denoted.func;
+    decl = denoted.decl;
+  } else {
+    called = &ctx.funcType(call->name);
+  }
+  const types::FuncType& signature = *called;
   const std::size_t params = signature.params.size();
   // A wrong count is reported before anything inside the call.
   if (count != params)
@@ -485,11 +540,15 @@ mv::Expr checkCall(const ast::Call* call, const Constraint& c, const TypeChecker
     ctx.exprParts.push_back(arg);
   }
   const mv::List<mv::Expr> args = takeList(ctx.exprParts, mark);
-  if (logged) ctx.skipTo(*logged);
+  // They are renamed all the same.
+  if (ctx.renaming != nullptr) {
+    for (std::size_t i = params; i < count; ++i)
+      ctx.renaming->renameNode(call->args[i].node());
+  }
   const SemType t =
       keptType(signature.returnType, satisfiesFast(signature.returnType, c, call->name->pos, ctx));
-  const mv::Ident* target = ctx.shared && logged && t == signature.returnType
-                                ? ctx.shared->declared(call->name, logged->decl, t)
+  const mv::Ident* target = ctx.shared && decl >= 0 && t == signature.returnType
+                                ? ctx.shared->declared(call->name, decl, t)
                                 : build<mv::Ident>(call->name->v, call->name->uid, t);
   return build<mv::Call>(target, args, t);
 }
@@ -606,7 +665,6 @@ std::string Message::text() const {
 }
 
 types::SemType TypeCheckerCtx::typeOf(const ast::Ident* ident) const {
-  if (const renamer::Resolution* logged = takeVar(ident)) return logged->ty;
   if (const SemType* found = tables.varType(ident)) return *found;
   throw UnexpectedFailure("type checker: no type recorded for variable " + utf8(ident->v) + " (" +
                           std::to_string(ident->uid) + ")");
@@ -629,6 +687,9 @@ std::optional<SemType> moreSpecificElement(SemType a, SemType b) {
     const std::optional<SemType> left = moreSpecific(a.left(), b.left());
     const std::optional<SemType> right = moreSpecific(a.right(), b.right());
     if (!left || !right) return std::nullopt;
+    // Most often one side is the whole result (a pair met with `pair`): it is not made again.
+    if (*left == a.left() && *right == a.right()) return a;
+    if (*left == b.left() && *right == b.right()) return b;
     return SemType::Pair(*left, *right);
   }
   return std::nullopt;
@@ -709,15 +770,19 @@ const mv::ArrayLiter* toMicroVelkCharArray(std::u16string_view text) {
   return build<mv::ArrayLiter>(listOf(std::span<const mv::Expr>(chars)), SemType::String());
 }
 
-mv::Expr checkValue(ast::RValue value, const Constraint& c, const TypeCheckerCtx& ctx) {
-  if (!ast::isLeaf(value.node()->kind)) ctx.stack.check();
+namespace {
+
+// The values made of other values (and the rarer leaves), out of line: most values checked are
+// names and literals, whose check then keeps a small frame.
+[[gnu::noinline]] mv::Expr checkComposite(ast::RValue value, const Constraint& c,
+                                          const TypeCheckerCtx& ctx) {
+  ctx.stack.check();
   switch (value.kind()) {
     case ast::RValueKind::IntLiter:
-      return checkLiteral<ast::IntLiter, mv::IntLiter>(value, SemType::Int(), c, ctx);
     case ast::RValueKind::BoolLiter:
-      return checkLiteral<ast::BoolLiter, mv::BoolLiter>(value, SemType::Bool(), c, ctx);
     case ast::RValueKind::CharLiter:
-      return checkLiteral<ast::CharLiter, mv::CharLiter>(value, SemType::Char(), c, ctx);
+    case ast::RValueKind::Ident:
+      break;  // checkValue's own
     case ast::RValueKind::StrLiter:
       return checkString(value.as<ast::StrLiter>(), c, ctx);
     case ast::RValueKind::PairLiter:
@@ -730,7 +795,6 @@ mv::Expr checkValue(ast::RValue value, const Constraint& c, const TypeCheckerCtx
       return checkCall(value.as<ast::Call>(), c, ctx);
     case ast::RValueKind::Parens:
       return checkValue(value.as<ast::Parens>()->expr, c, ctx);
-    case ast::RValueKind::Ident:
     case ast::RValueKind::ArrayElem:
     case ast::RValueKind::Fst:
     case ast::RValueKind::Snd:
@@ -760,6 +824,51 @@ mv::Expr checkValue(ast::RValue value, const Constraint& c, const TypeCheckerCtx
     case ast::RValueKind::Or:
       return checkUniform(ast::narrow<ast::BinaryOp>(value), SemType::Bool(),
                           " operator must be applied to a bool", SemType::Bool(), c, ctx);
+  }
+  throw UnexpectedFailure("right value of unexpected kind " +
+                          std::string(ast::caseName(value.node()->kind)));
+}
+
+}  // namespace
+
+mv::Expr checkValue(ast::RValue value, const Constraint& c, const TypeCheckerCtx& ctx) {
+  switch (value.kind()) {
+    case ast::RValueKind::IntLiter:
+      return checkLiteral<ast::IntLiter, mv::IntLiter>(value, SemType::Int(), c, ctx);
+    case ast::RValueKind::BoolLiter:
+      return checkLiteral<ast::BoolLiter, mv::BoolLiter>(value, SemType::Bool(), c, ctx);
+    case ast::RValueKind::CharLiter:
+      return checkLiteral<ast::CharLiter, mv::CharLiter>(value, SemType::Char(), c, ctx);
+    case ast::RValueKind::Ident:
+      return checkIdent(value.as<ast::Ident>(), c, ctx);
+    case ast::RValueKind::StrLiter:
+    case ast::RValueKind::PairLiter:
+    case ast::RValueKind::ArrayLiter:
+    case ast::RValueKind::NewPair:
+    case ast::RValueKind::Call:
+    case ast::RValueKind::Parens:
+    case ast::RValueKind::ArrayElem:
+    case ast::RValueKind::Fst:
+    case ast::RValueKind::Snd:
+    case ast::RValueKind::Negate:
+    case ast::RValueKind::Not:
+    case ast::RValueKind::Len:
+    case ast::RValueKind::Ord:
+    case ast::RValueKind::Chr:
+    case ast::RValueKind::Add:
+    case ast::RValueKind::Sub:
+    case ast::RValueKind::Mul:
+    case ast::RValueKind::Div:
+    case ast::RValueKind::Mod:
+    case ast::RValueKind::Eq:
+    case ast::RValueKind::Neq:
+    case ast::RValueKind::Greater:
+    case ast::RValueKind::GreaterEq:
+    case ast::RValueKind::Less:
+    case ast::RValueKind::LessEq:
+    case ast::RValueKind::And:
+    case ast::RValueKind::Or:
+      return checkComposite(value, c, ctx);
   }
   throw UnexpectedFailure("right value of unexpected kind " +
                           std::string(ast::caseName(value.node()->kind)));
@@ -825,30 +934,30 @@ const mv::Program* check(const ast::Program* program, const TypeCheckerCtx& ctx)
 
 const mv::Program* analyse(const ast::Program* program, std::vector<Error>& errors) {
   const NodePool pool;
-  renamer::Tables tables;
-  renamer::Renamer renaming(tables, errors);
+  const renamer::Tables none;
+  renamer::Renamer renaming(nullptr, errors);
   std::vector<Error> typeErrors;
   SharedNodes shared;
-  TypeCheckerCtx ctx{tables, typeErrors};
+  TypeCheckerCtx ctx{none, typeErrors};
   ctx.shared = &shared;
-  const std::vector<renamer::Resolution> none;
+  ctx.renaming = &renaming;
 
   renaming.declareFunctions(program);
   std::vector<const mv::FuncDecl*> funcs;
   funcs.reserve(program->funcs.size());
   for (std::size_t f = 0; f < program->funcs.size(); ++f) {
-    renaming.renameFunction(program, f);
-    ctx.follow(renaming.log());
-    funcs.push_back(checkFunction(program->funcs[f], renaming.signatureOf(f), ctx));
+    // The parameters in a scope of their own, around the body's (as renamer::rename has them).
+    const ast::FuncDecl* func = program->funcs[f];
+    const renamer::Renamer::Mark params = renaming.open();
+    for (const ast::Param* param : func->params)
+      renaming.addVar(SemType::apply(param->paramType), param->name);
+    funcs.push_back(checkFunction(func, renaming.signatureOf(f), ctx));
+    renaming.close(params);
   }
   std::vector<mv::Stmt> stmts;
   stmts.reserve(program->main.size());
-  for (const ast::Stmt& stmt : program->main) {
-    renaming.renameMain(stmt);
-    ctx.follow(renaming.log());
+  for (const ast::Stmt& stmt : program->main)
     checkStmtInto(stmt, mainReturn(), ctx, stmts);
-  }
-  ctx.follow(none);
 
   errors.insert(errors.end(), std::make_move_iterator(typeErrors.begin()),
                 std::make_move_iterator(typeErrors.end()));

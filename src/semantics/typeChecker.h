@@ -105,9 +105,9 @@ class SharedNodes;
 // `shared`, nodes that are equal in every field (literals, format strings, a variable's name of its
 // declared type) are built once and shared by every place they stand.
 //
-// When the code being checked was renamed just before, `follow` hands over the renamer's log of
-// it: a lookup then takes the log's next entry when that entry is the very identifier asked for,
-// and the tables otherwise, so the log only ever saves a search.
+// With `renaming`, the checker renames the code as it checks it (see `analyse`): every identifier
+// is resolved or declared through the renamer at the point where the renamer's own walk would
+// meet it, and the tables are not asked.
 struct TypeCheckerCtx {
   const renamer::Tables& tables;
   std::vector<Error>& errors;
@@ -119,34 +119,18 @@ struct TypeCheckerCtx {
   const types::FuncType& funcType(const ast::Ident* ident) const;
   void error(Error e) const { errors.push_back(std::move(e)); }
 
-  void follow(const std::vector<renamer::Resolution>& log) const {
-    logBegin = log.data();
-    next = logBegin;
-    logEnd = logBegin + log.size();
-  }
-  // The log's next entry when it is `ident`'s as a variable (or, for `takeCall`, as a function),
-  // and then moves past it; else null.
-  const renamer::Resolution* takeVar(const ast::Ident* ident) const {
-    if (next == logEnd || next->ident != ident || next->func != nullptr) return nullptr;
-    return next++;
-  }
-  const renamer::Resolution* takeCall(const ast::Ident* ident) const {
-    if (next == logEnd || next->ident != ident || next->func == nullptr) return nullptr;
-    return next++;
-  }
-  // Moves past the entries of a call's arguments, checked or not.
-  void skipTo(const renamer::Resolution& call) const { next = logBegin + call.end; }
-
   SharedNodes* shared = nullptr;
+  renamer::Renamer* renaming = nullptr;
   // bigStack::ensureHeadroom at each level of the descent, done only for new deepest frames.
   mutable renamer::StackWatch stack = {};
   // Stacks on which the parts of the lists being built are gathered, each list taking its part off
   // the top into the arena once it is complete, so that building one allocates nothing else.
   mutable std::vector<microVelk::Expr> exprParts = {};
   mutable std::vector<microVelk::Stmt> stmtParts = {};
-  mutable const renamer::Resolution* logBegin = nullptr;
-  mutable const renamer::Resolution* next = nullptr;
-  mutable const renamer::Resolution* logEnd = nullptr;
+  // While renaming as it goes: the declaration whose value is being checked and the requirement
+  // of that value, which is settled once everything inside the value is renamed (checkVarDecl).
+  mutable std::int32_t pendingName = -1;
+  mutable Constraint* pendingValue = nullptr;
 };
 
 // The unification of two types in which the unknown type matches anything at any depth: the more
@@ -158,10 +142,10 @@ std::optional<types::SemType> moreSpecific(types::SemType a, types::SemType b);
 types::SemType satisfies(types::SemType t, const Constraint& c, ast::Position pos,
                          const TypeCheckerCtx& ctx);
 
-// Renames and checks a whole program, function by function and then statement by statement of
-// the main body, each checked right after it is renamed (while its nodes are at hand). The result
-// is that of `renamer::rename` followed by `check`: the renamer's errors in their order, then the
-// checker's in theirs, appended to `errors`.
+// Renames and checks a whole program in one walk, function by function and then statement by
+// statement of the main body, the checker renaming as it goes. The result is that of
+// `renamer::rename` followed by `check`: the renamer's errors in their order, then the checker's
+// in theirs, appended to `errors`.
 const microVelk::Program* analyse(const ast::Program* program, std::vector<Error>& errors);
 
 // Checks a whole renamed program (also one in which the renamer found errors) and lowers it.

@@ -147,6 +147,55 @@ end
   }
 }
 
+// Programs whose renaming reports errors, chosen where renaming as the checker goes differs most
+// from renaming first: a declaration whose value uses the name being declared (undeclared, from
+// an outer scope, as an array, as a pair, beyond a call's parameters), repeated declarations and
+// parameters, undefined functions. `checkSource` compares the two.
+TEST(TypeCheckerPrograms, ErroneousProgramsReportTheSameWhenRenamedAsChecked) {
+  const char16_t* programs[] = {
+      uR"(begin
+  int f(int a, int a) is
+    int a = a;
+    return b
+  end
+  bool f(bool c) is
+    return c
+  end
+  int x = x + 1;
+  int y = call f(1, y);
+  bool z = call f(true, true, z);
+  int[] a = [a[0], 1];
+  pair(int, int) p = newpair(fst p, true);
+  int q = fst q;
+  char w = call g(u, v, w);
+  int v = 1;
+  int v = true;
+  bool v = v;
+  begin
+    bool x = x;
+    int n = n;
+    string n = "n"
+  end;
+  x = y
+end
+)",
+      uR"(begin
+  int k = call h(k);
+  int h = call k(h);
+  while m do
+    int m = m
+  done;
+  if true then char t = t else int t = 't' fi
+end
+)",
+  };
+  for (const char16_t* source : programs) {
+    Arena arena;
+    const Checked checked = checkSource(source, arena);
+    EXPECT_FALSE(checked.errors.empty());
+  }
+}
+
 TEST(TypeCheckerPrograms, AProgramLowersToItsTypedForm) {
   Arena arena;
   const Checked checked = checkSource(
