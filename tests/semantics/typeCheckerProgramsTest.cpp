@@ -165,7 +165,7 @@ TEST(TypeCheckerPrograms, ErroneousProgramsReportTheSameWhenRenamedAsChecked) {
   int y = call f(1, y);
   bool z = call f(true, true, z);
   int[] a = [a[0], 1];
-  pair(int, int) p = newpair(fst p, true);
+  pair(int, int) p = newpair(p, true);
   int q = fst q;
   char w = call g(u, v, w);
   int v = 1;
