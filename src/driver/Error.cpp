@@ -1,7 +1,11 @@
 #include "driver/Error.h"
 
 #include <algorithm>
+#include <charconv>
 #include <functional>
+#include <ostream>
+#include <string>
+#include <utility>
 
 #include "support/record.h"
 #include "support/variant.h"
@@ -118,74 +122,141 @@ std::string Error::toString() const {
                     value);
 }
 
+namespace {
+
+// A report is written into one string and sent with one write: a program with many errors prints
+// many short pieces, which streams and temporary strings would make the larger part of its cost.
+void appendNumber(std::string& out, std::int64_t value) {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, result.ptr);
+}
+
+// The UTF-8 of `units`. Source lines and names are mostly ASCII: that part is copied unit by unit.
+void appendUtf8(std::string& out, std::u16string_view units) {
+  const std::size_t begin = out.size();
+  out.resize(begin + units.size());
+  char* const to = out.data() + begin;
+  std::size_t ascii = 0;
+  for (; ascii < units.size() && units[ascii] < 0x80; ++ascii)
+    to[ascii] = static_cast<char>(units[ascii]);
+  out.resize(begin + ascii);
+  // The rest starts at a unit outside ASCII, so no surrogate pair is cut.
+  if (ascii < units.size()) out += text::encodeUtf8(units.substr(ascii));
+}
+
+void appendPosition(std::string& out, ast::Position pos) {
+  out += "(line ";
+  appendNumber(out, pos.line);
+  out += ", column ";
+  appendNumber(out, pos.column);
+  out += "):\n";
+}
+
+void appendExcerptLine(std::string& out, const text::LineIndex& source, std::int32_t line) {
+  out += "  >";
+  appendUtf8(out, source.line(line));
+  out += '\n';
+}
+
+void appendHighlight(std::string& out, ast::Position pos, std::int32_t width,
+                     const text::LineIndex& source) {
+  const std::int64_t blanks = std::int64_t{pos.column} + 2;
+  appendExcerptLine(out, source, pos.line - 1);
+  appendExcerptLine(out, source, pos.line);
+  out.append(static_cast<std::size_t>(std::max<std::int64_t>(blanks, 0)), ' ');
+  out.append(static_cast<std::size_t>(std::max(width, 0)), '^');
+  out += '\n';
+  appendExcerptLine(out, source, pos.line + 1);
+}
+
+void write(std::ostream& out, const std::string& text) {
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+}  // namespace
+
 void printPosition(ast::Position pos, std::ostream& out) {
-  out << "(line " << pos.line << ", column " << pos.column << "):\n";
+  std::string text;
+  appendPosition(text, pos);
+  write(out, text);
 }
 
 void highlight(ast::Position pos, std::int32_t width, const text::LineIndex& source,
                std::ostream& out) {
-  const std::int64_t blanks = std::int64_t{pos.column} + 2;
-  std::string excerpt = "  >" + text::encodeUtf8(source.line(pos.line - 1)) + "\n";
-  excerpt += "  >" + text::encodeUtf8(source.line(pos.line)) + "\n";
-  excerpt += std::string(static_cast<std::size_t>(std::max<std::int64_t>(blanks, 0)), ' ');
-  excerpt += std::string(static_cast<std::size_t>(std::max(width, 0)), '^');
-  excerpt += "\n  >" + text::encodeUtf8(source.line(pos.line + 1)) + "\n";
-  out << excerpt;
+  std::string text;
+  appendHighlight(text, pos, width, source);
+  write(out, text);
 }
 
 void printError(const Error& error, const text::LineIndex& source, std::ostream& out) {
-  struct Report {
-    ast::Position pos;
-    std::string message;
-    std::int32_t width;
-  };
+  // One buffer per thread, kept from report to report.
+  static thread_local std::string buffer;
+  std::string& text = buffer;
+  text.assign("Semantic error:\n");
   // Identifier errors underline the whole name: its length in UTF-16 code units, as columns count.
-  auto nameReport = [](const ast::Ident* ident, const char* prefix) {
-    return Report{ident->pos, prefix + text::encodeUtf8(ident->v),
-                  static_cast<std::int32_t>(ident->v.size())};
+  auto name = [&text](const ast::Ident* ident, const char* prefix) {
+    appendPosition(text, ident->pos);
+    text += prefix;
+    appendUtf8(text, ident->v);
+    return static_cast<std::int32_t>(ident->v.size());
   };
-  const Report report = std::visit(
+  // Each case writes the position and the message, and gives where to underline and how wide.
+  const auto [pos, width] = std::visit(
       overloaded{
           [&](const Error::DuplicateDeclaration& x) {
-            return nameReport(x.ident, "Duplicate declaration of identifier ");
+            return std::pair(x.ident->pos, name(x.ident, "Duplicate declaration of identifier "));
           },
           [&](const Error::UndeclaredVariable& x) {
-            return nameReport(x.ident, "Undeclared variable ");
+            return std::pair(x.ident->pos, name(x.ident, "Undeclared variable "));
           },
           [&](const Error::UndefinedFunction& x) {
-            return nameReport(x.ident, "Undefined function ");
+            return std::pair(x.ident->pos, name(x.ident, "Undefined function "));
           },
-          [](const Error::FunctionParamsMismatch& x) {
-            std::string params;
+          [&](const Error::FunctionParamsMismatch& x) {
+            appendPosition(text, x.ident->pos);
+            text += "Function expects ";
+            appendNumber(text, x.expected);
+            text += " parameters, got ";
+            appendNumber(text, x.got);
+            text += "\n(function ";
+            appendUtf8(text, x.ident->v);
+            text += " has type (";
             for (std::size_t i = 0; i < x.funcType.params.size(); ++i) {
-              if (i > 0) params += ", ";
-              params += x.funcType.params[i].toString();
+              if (i > 0) text += ", ";
+              text += x.funcType.params[i].toString();
             }
-            return Report{x.ident->pos,
-                          "Function expects " + std::to_string(x.expected) + " parameters, got " +
-                              std::to_string(x.got) + "\n(function " +
-                              text::encodeUtf8(x.ident->v) + " has type (" + params + ") -> " +
-                              x.funcType.returnType.toString() + ")",
-                          1};
+            text += ") -> ";
+            text += x.funcType.returnType.toString();
+            text += ')';
+            return std::pair(x.ident->pos, std::int32_t{1});
           },
-          [](const Error::SemanticError& x) {
-            return Report{x.pos, x.msg, 1};
+          [&](const Error::SemanticError& x) {
+            appendPosition(text, x.pos);
+            text += x.msg;
+            return std::pair(x.pos, std::int32_t{1});
           },
-          [](const Error::TypeMismatch& x) {
-            return Report{x.pos,
-                          "Type mismatch: " + x.msg + "\nExpected: " + x.expected.toString() +
-                              "\nGot: " + x.got.toString(),
-                          1};
+          [&](const Error::TypeMismatch& x) {
+            appendPosition(text, x.pos);
+            text += "Type mismatch: ";
+            text += x.msg;
+            text += "\nExpected: ";
+            text += x.expected.toString();
+            text += "\nGot: ";
+            text += x.got.toString();
+            return std::pair(x.pos, std::int32_t{1});
           },
-          [](const Error::InternalError& x) {
-            return Report{x.pos, "Internal error: " + x.msg, 1};
+          [&](const Error::InternalError& x) {
+            appendPosition(text, x.pos);
+            text += "Internal error: ";
+            text += x.msg;
+            return std::pair(x.pos, std::int32_t{1});
           },
       },
       error.value);
-  out << "Semantic error:\n";
-  printPosition(report.pos, out);
-  out << report.message << '\n';
-  highlight(report.pos, report.width, source, out);
+  text += '\n';
+  appendHighlight(text, pos, width, source);
+  write(out, text);
 }
 
 void printError(const Error& error, std::u16string_view source, std::ostream& out) {

@@ -22,26 +22,39 @@ std::string_view toString(IdentType type) {
 // The key packs the code units in place of hashing them one by one; a name longer than the packed
 // part adds the rest by FNV-1a, so that long names sharing a beginning spread as well. The final
 // mixing spreads names that differ in one unit (f1, f2, ...) over the whole table. Most names are
-// short: up to four units are packed in line.
+// short: up to eight units are packed in line.
 [[gnu::always_inline]] inline NameTable::Key NameTable::keyOf(std::u16string_view name) {
   Key key;
   const char16_t* units = name.data();
+  const auto unit = [units](std::size_t k) { return static_cast<std::uint64_t>(units[k]); };
   switch (name.size()) {
+    case 8:
+      key.high |= unit(7) << 48;
+      [[fallthrough]];
+    case 7:
+      key.high |= unit(6) << 32;
+      [[fallthrough]];
+    case 6:
+      key.high |= unit(5) << 16;
+      [[fallthrough]];
+    case 5:
+      key.high |= unit(4);
+      [[fallthrough]];
     case 4:
-      key.low |= static_cast<std::uint64_t>(units[3]) << 48;
+      key.low |= unit(3) << 48;
       [[fallthrough]];
     case 3:
-      key.low |= static_cast<std::uint64_t>(units[2]) << 32;
+      key.low |= unit(2) << 32;
       [[fallthrough]];
     case 2:
-      key.low |= static_cast<std::uint64_t>(units[1]) << 16;
+      key.low |= unit(1) << 16;
       [[fallthrough]];
     case 1:
-      key.low |= units[0];
+      key.low |= unit(0);
       [[fallthrough]];
     case 0:
       key.length = static_cast<std::uint32_t>(name.size());
-      key.hash = finish(key.low * 0x9E3779B97F4A7C15u ^ key.length);
+      key.hash = finish(mix(key));
       return key;
     default:
       return longKeyOf(name);
@@ -53,9 +66,9 @@ NameTable::Key NameTable::longKeyOf(std::u16string_view name) {
     throw UnexpectedFailure("a name is too long");
   Key key;
   key.length = static_cast<std::uint32_t>(name.size());
-  for (std::size_t k = 0; k < packedUnits && k < name.size(); ++k)
+  for (std::size_t k = 0; k < packedUnits; ++k)
     (k < 4 ? key.low : key.high) |= static_cast<std::uint64_t>(name[k]) << (16 * (k % 4));
-  std::uint64_t h = (key.low * 0x9E3779B97F4A7C15u) ^ (key.high * 0xC2B2AE3D27D4EB4Fu) ^ key.length;
+  std::uint64_t h = mix(key);
   for (std::size_t k = packedUnits; k < name.size(); ++k)
     h = (h ^ name[k]) * 0x100000001B3u;
   key.hash = finish(h);
@@ -94,8 +107,9 @@ void NameTable::grow() {
   }
 }
 
-std::int32_t NameTable::insert(const Key& key, std::u16string_view name) {
+std::int32_t NameTable::insert(std::u16string_view name) {
   if (2 * (count_ + 1) > slots_.size()) grow();
+  const Key key = keyOf(name);
   Slot& slot = const_cast<Slot&>(*probe(key, name));
   slot.low = key.low;
   slot.high = key.high;
@@ -106,12 +120,12 @@ std::int32_t NameTable::insert(const Key& key, std::u16string_view name) {
 }
 
 std::int32_t NameTable::intern(std::u16string_view name) {
-  const Key key = keyOf(name);
   if (!slots_.empty()) {
-    const Slot& slot = *probe(key, name);
+    const Slot& slot = *probe(keyOf(name), name);
     if (slot.id >= 0) return slot.id;
   }
-  return insert(key, name);
+  // A new name (its key is made again there, which keeps this path free of spills).
+  return insert(name);
 }
 
 std::int32_t NameTable::find(std::u16string_view name) const {
@@ -244,7 +258,7 @@ const Renamer::Visible* Renamer::resolve(const ast::Ident* ident, IdentType type
 }
 
 Renamer::Denoted Renamer::useVariable(const ast::Ident* ident) {
-  if (const Visible* v = resolve(ident, IdentType::Var)) return Denoted{v->ty, nullptr, v->decl};
+  if (const Visible* v = resolve(ident, IdentType::Var)) return Denoted{v->ty, v->decl};
   return undeclared(ident);
 }
 
@@ -260,12 +274,12 @@ void Renamer::duplicate(const ast::Ident* ident, std::int32_t earlier) {
   ident->uid = visible_[earlier].uid;
 }
 
-Renamer::Denoted Renamer::useFunction(const ast::Ident* ident, std::size_t args) {
-  if (const Visible* v = resolve(ident, IdentType::Func)) return Denoted{v->ty, v->func, v->decl};
+Renamer::Called Renamer::useFunction(const ast::Ident* ident, std::size_t args) {
+  if (const Visible* v = resolve(ident, IdentType::Func)) return Called{v->func, v->decl};
   report(Error::UndefinedFunction{ident});
   const types::FuncType* placeholder =
       addFunc(types::FuncType{types::SemType::Unknown(), std::vector<types::SemType>(args)}, ident);
-  return Denoted{types::SemType(), placeholder, -1};
+  return Called{placeholder, -1};
 }
 
 const types::SemType* Renamer::declaredHere(std::int32_t name) const {

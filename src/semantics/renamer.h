@@ -75,13 +75,16 @@ class NameTable {
   };
   static Key keyOf(std::u16string_view name);
   static Key longKeyOf(std::u16string_view name);
+  static std::uint64_t mix(const Key& key) {
+    return (key.low * 0x9E3779B97F4A7C15u) ^ (key.high * 0xC2B2AE3D27D4EB4Fu) ^ key.length;
+  }
   static std::uint32_t finish(std::uint64_t h) {
     h ^= h >> 32;
     h *= 0xFF51AFD7ED558CCDu;
     return static_cast<std::uint32_t>(h ^ (h >> 32));
   }
   const Slot* probe(const Key& key, std::u16string_view name) const;
-  std::int32_t insert(const Key& key, std::u16string_view name);
+  std::int32_t insert(std::u16string_view name);
   void grow();
 
   std::vector<Slot> slots_;  // open addressing, a power of two long, at most half full
@@ -157,11 +160,14 @@ class Renamer {
   };
   Mark open();
   void close(Mark mark);
-  // What an identifier denotes: a variable's recorded type, or a function's recorded signature,
-  // and the number of the declaration among the run's accepted ones (-1 for the placeholder of an
-  // undefined function).
+  // What a use denotes: a variable's recorded type or a function's recorded signature, and the
+  // number of the declaration among the run's accepted ones (-1 for the placeholder of an
+  // undefined function). Two words, handed back in registers.
   struct Denoted {
     types::SemType ty;
+    std::int32_t decl = -1;
+  };
+  struct Called {
     const types::FuncType* func = nullptr;
     std::int32_t decl = -1;
   };
@@ -180,7 +186,7 @@ class Renamer {
   Denoted useVariable(const ast::Ident* ident);
   // The name of a call of `args` arguments. An undefined function is reported, then declared in the
   // current scope with a placeholder signature: unknown result, one unknown parameter per argument.
-  Denoted useFunction(const ast::Ident* ident, std::size_t args);
+  Called useFunction(const ast::Ident* ident, std::size_t args);
   // The number of `ident`'s name, and the type of the variable of name `name` declared in this
   // very scope, or null.
   std::int32_t nameOf(const ast::Ident* ident) { return names_.intern(ident->v); }

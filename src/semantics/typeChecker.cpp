@@ -520,7 +520,7 @@ mv::Expr checkCall(const ast::Call* call, const Constraint& c, const TypeChecker
   const types::FuncType* called = nullptr;
   std::int32_t decl = -1;
   if (ctx.renaming != nullptr) {
-    const renamer::Renamer::Denoted denoted = ctx.renaming->useFunction(call->name, count);
+    const renamer::Renamer::Called denoted = ctx.renaming->useFunction(call->name, count);
     called = denoted.func;
     decl = denoted.decl;
   } else {
