@@ -45,8 +45,8 @@ std::string_view toString(IdentType type);
 // everything kept per name lives in flat vectors indexed by that number. A slot holds the first
 // eight code units of its name packed into two words, so that a lookup packs the name it is given
 // once, hashes the two words and compares them: it touches no memory of the syntax tree but the
-// name it was given. The rest of a longer name stays where it is (the syntax tree outlives the
-// table) and is compared unit by unit.
+// name it was given. The text itself stays where it is (the syntax tree outlives the table): the
+// rest of a longer name is compared unit by unit, and a growing table keys the names again.
 class NameTable {
  public:
   // The number of `name`, which is given the next number when it is new.
@@ -64,7 +64,7 @@ class NameTable {
     std::uint32_t length = 0;
     std::uint32_t hash = 0;
   };
-  // 32 bytes: the key, the number, and the text of a longer name.
+  // 32 bytes: the key without its hash, the number, and the text.
   struct Slot {
     std::uint64_t low = 0;
     std::uint64_t high = 0;
