@@ -74,22 +74,6 @@ void OutputFile::finish() {
   finished_ = true;
 }
 
-void writeTo(const assemblyIR::Lines& lines, std::ostream& out) {
-  assemblyIR::writeText(lines, [&](std::string_view piece) {
-    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-    return static_cast<bool>(out);
-  });
-}
-
-void writeFile(const assemblyIR::Lines& lines, const std::filesystem::path& file) {
-  OutputFile out(file);
-  assemblyIR::writeText(lines, [&](std::string_view piece) {
-    out.write(piece);
-    return true;
-  });
-  out.finish();
-}
-
 void writeTo(const assemblyIR::Listing& listing, std::ostream& out) {
   assemblyIR::writeText(
       listing,

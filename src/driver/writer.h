@@ -55,8 +55,9 @@ void writeLines(const Chain<Line>& lines, Sink&& sink) {
 
 }  // namespace detail
 
-// A file being written, all or nothing: created (or emptied) when made, and removed again unless
-// `finish` succeeds. Failures are UnexpectedFailures naming the file and the reason.
+// A file being written, all or nothing: created (or opened, to be written over and cut to size
+// at the end) when made, and removed again unless `finish` succeeds. Failures are
+// UnexpectedFailures naming the file and the reason.
 class OutputFile {
  public:
   explicit OutputFile(std::filesystem::path file);
@@ -87,7 +88,6 @@ void writeTo(const Chain<Line>& lines, std::ostream& out) {
     return static_cast<bool>(out);
   });
 }
-void writeTo(const assemblyIR::Lines& lines, std::ostream& out);
 void writeTo(const assemblyIR::Listing& listing, std::ostream& out);
 
 // Writes the lines to a freshly created `file`, all or nothing: a line whose text cannot be made
@@ -101,7 +101,6 @@ void writeFile(const Chain<Line>& lines, const std::filesystem::path& file) {
   });
   out.finish();
 }
-void writeFile(const assemblyIR::Lines& lines, const std::filesystem::path& file);
 // A listing's text is made on up to `threads` threads and written in order.
 void writeFile(const assemblyIR::Listing& listing, const std::filesystem::path& file,
                unsigned threads = parallel::defaultThreads());
