@@ -120,6 +120,16 @@ std::int32_t NameTable::insert(std::u16string_view name) {
 }
 
 std::int32_t NameTable::intern(std::u16string_view name) {
+  const auto address = reinterpret_cast<std::uintptr_t>(name.data());
+  Recent& recent = recent_[(address * 0x9E3779B97F4A7C15u) >> (64 - recentBits)];
+  if (recent.text == name.data() && recent.length == name.size() && recent.id >= 0)
+    return recent.id;
+  const std::int32_t id = internAnew(name);
+  recent = Recent{name.data(), name.size(), id};
+  return id;
+}
+
+std::int32_t NameTable::internAnew(std::u16string_view name) {
   if (!slots_.empty()) {
     const Slot& slot = *probe(keyOf(name), name);
     if (slot.id >= 0) return slot.id;

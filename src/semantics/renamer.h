@@ -47,6 +47,8 @@ std::string_view toString(IdentType type);
 // once, hashes the two words and compares them: it touches no memory of the syntax tree but the
 // name it was given. The text itself stays where it is (the syntax tree outlives the table): the
 // rest of a longer name is compared unit by unit, and a growing table keys the names again.
+// The parser gives the uses of a name one shared copy of its text, so before any of that a lookup
+// tries a small cache of the texts met last, by their address.
 class NameTable {
  public:
   // The number of `name`, which is given the next number when it is new.
@@ -87,8 +89,18 @@ class NameTable {
   std::int32_t insert(std::u16string_view name);
   void grow();
 
+  // A text met before, by its address and length (the texts live as long as the table).
+  struct Recent {
+    const char16_t* text = nullptr;
+    std::size_t length = 0;
+    std::int32_t id = -1;
+  };
+  static constexpr int recentBits = 8;
+  std::int32_t internAnew(std::u16string_view name);
+
   std::vector<Slot> slots_;  // open addressing, a power of two long, at most half full
   std::size_t count_ = 0;
+  std::vector<Recent> recent_ = std::vector<Recent>(std::size_t{1} << recentBits);
 };
 
 // What renaming records, keyed by numbered identifiers (text and uid; positions never count): the
