@@ -388,8 +388,6 @@ class Listing {
   const_iterator begin() const { return const_iterator(parts_.empty() ? nullptr : &parts_); }
   const_iterator end() const { return const_iterator(); }
 
-  std::vector<AsmLine> toVector() const { return std::vector<AsmLine>(begin(), end()); }
-
  private:
   std::vector<Lines> parts_;
 };
