@@ -330,6 +330,113 @@ TEST_F(ParserTest, FunctionBodiesMustEndInAReturningStatement) {
   EXPECT_NE(parseOk("begin int x = 1; x = 2 end"), nullptr);
 }
 
+// A token that fails past its first character without consuming (a keyword running on into a
+// letter, "!" before "=", a sign without a digit) leaves a failure at a later offset. Where that
+// failure loses or wins depends only on the offsets, never on which alternative came first; and
+// what the alternatives expected at the start becomes a hint only when a later one succeeds. A
+// bad escape fails after consuming, inside its literal. Header and body lines are compared; the
+// excerpt is the builder's.
+TEST_F(ParserTest, FailuresPastATokensStartFollowTheOffsetsNotTheOrder) {
+  struct Case {
+    const char* name;
+    const char* source;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a keyword glued to a letter in a parameter's type, int first among the types",
+       "begin int f(intx b) is return 1 end skip end",
+       "(line 1, column 13):\n  unexpected identifier intx\n  expected \")\""},
+      {"the same, pair last among the types", "begin int f(pairx b) is return 1 end skip end",
+       "(line 1, column 13):\n  unexpected identifier pairx\n  expected \")\""},
+      {"a glued type keyword in a later function's parameters",
+       "begin int f(int a) is return a end int g(charx c) is return 1 end skip end",
+       "(line 1, column 42):\n  unexpected identifier charx\n  expected \")\""},
+      {"a glued type keyword after a consumed comma",
+       "begin int f(int a, boolx b) is return 1 end skip end",
+       "(line 1, column 24):\n  unexpected \"x\"\n  expected end of bool"},
+      {"a glued base type inside a pair type", "begin pair(charx, int) p = null end",
+       "(line 1, column 16):\n  unexpected \"x\"\n  expected end of char"},
+      {"a glued pair inside a pair type", "begin pair(int, pairx) p = null end",
+       "(line 1, column 21):\n  unexpected \"x\"\n  expected end of pair"},
+      {"a glued type keyword reads as an assigned name", "begin intx y = 1 end",
+       "(line 1, column 12):\n  unexpected identifier y\n  expected array index or assignment"},
+      {"\"!=\" as the operand after a binary operator", "begin println 1 + != 2 end",
+       "(line 1, column 19):\n  unexpected \"!=\"\n  expected \"(\", boolean literal, character "
+       "literal, identifier, integer literal, null, or string literal"},
+      {"\"!=\" after a comparison", "begin x = 1 <= != 2 end",
+       "(line 1, column 16):\n  unexpected \"!=\"\n  expected \"(\", boolean literal, character "
+       "literal, identifier, integer literal, null, or string literal"},
+      {"a sign without a digit as the operand after a binary operator", "begin println 1 * +y end",
+       "(line 1, column 20):\n  unexpected \"y\"\n  expected digit"},
+      {"\"!=\" after a prefix \"!\"", "begin println !!= 1 end",
+       "(line 1, column 16):\n  unexpected \"!=\"\n  expected \"(\", boolean literal, character "
+       "literal, identifier, integer literal, null, or string literal"},
+      {"\"!=\" after the prefix \"len\"", "begin println len != 1 end",
+       "(line 1, column 19):\n  unexpected \"!=\"\n  expected \"(\", boolean literal, character "
+       "literal, identifier, integer literal, null, or string literal"},
+      {"\"!=\" after the prefix \"-\"", "begin x = - != 2 end",
+       "(line 1, column 13):\n  unexpected \"!=\"\n  expected \"(\", boolean literal, character "
+       "literal, identifier, integer literal, null, or string literal"},
+      {"\"!=\" as an index", "begin x = a[!=] end",
+       "(line 1, column 13):\n  unexpected \"!=]\"\n  expected \"(\", boolean literal, character "
+       "literal, identifier, integer literal, null, or string literal"},
+      {"a sign without a digit as an index", "begin x = a[+y] end",
+       "(line 1, column 14):\n  unexpected \"y\"\n  expected digit"},
+      {"\"!=\" in parentheses", "begin x = (!= 1) end",
+       "(line 1, column 12):\n  unexpected \"!=\"\n  expected \"(\", boolean literal, character "
+       "literal, identifier, integer literal, null, or string literal"},
+      {"a sign without a digit in parentheses", "begin x = (+) end",
+       "(line 1, column 13):\n  unexpected \")\"\n  expected digit"},
+      {"\"!=\" as a call argument", "begin x = call f(!=) end",
+       "(line 1, column 18):\n  unexpected \"!=)\"\n  expected \"(\", \")\", boolean literal, "
+       "character literal, identifier, integer literal, null, or string literal"},
+      {"a sign without a digit as a later call argument", "begin x = call f(1, +y) end",
+       "(line 1, column 22):\n  unexpected \"y\"\n  expected digit"},
+      {"\"!=\" as the first element of a new pair", "begin x = newpair(!=, 1) end",
+       "(line 1, column 19):\n  unexpected \"!=,\"\n  expected \"(\", boolean literal, character "
+       "literal, identifier, integer literal, null, or string literal"},
+      {"a sign without a digit as the second element of a new pair", "begin x = newpair(1, +y) end",
+       "(line 1, column 23):\n  unexpected \"y\"\n  expected digit"},
+      {"\"!=\" in an array literal", "begin x = [!=] end",
+       "(line 1, column 12):\n  unexpected \"!=]\"\n  expected \"(\", \"]\", boolean literal, "
+       "character literal, identifier, integer literal, null, or string literal"},
+      {"a sign without a digit in an array literal", "begin x = [1, +y] end",
+       "(line 1, column 16):\n  unexpected \"y\"\n  expected digit"},
+      {"\"!=\" as a whole assigned value, under its label", "begin x = != end",
+       "(line 1, column 11):\n  unexpected \"!=\"\n  expected array index, call, newpair, pair "
+       "extraction, or valid expression"},
+      {"a sign without a digit as a whole assigned value", "begin x = +y end",
+       "(line 1, column 12):\n  unexpected \"y\"\n  expected digit"},
+      {"\"!=\" as a loop condition, under its label", "begin while !=x do skip done end",
+       "(line 1, column 13):\n  unexpected \"!=\"\n  expected valid expression"},
+      {"a sign without a digit as an explained operand", "begin print +; end",
+       "(line 1, column 14):\n  unexpected \";\"\n  expected digit"},
+      {"a glued keyword at the start of a statement reads as a name", "begin skipx end",
+       "(line 1, column 13):\n  unexpected keyword end\n  expected array index or assignment"},
+      {"\"!=\" as a statement after \";\"", "begin skip; != end",
+       "(line 1, column 13):\n  unexpected \"!=\"\n  expected statement after ';'"},
+      {"a glued keyword where only that keyword fits", "begin if x thenx skip else skip fi end",
+       "(line 1, column 16):\n  unexpected \"x\"\n  expected end of then"},
+      {"\"<=\" directly after a comparison's right operand", "begin x = 1 < 2 <= 3 end",
+       "(line 1, column 17):\n  unexpected \"<=\"\n  expected binary operator\n  non-associative "
+       "operators cannot be chained together"},
+      {"\">\" directly after a comparison's right operand", "begin x = 1 >= 2 > 3 end",
+       "(line 1, column 18):\n  unexpected \">\"\n  expected binary operator\n  non-associative "
+       "operators cannot be chained together"},
+      {"a bad escape in a character literal", "begin char c = '\\q' end",
+       "(line 1, column 18):\n  unexpected \"q\"\n  expected end of escape sequence\n  invalid "
+       "escape sequence"},
+      {"a bad escape in a string literal", "begin x = \"a\\qb\" end",
+       "(line 1, column 14):\n  unexpected \"q\"\n  expected end of escape sequence\n  invalid "
+       "escape sequence"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string message = messageOf(c.source);
+    EXPECT_EQ(message.substr(0, message.find("\n  >")), c.message) << c.source;
+  }
+}
+
 // A realistic program, with functions, recursion, nested pairs, arrays of pairs and comments
 // everywhere, reads the same with tabs and with CRLF line ends.
 TEST_F(ParserTest, RealisticProgramsParseWhateverTheirLayout) {

@@ -1,52 +1,45 @@
 #include "support/parsing/Failure.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <utility>
-
-#include "support/Failure.h"
 
 namespace velk::parsing {
 namespace {
 
-// One table of distinct texts; ids are indices in order of first use.
+// One table of distinct texts; ids are indices in order of first use. Texts are interned as
+// parsers are built, so the table grows with the grammars, never with the input.
 template <typename Key>
 class Interner {
  public:
-  explicit Interner(std::size_t limit, const char* what) : limit_(limit), what_(what) {}
-
-  std::uint16_t intern(const Key& key) {
+  std::uint32_t intern(const Key& key) {
     auto found = ids_.find(key);
     if (found != ids_.end()) return found->second;
-    if (keys_.size() >= limit_) {
-      throw UnexpectedFailure(std::string("too many distinct parse ") + what_);
-    }
-    auto id = static_cast<std::uint16_t>(keys_.size());
+    auto id = static_cast<std::uint32_t>(keys_.size());
     keys_.push_back(key);
     ids_.emplace(key, id);
     return id;
   }
-  const Key& operator[](std::uint16_t id) const { return keys_.at(id); }
+  const Key& operator[](std::uint32_t id) const { return keys_.at(id); }
 
  private:
-  std::size_t limit_;
-  const char* what_;
-  std::vector<Key> keys_;
-  std::map<Key, std::uint16_t> ids_;
+  std::deque<Key> keys_;  // stays in place as it grows: callers keep references to its texts
+  std::map<Key, std::uint32_t> ids_;
 };
 
 using ItemKey = std::pair<ItemKind, std::string>;
 
 Interner<ItemKey>& items() {
-  static Interner<ItemKey> table(maxItems, "items");
+  static Interner<ItemKey> table;
   return table;
 }
 Interner<std::string>& reasons() {
-  static Interner<std::string> table(maxReasons, "reasons");
+  static Interner<std::string> table;
   return table;
 }
 Interner<std::string>& descriptions() {
-  static Interner<std::string> table(65536, "descriptions");
+  static Interner<std::string> table;
   return table;
 }
 

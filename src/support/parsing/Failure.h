@@ -4,6 +4,7 @@
 // the parsers that name them are built, so a failing alternative copies no strings.
 #pragma once
 
+#include <algorithm>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -29,16 +30,66 @@ enum class ItemKind : std::uint8_t {
   EndOfInput,  // the end of the input
 };
 
-inline constexpr std::size_t maxItems = 128;
-inline constexpr std::size_t maxReasons = 64;
-using ItemId = std::uint16_t;
-using ReasonId = std::uint16_t;
-using DescriptionId = std::uint16_t;
-using ItemSet = std::bitset<maxItems>;
-using ReasonSet = std::bitset<maxReasons>;
+using ItemId = std::uint32_t;
+using ReasonId = std::uint32_t;
+using DescriptionId = std::uint32_t;
 
-// Interning: the same (kind, text) always yields the same id. Throws UnexpectedFailure when a
-// grammar names more distinct items or reasons than a failure can hold.
+// A set of interned ids. The first 128 sit in place and the rest in words beside them, so a
+// failure of one grammar stays a few words to copy and unite however many grammars the process
+// has built.
+class IdSet {
+ public:
+  void set(std::uint32_t id) {
+    if (id < inlineIds) {
+      low_.set(id);
+      return;
+    }
+    const std::size_t word = (id - inlineIds) / 64;
+    if (high_.size() <= word) high_.resize(word + 1);
+    high_[word] |= std::uint64_t{1} << ((id - inlineIds) % 64);
+  }
+  bool test(std::uint32_t id) const {
+    if (id < inlineIds) return low_.test(id);
+    const std::size_t word = (id - inlineIds) / 64;
+    return word < high_.size() && ((high_[word] >> ((id - inlineIds) % 64)) & 1) != 0;
+  }
+  bool none() const {
+    return low_.none() &&
+           std::all_of(high_.begin(), high_.end(), [](std::uint64_t w) { return w == 0; });
+  }
+  void reset() {
+    low_.reset();
+    high_.clear();
+  }
+  IdSet& operator|=(const IdSet& other) {
+    low_ |= other.low_;
+    if (high_.size() < other.high_.size()) high_.resize(other.high_.size());
+    for (std::size_t i = 0; i < other.high_.size(); ++i)
+      high_[i] |= other.high_[i];
+    return *this;
+  }
+  // One past the greatest id the set may hold, to walk it in order.
+  std::uint32_t bound() const { return static_cast<std::uint32_t>(inlineIds + 64 * high_.size()); }
+  friend bool operator==(const IdSet& a, const IdSet& b) {
+    if (a.low_ != b.low_) return false;
+    const std::size_t n = std::max(a.high_.size(), b.high_.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint64_t x = i < a.high_.size() ? a.high_[i] : 0;
+      const std::uint64_t y = i < b.high_.size() ? b.high_[i] : 0;
+      if (x != y) return false;
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::uint32_t inlineIds = 128;
+  std::bitset<inlineIds> low_;
+  std::vector<std::uint64_t> high_;
+};
+using ItemSet = IdSet;
+using ReasonSet = IdSet;
+
+// Interning: the same (kind, text) always yields the same id, in every grammar of the process.
 ItemId internItem(ItemKind kind, std::string_view text);
 ItemId endOfInputItem();
 ItemKind itemKind(ItemId id);

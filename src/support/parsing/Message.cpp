@@ -159,9 +159,8 @@ std::string renderMessage(const Failure& f, std::u16string_view input,
         break;
     }
     std::vector<std::string> expected;
-    for (std::size_t id = 0; id < maxItems; ++id) {
-      if (!f.expected.test(id)) continue;
-      const auto item = static_cast<ItemId>(id);
+    for (ItemId item = 0; item < f.expected.bound(); ++item) {
+      if (!f.expected.test(item)) continue;
       switch (itemKind(item)) {
         case ItemKind::Raw:
           expected.push_back(rawRendering(text::decodeUtf8(itemText(item))));
@@ -177,10 +176,8 @@ std::string renderMessage(const Failure& f, std::u16string_view input,
     std::string alternatives = joinAlternatives(std::move(expected));
     if (!alternatives.empty()) body.push_back("expected " + alternatives);
     std::vector<std::string> reasons;
-    for (std::size_t id = 0; id < maxReasons; ++id) {
-      if (f.reasons.test(id) && !reasonText(static_cast<ReasonId>(id)).empty()) {
-        reasons.push_back(reasonText(static_cast<ReasonId>(id)));
-      }
+    for (ReasonId id = 0; id < f.reasons.bound(); ++id) {
+      if (f.reasons.test(id) && !reasonText(id).empty()) reasons.push_back(reasonText(id));
     }
     std::sort(reasons.begin(), reasons.end());
     body.insert(body.end(), reasons.begin(), reasons.end());

@@ -137,8 +137,8 @@ HeadPtr tokenHead(std::u16string_view firsts, bool nonAscii, ItemSet items, std:
 namespace detail {
 
 HeadPtr choiceHead(const std::vector<const Head*>& alternatives) {
-  // Alternatives failing in turn at one place: their items and widths unite, the unexpected item
-  // of the highest rank stays (as merging their failures does), and their items become hints.
+  // Alternatives failing in turn at one place: their items and widths unite and the unexpected
+  // item of the highest rank stays, as merging their failures does.
   if (alternatives.empty()) return nullptr;
   auto h = std::make_shared<Head>();
   h->unexpected = Unexpected::None;
@@ -150,7 +150,6 @@ HeadPtr choiceHead(const std::vector<const Head*>& alternatives) {
     h->width = std::max(h->width, alt->width);
     if (rank(alt->unexpected) > rank(h->unexpected)) h->unexpected = alt->unexpected;
   }
-  h->hinted = true;
   return h;
 }
 }  // namespace detail

@@ -52,6 +52,13 @@ struct Hints {
   ItemSet items;
   std::uint32_t width = 0;
   std::uint32_t offset = 0;
+
+  // Adds what `f` expected, when it is an ordinary failure shown at this offset naming an item.
+  void take(const Failure& f) {
+    if (f.isMessage || f.at.offset != offset || f.expected.none()) return;
+    items |= f.expected;
+    width = std::max(width, f.width);
+  }
 };
 
 // The input and where parsing stands in it, the failure of the parser that last failed, and the
@@ -102,6 +109,8 @@ class State {
   // Keeps the expected items of `f` as hints when it is ordinary, shown at the current offset and
   // names at least one item.
   void addHint(const Failure& f);
+  // Keeps hints gathered for the current offset; those gathered for another are void.
+  void addHints(const Hints& h);
   // The hints valid at the current offset (none when they belong to another offset).
   Hints hintsHere() const;
   void setHints(const Hints& h) { hints_ = h; }
@@ -150,8 +159,14 @@ inline void State::raise() {
 inline void State::addHint(const Failure& f) {
   if (f.isMessage || f.at.offset != pos_.offset || f.expected.none()) return;
   if (hints_.offset != pos_.offset) hints_ = Hints{{}, 0, pos_.offset};
-  hints_.items |= f.expected;
-  hints_.width = std::max(hints_.width, f.width);
+  hints_.take(f);
+}
+
+inline void State::addHints(const Hints& h) {
+  if (h.offset != pos_.offset || h.items.none()) return;
+  if (hints_.offset != pos_.offset) hints_ = Hints{{}, 0, pos_.offset};
+  hints_.items |= h.items;
+  hints_.width = std::max(hints_.width, h.width);
 }
 
 inline Hints State::hintsHere() const {
@@ -161,15 +176,14 @@ inline Hints State::hintsHere() const {
 
 // What a parser does where the current unit cannot start it, or at the end of the input: it
 // fails there, consuming nothing, exactly as a failure here of `unexpected` with caret `width`
-// expecting `items` (completed by raise()) would; with `hinted` it also leaves those items as
-// hints, as a choice does. A parser that knows this of itself is not run where it cannot start.
+// expecting `items` (completed by raise()) would. A parser that knows this of itself is not run
+// where it cannot start.
 struct Head {
   std::bitset<128> ascii;  // the ASCII units that may start it
   bool nonAscii = false;   // whether units from 0x80 up may start it
   ItemSet items;
   std::uint32_t width = 0;
   Unexpected unexpected = Unexpected::Raw;
-  bool hinted = false;
 
   bool mayStart(const State& st) const {
     if (st.atEnd()) return false;
@@ -180,7 +194,6 @@ struct Head {
   void fail(State& st) const {
     st.failHere(unexpected, width).expected = items;
     st.raise();
-    if (hinted) st.addHint(st.failure());
   }
 };
 using HeadPtr = std::shared_ptr<const Head>;
@@ -355,7 +368,9 @@ auto postfix(Parser<A> a, Parser<F> f) {
 // ---- Choice and backtracking ----
 
 // Ordered choice: the next alternative is tried only after a failure without consumed input;
-// when all fail so, their failures are merged.
+// when all fail so, the choice fails with their failures merged from left to right and leaves no
+// hints of its own. What a failed alternative expected becomes a hint only once a later
+// alternative succeeds here, so the message never depends on the order of the alternatives.
 namespace detail {
 // The head of a choice whose alternatives all have one; null otherwise.
 HeadPtr choiceHead(const std::vector<const Head*>& alternatives);
@@ -375,16 +390,20 @@ Parser<T> choice(std::vector<Parser<T>> alternatives) {
            }
            const std::uint32_t start = st.offset();
            std::optional<Failure> failed;
+           Hints passed{{}, 0, start};
            for (const auto& alt : alts) {
              // An alternative that cannot start here fails as its head says, without a run.
              if (const Head* h = alt.head().get(); h && !h->mayStart(st)) {
                h->fail(st);
              } else {
                auto r = alt(st);
-               if (r) return r;
+               if (r) {
+                 st.addHints(passed);
+                 return r;
+               }
                if (st.offset() != start) return std::nullopt;
              }
-             st.addHint(st.failure());
+             passed.take(st.failure());
              if (failed) {
                mergeInto(*failed, st.failure());
              } else {
@@ -579,7 +598,6 @@ Parser<T> Parser<T>::label(std::string_view text) const {
     auto h = std::make_shared<Head>(*head_);
     h->items.reset();
     h->items.set(id);
-    h->hinted = false;
     head = std::move(h);
   }
   return Parser<T>([self = *this, id](State& st) -> std::optional<T> {
@@ -631,7 +649,6 @@ Parser<T> Parser<T>::hide() const {
     h->items.reset();
     h->width = 0;
     h->unexpected = Unexpected::None;
-    h->hinted = false;
     head = std::move(h);
   }
   return Parser<T>([self = *this](State& st) -> std::optional<T> {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -183,6 +184,53 @@ TEST(Precedence, LevelsAssociativityAndChaining) {
   EXPECT_EQ(show(u"a*"),
             "(line 1, column 3):\n  unexpected end of input\n  expected \"!\", \"-\", or word\n"
             "  >a*\n     ^");
+}
+
+// Alternatives that fail at different offsets without consuming: a backtracking group that got
+// one or two units in, tokens failing where they start, a labelled one, one that names nothing.
+// However they are ordered, and whatever stands around the choice, the message is the same.
+TEST(Parser, PermutedAlternativesLeaveTheSameMessage) {
+  const std::vector<Parser<Unit>> alternatives = {
+      atomic(text("a") >> text("b")),
+      atomic(text("a") >> text("a") >> text("z")),
+      text("d").label("dee"),
+      text("e").hide(),
+      atomic(text("a") >> text("a") >> text("y")).label("double a"),
+  };
+  const std::vector<std::function<Parser<Unit>(const Parser<Unit>&)>> contexts = {
+      [](const Parser<Unit>& p) { return p; },
+      [](const Parser<Unit>& p) { return opt(p) >> text("."); },
+      [](const Parser<Unit>& p) { return skipMany(p) >> text("."); },
+      [](const Parser<Unit>& p) { return opt(text(";")) >> p; },
+      [](const Parser<Unit>& p) { return opt(text(";")) >> opt(p) >> text("."); },
+      [](const Parser<Unit>& p) { return p.label("choice") | text("f"); },
+      [](const Parser<Unit>& p) { return text("f") | (p >> text(".")); },
+  };
+  const std::vector<std::u16string> inputs = {u"",   u"?",   u"ax",  u"aax", u"aa",
+                                              u"d?", u"dd.", u"ab?", u"aay", u";ax"};
+  std::vector<std::size_t> order(alternatives.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  for (std::size_t c = 0; c < contexts.size(); ++c) {
+    for (const auto& input : inputs) {
+      std::vector<std::size_t> permutation = order;
+      std::string first;
+      do {
+        std::vector<Parser<Unit>> alts;
+        for (std::size_t i : permutation)
+          alts.push_back(alternatives[i]);
+        const std::string message = failureOf(contexts[c](choice(alts)), input);
+        if (permutation == order) {
+          first = message;
+        } else if (message != first) {
+          ADD_FAILURE() << "context " << c << ", input \"" << text::encodeUtf8(input) << "\":\n"
+                        << first << "\nbecomes\n"
+                        << message;
+          break;
+        }
+      } while (std::next_permutation(permutation.begin(), permutation.end()));
+    }
+  }
 }
 
 // Heads let a choice, a repetition or an option skip parts that cannot start at the current
