@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <mutex>
+#include <set>
 #include <utility>
 
 namespace velk::parsing {
@@ -83,6 +85,35 @@ DescriptionId internDescription(std::string_view text) {
 }
 const std::string& descriptionText(DescriptionId id) {
   return descriptions()[id];
+}
+
+namespace {
+
+// The word arrays of all sets reaching past the first 128 ids, each kept once; a std::set keeps
+// its elements in place, so their addresses stand for them.
+const std::vector<std::uint64_t>* internWords(std::vector<std::uint64_t> words) {
+  static std::mutex lock;
+  static std::set<std::vector<std::uint64_t>> table;
+  const std::lock_guard<std::mutex> held(lock);
+  return &*table.insert(std::move(words)).first;
+}
+
+}  // namespace
+
+const IdSet::Words* IdSet::withBit(const Words* words, std::uint32_t bit) {
+  Words out = words != nullptr ? *words : Words();
+  if (out.size() <= bit / 64) out.resize(bit / 64 + 1);
+  out[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  return internWords(std::move(out));
+}
+
+const IdSet::Words* IdSet::united(const Words* a, const Words* b) {
+  if (a == nullptr) return b;
+  Words out = a->size() >= b->size() ? *a : *b;
+  const Words& other = a->size() >= b->size() ? *b : *a;
+  for (std::size_t i = 0; i < other.size(); ++i)
+    out[i] |= other[i];
+  return internWords(std::move(out));
 }
 
 Failure merge(const Failure& a, const Failure& b) {

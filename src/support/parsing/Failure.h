@@ -4,7 +4,6 @@
 // the parsers that name them are built, so a failing alternative copies no strings.
 #pragma once
 
-#include <algorithm>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -34,57 +33,50 @@ using ItemId = std::uint32_t;
 using ReasonId = std::uint32_t;
 using DescriptionId = std::uint32_t;
 
-// A set of interned ids. The first 128 sit in place and the rest in words beside them, so a
-// failure of one grammar stays a few words to copy and unite however many grammars the process
-// has built.
+// A set of interned ids. The first 128 sit in place; the rest, which only a process that builds
+// many grammars reaches, in a shared word array. Those arrays are interned too and never change,
+// so a set copies as plain bits and a pointer, and equal sets hold the same pointer.
 class IdSet {
  public:
   void set(std::uint32_t id) {
     if (id < inlineIds) {
       low_.set(id);
-      return;
+    } else {
+      high_ = withBit(high_, id - inlineIds);
     }
-    const std::size_t word = (id - inlineIds) / 64;
-    if (high_.size() <= word) high_.resize(word + 1);
-    high_[word] |= std::uint64_t{1} << ((id - inlineIds) % 64);
   }
   bool test(std::uint32_t id) const {
     if (id < inlineIds) return low_.test(id);
     const std::size_t word = (id - inlineIds) / 64;
-    return word < high_.size() && ((high_[word] >> ((id - inlineIds) % 64)) & 1) != 0;
+    return high_ != nullptr && word < high_->size() &&
+           (((*high_)[word] >> ((id - inlineIds) % 64)) & 1) != 0;
   }
-  bool none() const {
-    return low_.none() &&
-           std::all_of(high_.begin(), high_.end(), [](std::uint64_t w) { return w == 0; });
-  }
+  // An interned array always holds a bit, so no array means no ids above the first 128.
+  bool none() const { return low_.none() && high_ == nullptr; }
   void reset() {
     low_.reset();
-    high_.clear();
+    high_ = nullptr;
   }
   IdSet& operator|=(const IdSet& other) {
     low_ |= other.low_;
-    if (high_.size() < other.high_.size()) high_.resize(other.high_.size());
-    for (std::size_t i = 0; i < other.high_.size(); ++i)
-      high_[i] |= other.high_[i];
+    if (other.high_ != nullptr && other.high_ != high_) high_ = united(high_, other.high_);
     return *this;
   }
   // One past the greatest id the set may hold, to walk it in order.
-  std::uint32_t bound() const { return static_cast<std::uint32_t>(inlineIds + 64 * high_.size()); }
-  friend bool operator==(const IdSet& a, const IdSet& b) {
-    if (a.low_ != b.low_) return false;
-    const std::size_t n = std::max(a.high_.size(), b.high_.size());
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint64_t x = i < a.high_.size() ? a.high_[i] : 0;
-      const std::uint64_t y = i < b.high_.size() ? b.high_[i] : 0;
-      if (x != y) return false;
-    }
-    return true;
+  std::uint32_t bound() const {
+    return inlineIds + (high_ == nullptr ? 0 : static_cast<std::uint32_t>(64 * high_->size()));
   }
+  friend bool operator==(const IdSet&, const IdSet&) = default;
 
  private:
   static constexpr std::uint32_t inlineIds = 128;
+  // Words of ids from 128 up, the last one not zero.
+  using Words = std::vector<std::uint64_t>;
+  static const Words* withBit(const Words* words, std::uint32_t bit);
+  static const Words* united(const Words* a, const Words* b);
+
   std::bitset<inlineIds> low_;
-  std::vector<std::uint64_t> high_;
+  const Words* high_ = nullptr;
 };
 using ItemSet = IdSet;
 using ReasonSet = IdSet;

@@ -53,6 +53,12 @@ struct Hints {
   std::uint32_t width = 0;
   std::uint32_t offset = 0;
 
+  // No hints, now for `at`.
+  void clear(std::uint32_t at) {
+    items.reset();
+    width = 0;
+    offset = at;
+  }
   // Adds what `f` expected, when it is an ordinary failure shown at this offset naming an item.
   void take(const Failure& f) {
     if (f.isMessage || f.at.offset != offset || f.expected.none()) return;
@@ -151,20 +157,20 @@ inline void State::raise() {
         f.width = std::max(f.width, hints_.width);
       }
     } else {
-      hints_ = Hints{{}, 0, f.at.offset};
+      hints_.clear(f.at.offset);
     }
   }
 }
 
 inline void State::addHint(const Failure& f) {
   if (f.isMessage || f.at.offset != pos_.offset || f.expected.none()) return;
-  if (hints_.offset != pos_.offset) hints_ = Hints{{}, 0, pos_.offset};
+  if (hints_.offset != pos_.offset) hints_.clear(pos_.offset);
   hints_.take(f);
 }
 
 inline void State::addHints(const Hints& h) {
   if (h.offset != pos_.offset || h.items.none()) return;
-  if (hints_.offset != pos_.offset) hints_ = Hints{{}, 0, pos_.offset};
+  if (hints_.offset != pos_.offset) hints_.clear(pos_.offset);
   hints_.items |= h.items;
   hints_.width = std::max(hints_.width, h.width);
 }

@@ -233,6 +233,22 @@ TEST(Parser, PermutedAlternativesLeaveTheSameMessage) {
   }
 }
 
+// Items are interned for the whole process without a cap: a grammar naming hundreds of them,
+// built after every other grammar of the tests, still lists each one where it fails.
+TEST(Parser, AnyNumberOfItemsCanBeNamed) {
+  std::vector<Parser<Unit>> alternatives;
+  std::vector<std::string> labels;
+  for (int i = 0; i < 300; ++i) {
+    labels.push_back("item " + std::to_string(1000 + i));
+    alternatives.push_back(text("#" + std::to_string(i) + ";").label(labels.back()));
+  }
+  const std::string message = failureOf(opt(choice(alternatives)) >> text("."), u"?");
+  labels.push_back("\".\"");
+  EXPECT_EQ(message, "(line 1, column 1):\n  unexpected \"?\"\n  expected " +
+                         joinAlternatives(labels) + "\n  >?\n   ^");
+  EXPECT_EQ(failureOf(opt(choice(alternatives)) >> text("."), u"#299;."), "<success>");
+}
+
 // Heads let a choice, a repetition or an option skip parts that cannot start at the current
 // unit. Each grammar is built twice, once from plain texts (with heads) and once from texts
 // that hide them (always run); both must leave the same result, offset, failure and hints, from
