@@ -102,7 +102,8 @@ class State {
   // fills in what it expected and then calls raise().
   Failure& failHere(Unexpected unexpected, std::uint32_t width);
   // Completes the current failure: an ordinary failure shown at the current offset takes the
-  // hints valid there; raw input wanted at the end of the input becomes the end of input.
+  // hints valid there, and any failure shown elsewhere discards them; raw input wanted at the
+  // end of the input becomes the end of input.
   void raise();
   // Stores `f` as the current failure and completes it.
   void raise(Failure f) {
@@ -120,12 +121,25 @@ class State {
   // The hints valid at the current offset (none when they belong to another offset).
   Hints hintsHere() const;
   void setHints(const Hints& h) { hints_ = h; }
+  // How often hints were added and how often discarded so far: a part compares the counts from
+  // before and after it to tell what it did to the hints.
+  struct HintCounts {
+    std::uint64_t added = 0;
+    std::uint64_t discarded = 0;
+  };
+  HintCounts hintCounts() const { return hintCounts_; }
 
  private:
+  void discardHints(std::uint32_t offset) {
+    hints_.clear(offset);
+    ++hintCounts_.discarded;
+  }
+
   std::u16string_view input_;
   Position pos_;
   Failure failure_;
   Hints hints_;
+  HintCounts hintCounts_;
 };
 
 // Failing and hints are on every path a parser takes, so they are inline.
@@ -147,32 +161,30 @@ inline Failure& State::failHere(Unexpected unexpected, std::uint32_t width) {
 
 inline void State::raise() {
   Failure& f = failure_;
-  if (!f.isMessage) {
-    if (f.unexpected == Unexpected::Raw && f.at.offset >= input_.size()) {
-      f.unexpected = Unexpected::EndOfInput;
-    }
-    if (f.at.offset == hints_.offset) {
-      if (f.at.offset == pos_.offset) {
-        f.expected |= hints_.items;
-        f.width = std::max(f.width, hints_.width);
-      }
-    } else {
-      hints_.clear(f.at.offset);
-    }
+  if (f.at.offset != hints_.offset) {
+    discardHints(f.at.offset);
+  } else if (!f.isMessage && f.at.offset == pos_.offset) {
+    f.expected |= hints_.items;
+    f.width = std::max(f.width, hints_.width);
+  }
+  if (!f.isMessage && f.unexpected == Unexpected::Raw && f.at.offset >= input_.size()) {
+    f.unexpected = Unexpected::EndOfInput;
   }
 }
 
 inline void State::addHint(const Failure& f) {
   if (f.isMessage || f.at.offset != pos_.offset || f.expected.none()) return;
-  if (hints_.offset != pos_.offset) hints_.clear(pos_.offset);
+  if (hints_.offset != pos_.offset) discardHints(pos_.offset);
   hints_.take(f);
+  ++hintCounts_.added;
 }
 
 inline void State::addHints(const Hints& h) {
   if (h.offset != pos_.offset || h.items.none()) return;
-  if (hints_.offset != pos_.offset) hints_.clear(pos_.offset);
+  if (hints_.offset != pos_.offset) discardHints(pos_.offset);
   hints_.items |= h.items;
   hints_.width = std::max(hints_.width, h.width);
+  ++hintCounts_.added;
 }
 
 inline Hints State::hintsHere() const {
@@ -609,13 +621,16 @@ Parser<T> Parser<T>::label(std::string_view text) const {
   return Parser<T>([self = *this, id](State& st) -> std::optional<T> {
            const std::uint32_t start = st.offset();
            const Hints entry = st.hintsHere();
+           const State::HintCounts before = st.hintCounts();
            auto r = self(st);
            if (r) {
-             // Items this part left as hints, without consuming, are named by the label instead.
-             if (st.offset() == start && st.hintsHere().items != entry.items) {
-               Hints named = entry;
+             // Hints this part left, without consuming, are named by the label instead; those
+             // from before it stay unless the part discarded them.
+             const State::HintCounts after = st.hintCounts();
+             if (st.offset() == start && after.added != before.added) {
+               Hints named = after.discarded == before.discarded ? entry : Hints{{}, 0, start};
                named.items.set(id);
-               named.width = std::max(entry.width, st.hintsHere().width);
+               named.width = std::max(named.width, st.hintsHere().width);
                st.setHints(named);
              }
              return r;
@@ -624,6 +639,7 @@ Parser<T> Parser<T>::label(std::string_view text) const {
            if (!f.isMessage && st.offset() == start && f.at.offset == start) {
              f.expected = entry.items;
              f.expected.set(id);
+             f.width = std::max(f.width, entry.width);
              // The label names everything this part could have begun with, so the hints its own
              // alternatives left here go too; an enclosing choice or repetition keeps the label
              // instead.

@@ -92,6 +92,19 @@ TEST(Parser, FailureModelTable) {
       {"a label names the hints its part left without consuming",
        opt(text(";")).label("separator") >> text("."), u"?",
        "(line 1, column 1):\n  unexpected \"?\"\n  expected \".\" or separator\n  >?\n   ^"},
+      {"a label names the hints its part left, even those there before",
+       opt(text(";")) >> opt(text(";")).label("separator") >> text("."), u"?",
+       "(line 1, column 1):\n  unexpected \"?\"\n  expected \".\", \";\", or separator\n  >?\n   "
+       "^"},
+      {"a label does not bring back the hints its part discarded",
+       opt(text(";")) >> opt(atomic(text("a") >> text("b"))).label("ab") >> text("."), u"ax",
+       "(line 1, column 1):\n  unexpected word ax\n  expected \".\"\n  >ax\n   ^^"},
+      {"a message failure elsewhere discards the hints",
+       opt(text(";")) >> opt(atomic(text("a") >> text("b").guard([](Unit) -> GuardMessages {
+         return std::vector<std::string>{"no b here"};
+       }))) >>
+           text("."),
+       u"ab", "(line 1, column 1):\n  unexpected word ab\n  expected \".\"\n  >ab\n   ^^"},
       {"a label that fails leaves itself as the hint, not its alternatives",
        opt((text("x") | text("y")).label("letter")) >> text("."), u"?",
        "(line 1, column 1):\n  unexpected \"?\"\n  expected \".\" or letter\n  >?\n   ^"},
