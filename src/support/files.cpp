@@ -60,7 +60,7 @@ std::string InputFile::readAll() const {
   bytes.reserve(size_);
   char buffer[1 << 16];
   for (;;) {
-    // From the start each time, whoever read before.
+    // At offsets from the start, so that reading again gives the same bytes.
     const ssize_t n = ::pread(fd_, buffer, sizeof buffer, static_cast<off_t>(bytes.size()));
     if (n > 0) {
       bytes.append(buffer, static_cast<std::size_t>(n));
