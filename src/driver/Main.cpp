@@ -27,11 +27,14 @@ bool endsWith(const std::string& text, const std::string& suffix) {
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// The checks on the file argument, in order; the first one broken gives the message.
+const std::string notRegular = "File must be a regular file";
+
+// The checks on the file argument, in order; the first one broken gives the message. They look
+// at the path only; the file is opened, and checked again, once the command line is accepted.
 std::optional<std::string> validateSourceFile(const std::string& arg) {
   const std::filesystem::path path(arg);
   if (!files::exists(path)) return "File does not exist";
-  if (!files::isRegularFile(path)) return "File must be a regular file";
+  if (!files::isRegularFile(path)) return notRegular;
   if (!endsWith(files::baseName(path), sourceExtension)) return "File must have .velk extension";
   return std::nullopt;
 }
@@ -118,7 +121,12 @@ int Main::main(const std::vector<std::string>& args, std::ostream& out, std::ost
   std::ostringstream reports;
   try {
     const std::filesystem::path output = outputFileFor(file);
-    const std::filesystem::path source = std::filesystem::absolute(file);
+    const files::InputFile source(file);
+    if (!source.isRegular()) {
+      // Swapped for a FIFO, a device or a directory since the command line was checked.
+      options::flush(options::reject(cliParser(), notRegular).queued, out, err);
+      return unexpectedFailure;
+    }
     const int status = bigStack::run([&] { return compile(source, output, reports); });
     out << std::move(reports).str();
     out.flush();
@@ -137,17 +145,22 @@ int Main::main(const std::vector<std::string>& args, std::ostream& out, std::ost
 
 int Main::compile(const std::filesystem::path& sourcePath,
                   std::optional<std::filesystem::path> output, std::ostream& reports) {
+  const files::InputFile source(sourcePath);
+  return compile(source, output ? *output : sourcePath.parent_path() / outputFileFor(sourcePath),
+                 reports);
+}
+
+int Main::compile(const files::InputFile& source, const std::filesystem::path& output,
+                  std::ostream& reports) {
   const std::unique_ptr<RunMemory, ReleaseRun> run(new RunMemory);
-  run->source = text::decodeUtf8(files::readWholeFile(sourcePath));
+  run->source = text::decodeUtf8(source.readAll());
   const Arena::Use use(run->arena);
   std::variant<const microVelk::Program*, int> result = frontend(run->source, run->arena, reports);
   if (const int* status = std::get_if<int>(&result)) return *status;
 
-  const std::filesystem::path outputFile =
-      output ? *output : sourcePath.parent_path() / outputFileFor(sourcePath);
   // The output file is touched only once generation has succeeded.
   run->lines = backend(*std::get<const microVelk::Program*>(result));
-  writer::writeFile(*run->lines, outputFile);
+  writer::writeFile(*run->lines, output);
   return success;
 }
 

@@ -17,6 +17,7 @@
 #include "driver/Error.h"
 #include "semantics/microVelk.h"
 #include "support/arena.h"
+#include "support/files.h"
 #include "support/options.h"
 #include "support/text.h"
 #include "syntax/ast.h"
@@ -62,6 +63,9 @@ class Main {
   // throws UnexpectedFailure when the input cannot be read or the output cannot be written.
   static int compile(const std::filesystem::path& sourcePath,
                      std::optional<std::filesystem::path> output, std::ostream& reports);
+  // The same over a source already opened; only a regular file is read.
+  static int compile(const files::InputFile& source, const std::filesystem::path& output,
+                     std::ostream& reports);
 
   // Parses, renames and type-checks the decoded source: the typed program (its nodes in
   // `arena`) when it is free of errors, otherwise the exit status after every report has been

@@ -1,13 +1,19 @@
 #include "driver/writer.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <mutex>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include "support/Failure.h"
@@ -20,36 +26,165 @@ std::string reason(int error, const char* fallback) {
   return error != 0 ? std::strerror(error) : fallback;
 }
 
+[[noreturn]] void failToCreate(const std::filesystem::path& file, int error) {
+  throw UnexpectedFailure("cannot create output file " + file.string() + ": " +
+                          reason(error, "cannot open"));
+}
+
+// The temporary file that a signal ending the process removes: the one output being written.
+// The handler may run on any thread at any moment, so the path lives in storage of its own that
+// is never freed, and `pendingArmed` says when it holds a file of this process.
+char pendingPath[PATH_MAX];
+std::atomic<bool> pendingArmed{false};
+std::atomic<bool> pendingTaken{false};  // by an OutputFile, until it is done
+
+constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+struct sigaction previousActions[std::size(endingSignals)];
+
+extern "C" void removePendingAndResignal(int signal) {
+  const int savedErrno = errno;
+  if (pendingArmed.load(std::memory_order_acquire)) ::unlink(pendingPath);
+  // The signal again, under what was there before: by default the process ends, with a status
+  // that shows the signal. It arrives once this handler returns.
+  for (std::size_t i = 0; i < std::size(endingSignals); ++i) {
+    if (endingSignals[i] == signal) ::sigaction(signal, &previousActions[i], nullptr);
+  }
+  ::raise(signal);
+  errno = savedErrno;
+}
+
+bool isPlainAction(const struct sigaction& action, void (*handler)(int)) {
+  return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == handler;
+}
+
+// Once per process, before the first output file: the ending signals remove its temporary file
+// (those that are ignored, as under nohup, stay ignored), and SIGXFSZ no longer ends the process,
+// so that writing past the file size limit fails with EFBIG like any other write error.
+void installSignalActions() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (std::size_t i = 0; i < std::size(endingSignals); ++i) {
+      struct sigaction current {};
+      if (::sigaction(endingSignals[i], nullptr, &current) != 0) continue;
+      if (isPlainAction(current, SIG_IGN)) continue;
+      previousActions[i] = current;
+      struct sigaction action {};
+      action.sa_handler = removePendingAndResignal;
+      sigfillset(&action.sa_mask);
+      action.sa_flags = SA_RESTART;
+      ::sigaction(endingSignals[i], &action, nullptr);
+    }
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && isPlainAction(current, SIG_DFL)) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      ::sigaction(SIGXFSZ, &ignore, nullptr);
+    }
+  });
+}
+
+// Where the symbolic links starting at `file` lead: the file that a result replaces, which need
+// not exist yet. A relative link is read from the directory holding it. A chain that does not end
+// is left at some link in it, on which `stat` then fails.
+std::filesystem::path endOfLinks(std::filesystem::path file) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    std::string link(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(file.c_str(), link.data(), link.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= link.size()) break;
+    link.resize(static_cast<std::size_t>(length));
+    const std::filesystem::path next(link);
+    file = next.is_absolute() ? next : file.parent_path() / next;
+  }
+  return file;
+}
+
+// Six letters and digits that no other file in the directory likely ends in: a mix of the
+// process, a counter and the clock. Creating the file with O_EXCL makes sure.
+std::string uniqueSuffix() {
+  static std::atomic<std::uint64_t> counter{0};
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  std::uint64_t mix =
+      static_cast<std::uint64_t>(::getpid()) << 40 ^ counter.fetch_add(1) * 0x9e3779b97f4a7c15u ^
+      static_cast<std::uint64_t>(now.tv_sec) << 30 ^ static_cast<std::uint64_t>(now.tv_nsec);
+  mix = (mix ^ (mix >> 30)) * 0xbf58476d1ce4e5b9u;
+  mix = (mix ^ (mix >> 27)) * 0x94d049bb133111ebu;
+  mix ^= mix >> 31;
+  static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string suffix;
+  for (int k = 0; k < 6; ++k, mix /= sizeof digits - 1)
+    suffix += digits[mix % (sizeof digits - 1)];
+  return suffix;
+}
+
 }  // namespace
 
-OutputFile::OutputFile(std::filesystem::path file) : file_(std::move(file)) {
+OutputFile::OutputFile(std::filesystem::path file)
+    : file_(std::move(file)), target_(endOfLinks(file_)) {
+  installSignalActions();
+  struct stat info {};
   errno = 0;
-  // A regular file left from an earlier run is written over and cut to size at the end, instead
-  // of being emptied first: that spares the kernel freeing all of its pages only to allocate
-  // them again. (Emptying means nothing to a pipe or a device.)
-  fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd_ < 0) {
-    throw UnexpectedFailure("cannot create output file " + file_.string() + ": " +
-                            reason(errno, "cannot open"));
+  const bool replaced =
+      ::stat(target_.c_str(), &info) == 0 ? S_ISREG(info.st_mode) : errno == ENOENT;
+  if (!replaced) {
+    // A FIFO or a device takes the text as it comes; a directory, or a name that cannot be
+    // reached, fails here with its reason.
+    fd_ = ::open(file_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) failToCreate(file_, errno);
+    if (::fstat(fd_, &info) == 0 && !S_ISREG(info.st_mode)) return;
+    // A regular file took its place meanwhile: it is replaced after all.
+    ::close(std::exchange(fd_, -1));
   }
-  struct stat status {};
-  if (::fstat(fd_, &status) != 0) fail(errno);
-  cutAtEnd_ = S_ISREG(status.st_mode);
+  createTemporary();
+}
+
+void OutputFile::createTemporary() {
+  // Room for the dot and the suffix within the longest name a directory takes (NAME_MAX).
+  std::string name = target_.filename().string().substr(0, 247);
+  ownsPending_ = !pendingTaken.exchange(true);
+  for (int attempt = 0;; ++attempt) {
+    temporary_ = target_.parent_path() / ("." + name + "." + uniqueSuffix());
+    // Armed before the file exists, so that no moment has it without its removal; a path too
+    // long for the storage is too long for the system, and the file is never made.
+    if (ownsPending_ && temporary_.native().size() < sizeof pendingPath) {
+      std::memcpy(pendingPath, temporary_.c_str(), temporary_.native().size() + 1);
+      pendingArmed.store(true, std::memory_order_release);
+    }
+    // 0666 gives the result the mode of any new file there: the umask or the directory's default
+    // access control list takes away what it takes away.
+    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) return;
+    const int error = errno;
+    pendingArmed.store(false, std::memory_order_release);
+    if (error != EEXIST || attempt == 100) {
+      temporary_.clear();
+      release();
+      failToCreate(file_, error);
+    }
+  }
+}
+
+void OutputFile::release() {
+  pendingArmed.store(false, std::memory_order_release);
+  if (std::exchange(ownsPending_, false)) pendingTaken.store(false);
 }
 
 OutputFile::~OutputFile() {
-  if (finished_) return;
-  if (fd_ >= 0) ::close(fd_);
-  std::error_code ignored;
-  std::filesystem::remove(file_, ignored);
+  if (!finished_) discard();
+}
+
+void OutputFile::discard() {
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  // Only a temporary file is removed: a FIFO or a device, and the links to it, are the user's.
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  release();
+  finished_ = true;
 }
 
 void OutputFile::fail(int error) {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  std::error_code ignored;
-  std::filesystem::remove(file_, ignored);
-  finished_ = true;
+  discard();
   throw UnexpectedFailure("cannot write output file " + file_.string() + ": " +
                           reason(error, "write error"));
 }
@@ -63,14 +198,13 @@ void OutputFile::write(std::string_view text) {
     }
     if (written == 0) fail(0);
     text.remove_prefix(static_cast<std::size_t>(written));
-    size_ += static_cast<std::uint64_t>(written);
   }
 }
 
 void OutputFile::finish() {
-  if (cutAtEnd_ && ::ftruncate(fd_, static_cast<off_t>(size_)) != 0) fail(errno);
-  const int fd = std::exchange(fd_, -1);
-  if (::close(fd) != 0) fail(errno);
+  if (::close(std::exchange(fd_, -1)) != 0) fail(errno);
+  if (!temporary_.empty() && ::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
+  release();
   finished_ = true;
 }
 

@@ -1,11 +1,11 @@
-// Writing the generated lines to the output file. The file is created only when there is
-// something complete to write; a write that fails part-way removes the partial file, so a
-// truncated assembly file is never left behind as if it were a result. The text goes out in
-// pieces of about a megabyte, each with one write call.
+// Writing the generated lines to the output file, whole or not at all. The text goes into a
+// fresh temporary file beside the output and is renamed over it only once the last byte is
+// written, so the name shows either an earlier file or a complete result of this run, whatever
+// fails, whichever signal ends the process, and however many compilers write it at once. The text
+// goes out in pieces of about a megabyte, each with one write call.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
@@ -55,9 +55,14 @@ void writeLines(const Chain<Line>& lines, Sink&& sink) {
 
 }  // namespace detail
 
-// A file being written, all or nothing: created (or opened, to be written over and cut to size
-// at the end) when made, and removed again unless `finish` succeeds. Failures are
-// UnexpectedFailures naming the file and the reason.
+// A file being written, all or nothing. A regular file (or a name that is free) is replaced: the
+// text goes into a temporary file in the same directory, renamed over it by `finish`; a name that
+// is a symbolic link stays one, and the file at the end of its links is replaced. Anything else
+// (a FIFO, a device) is written in place, as it cannot be replaced. Unless `finish` succeeds, the
+// temporary file is removed when this is dropped, and so it is when SIGINT, SIGTERM, SIGHUP or
+// SIGPIPE ends the process meanwhile; what stood at the name before is never touched. SIGXFSZ is
+// ignored from then on, so that a file beyond the size limit is a write error. Failures are
+// UnexpectedFailures naming the file as given and the reason.
 class OutputFile {
  public:
   explicit OutputFile(std::filesystem::path file);
@@ -69,12 +74,16 @@ class OutputFile {
   void finish();
 
  private:
+  void createTemporary();
+  void release();  // of the signal handler's hold on the temporary file
+  void discard();
   [[noreturn]] void fail(int error);
 
-  std::filesystem::path file_;
+  std::filesystem::path file_;       // as given, for the messages
+  std::filesystem::path target_;     // what is replaced: the file, or where its links lead
+  std::filesystem::path temporary_;  // empty when written in place
   int fd_ = -1;
-  bool cutAtEnd_ = false;   // a regular file: cut to what was written when finished
-  std::uint64_t size_ = 0;  // bytes written
+  bool ownsPending_ = false;  // the temporary file is the one a signal removes
   bool finished_ = false;
 };
 
@@ -90,8 +99,8 @@ void writeTo(const Chain<Line>& lines, std::ostream& out) {
 }
 void writeTo(const assemblyIR::Listing& listing, std::ostream& out);
 
-// Writes the lines to a freshly created `file`, all or nothing: a line whose text cannot be made
-// (its exception passes on) also removes the file.
+// Writes the lines to `file`, all or nothing (see OutputFile): a line whose text cannot be made
+// (its exception passes on) leaves no file either.
 template <typename Line>
 void writeFile(const Chain<Line>& lines, const std::filesystem::path& file) {
   OutputFile out(file);

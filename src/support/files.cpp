@@ -12,6 +12,14 @@
 
 namespace velk::files {
 
+namespace {
+
+[[noreturn]] void failToRead(const char* reason) {
+  throw UnexpectedFailure(std::string("cannot read file: ") + reason);
+}
+
+}  // namespace
+
 bool exists(const std::filesystem::path& path) {
   std::error_code ec;
   return std::filesystem::exists(path, ec);
@@ -26,30 +34,47 @@ std::string baseName(const std::filesystem::path& path) {
   return path.filename().string();
 }
 
-std::string readWholeFile(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw UnexpectedFailure(std::string("cannot read file: ") + std::strerror(errno));
-  std::string bytes;
-  // The size is only a hint (the file may change while it is read), but it saves the copies of
-  // growing the text.
+InputFile::InputFile(const std::filesystem::path& path) {
+  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) failToRead(std::strerror(errno));
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && info.st_size > 0)
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (::fstat(fd_, &info) != 0 || flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(fd_);
+    failToRead(std::strerror(error));
+  }
+  regular_ = S_ISREG(info.st_mode);
+  if (regular_ && info.st_size > 0) size_ = static_cast<std::size_t>(info.st_size);
+}
+
+InputFile::~InputFile() {
+  ::close(fd_);
+}
+
+std::string InputFile::readAll() const {
+  if (!regular_) failToRead("not a regular file");
+  std::string bytes;
+  // The size saves the copies of growing the text.
+  bytes.reserve(size_);
   char buffer[1 << 16];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    // At offsets from the start, so that reading again gives the same bytes.
+    const ssize_t n = ::pread(fd_, buffer, sizeof buffer, static_cast<off_t>(bytes.size()));
     if (n > 0) {
       bytes.append(buffer, static_cast<std::size_t>(n));
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
-      const int error = errno;
-      ::close(fd);
-      throw UnexpectedFailure(std::string("cannot read file: ") + std::strerror(error));
+      failToRead(std::strerror(errno));
     }
   }
-  ::close(fd);
   return bytes;
+}
+
+std::string readWholeFile(const std::filesystem::path& path) {
+  return InputFile(path).readAll();
 }
 
 }  // namespace velk::files

@@ -1,7 +1,10 @@
 // The few host file services the driver needs: tests on a path as written, its last name
-// component, and reading a whole file. Failures to read are unexpected failures.
+// component, and reading a whole file. A file is opened once and its kind is asked of the open
+// descriptor, so that what was checked is what is read even if the path is swapped meanwhile.
+// Failures to read are unexpected failures.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +18,29 @@ bool isRegularFile(const std::filesystem::path& path);
 
 // The last name component of the path as written, not resolved: "dir/sub/a.velk" gives "a.velk".
 std::string baseName(const std::filesystem::path& path);
+
+// A file opened for reading, closed when dropped. Opening never blocks: a FIFO without a writer
+// or a device opens at once, and `isRegular` then says that it is not a file to read.
+class InputFile {
+ public:
+  // Throws UnexpectedFailure naming the reason when the path cannot be opened.
+  explicit InputFile(const std::filesystem::path& path);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Whether what was opened is a regular file.
+  bool isRegular() const { return regular_; }
+
+  // The whole content as bytes; only a regular file is read. Throws UnexpectedFailure naming the
+  // reason.
+  std::string readAll() const;
+
+ private:
+  int fd_ = -1;
+  bool regular_ = false;
+  std::size_t size_ = 0;  // when opened: only a hint, the file may change while it is read
+};
 
 // The whole content of the file as bytes; throws UnexpectedFailure naming the reason.
 std::string readWholeFile(const std::filesystem::path& path);

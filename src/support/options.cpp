@@ -105,6 +105,12 @@ Outcome scan(const Description& description, const std::vector<std::string>& arg
   return queue.finish(std::move(value));
 }
 
+Outcome reject(const Description& description, const std::string& message) {
+  Queue queue(description);
+  queue.error(message);
+  return queue.finish("");
+}
+
 void flush(const std::vector<Output>& queued, std::ostream& out, std::ostream& err) {
   for (const Output& item : queued) {
     std::ostream& stream = item.stream == Output::Stream::Out ? out : err;

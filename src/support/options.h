@@ -53,6 +53,10 @@ std::string usage(const Description& description);
 // Scans the arguments (without the program name) from left to right.
 Outcome scan(const Description& description, const std::vector<std::string>& args);
 
+// The rejection of an argument that the scan accepted but that breaks a rule when it is used (a
+// file swapped for another kind meanwhile): its error and the hint, queued as the scan would.
+Outcome reject(const Description& description, const std::string& message);
+
 // Prints each queued text followed by one newline on its stream.
 void flush(const std::vector<Output>& queued, std::ostream& out, std::ostream& err);
 

@@ -152,7 +152,7 @@ TEST_F(MainTest, CompileWithoutAnOutputFileWritesBesideTheSource) {
 
 // What stands at the output name before the run, and what must stand there after it.
 enum class Before { Nothing, OldFile, Directory, FullDevice };
-enum class After { Nothing, OldFile, Directory, Assembly };
+enum class After { Nothing, OldFile, Directory, DeviceLink, Assembly };
 
 struct OutputCase {
   const char* name;
@@ -177,9 +177,9 @@ TEST_F(MainTest, OutputFileIsTouchedOnlyAfterSuccessfulGeneration) {
       {"an output name taken by a directory fails", valid, Before::Directory, 1, "",
        "velk-compiler: sub/prog.velk: cannot create output file prog.s: Is a directory\n",
        After::Directory},
-      {"a write error fails and removes the partial file", valid, Before::FullDevice, 1, "",
+      {"a write error fails and leaves the link to the device", valid, Before::FullDevice, 1, "",
        "velk-compiler: sub/prog.velk: cannot write output file prog.s: No space left on device\n",
-       After::Nothing},
+       After::DeviceLink},
   };
   std::filesystem::create_directory("sub");
   for (const OutputCase& c : cases) {
@@ -209,9 +209,8 @@ TEST_F(MainTest, OutputFileIsTouchedOnlyAfterSuccessfulGeneration) {
         << printed;
     EXPECT_EQ(err.str(), c.err);
     EXPECT_FALSE(std::filesystem::exists("sub/prog.s"));
-    std::ifstream in("prog.s");
     std::stringstream content;
-    content << in.rdbuf();
+    if (std::filesystem::is_regular_file("prog.s")) content << std::ifstream("prog.s").rdbuf();
     switch (c.after) {
       case After::Nothing:
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("prog.s")));
@@ -221,6 +220,9 @@ TEST_F(MainTest, OutputFileIsTouchedOnlyAfterSuccessfulGeneration) {
         break;
       case After::Directory:
         EXPECT_TRUE(std::filesystem::is_directory("prog.s"));
+        break;
+      case After::DeviceLink:
+        EXPECT_EQ(std::filesystem::read_symlink("prog.s"), "/dev/full");
         break;
       case After::Assembly:
         EXPECT_NE(content.str().find("main:\n"), std::string::npos);

@@ -1,11 +1,16 @@
 #include "driver/writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/Failure.h"
 
@@ -63,6 +68,30 @@ class WriterFileTest : public ::testing::Test {
     dir_ = pattern;
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  static std::string content(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  // The names in a directory, sorted: a temporary file left behind shows here.
+  static std::vector<std::string> names(const std::filesystem::path& dir) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  static Chain<std::string> manyLines(std::size_t count) {
+    Chain<std::string> lines;
+    for (std::size_t i = 0; i < count; ++i)
+      lines += Chain<std::string>::of("\tmov rax, rbx");
+    return lines;
+  }
+
   std::filesystem::path dir_;
 };
 
@@ -70,52 +99,166 @@ TEST_F(WriterFileTest, WritesAFreshFileReplacingOldContent) {
   const auto file = dir_ / "prog.s";
   std::ofstream(file) << "old content that is longer\n";
   writeFile(Chain<std::string>{"x", "y"}, file);
-  std::ifstream in(file);
-  std::stringstream content;
-  content << in.rdbuf();
-  EXPECT_EQ(content.str(), "x\ny\n");
+  EXPECT_EQ(content(file), "x\ny\n");
+  EXPECT_EQ(names(dir_), std::vector<std::string>{"prog.s"});
 }
 
-TEST_F(WriterFileTest, ALineThatFailsToBeMadeRemovesThePartialFile) {
+// A new file is made, not the old one rewritten: it gets the mode that any new file would get
+// under the umask, whatever the mode of the file it replaces.
+TEST_F(WriterFileTest, TheResultHasTheModeOfANewFile) {
   const auto file = dir_ / "prog.s";
-  for (std::size_t before : {std::size_t{0}, std::size_t{100000}}) {
-    SCOPED_TRACE(before);
-    Chain<FailingLine> lines;
-    for (std::size_t k = 0; k < before; ++k)
-      lines += Chain<FailingLine>::of({false});
-    lines += Chain<FailingLine>::of({true});
-    EXPECT_THROW(writeFile(lines, file), UnexpectedFailure);
-    EXPECT_FALSE(std::filesystem::exists(file));
+  const mode_t previous = ::umask(027);
+  writeFile(Chain<std::string>{"x"}, file);
+  std::filesystem::permissions(file, std::filesystem::perms::all);
+  writeFile(Chain<std::string>{"y"}, file);
+  ::umask(previous);
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(content(file), "y\n");
+}
+
+TEST_F(WriterFileTest, ALineThatFailsToBeMadeLeavesNoFileOrTheEarlierOne) {
+  const auto file = dir_ / "prog.s";
+  for (const bool earlier : {false, true}) {
+    for (std::size_t before : {std::size_t{0}, std::size_t{100000}}) {
+      SCOPED_TRACE(std::to_string(earlier) + " " + std::to_string(before));
+      std::filesystem::remove(file);
+      if (earlier) std::ofstream(file) << "earlier\n";
+      Chain<FailingLine> lines;
+      for (std::size_t k = 0; k < before; ++k)
+        lines += Chain<FailingLine>::of({false});
+      lines += Chain<FailingLine>::of({true});
+      EXPECT_THROW(writeFile(lines, file), UnexpectedFailure);
+      if (earlier) {
+        EXPECT_EQ(content(file), "earlier\n");
+        EXPECT_EQ(names(dir_), std::vector<std::string>{"prog.s"});
+      } else {
+        EXPECT_TRUE(names(dir_).empty());
+      }
+    }
   }
 }
 
 TEST_F(WriterFileTest, UncreatableFileIsAnUnexpectedFailure) {
   const auto file = dir_ / "prog.s";
   std::filesystem::create_directory(file);
-  EXPECT_THROW(writeFile(Chain<std::string>{"x"}, file), UnexpectedFailure);
+  try {
+    writeFile(Chain<std::string>{"x"}, file);
+    ADD_FAILURE() << "no failure reported";
+  } catch (const UnexpectedFailure& failure) {
+    EXPECT_EQ(std::string(failure.what()),
+              "cannot create output file " + file.string() + ": Is a directory");
+  }
   EXPECT_TRUE(std::filesystem::is_directory(file));
+  EXPECT_EQ(names(dir_), std::vector<std::string>{"prog.s"});
 }
 
-TEST_F(WriterFileTest, WriteErrorRemovesThePartialFileAndFails) {
-  // The output name leads to a device that accepts the open but fails every write.
+// A link stays a link: the file it leads to is replaced, through relative links read from their
+// own directories, and a link to nothing yet gets its file.
+TEST_F(WriterFileTest, ALinkStaysALinkAndItsTargetIsReplaced) {
+  std::filesystem::create_directories(dir_ / "out" / "deep");
+  std::ofstream(dir_ / "out" / "deep" / "real.s") << "old\n";
+  std::filesystem::create_symlink("deep/real.s", dir_ / "out" / "hop.s");
+  std::filesystem::create_symlink("out/hop.s", dir_ / "prog.s");
+  writeFile(Chain<std::string>{"new"}, dir_ / "prog.s");
+  EXPECT_EQ(std::filesystem::read_symlink(dir_ / "prog.s"), "out/hop.s");
+  EXPECT_EQ(std::filesystem::read_symlink(dir_ / "out" / "hop.s"), "deep/real.s");
+  EXPECT_EQ(content(dir_ / "out" / "deep" / "real.s"), "new\n");
+  EXPECT_EQ(names(dir_ / "out" / "deep"), std::vector<std::string>{"real.s"});
+
+  std::filesystem::create_symlink(dir_ / "out" / "later.s", dir_ / "dangling.s");
+  writeFile(Chain<std::string>{"first"}, dir_ / "dangling.s");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "dangling.s"));
+  EXPECT_EQ(content(dir_ / "out" / "later.s"), "first\n");
+}
+
+// The temporary file is made beside the link's target, so that it can be renamed onto it: a
+// link into another file system works.
+TEST_F(WriterFileTest, ALinkToAnotherFileSystemIsFollowed) {
+  std::string pattern = "/dev/shm/velk-writer-XXXXXX";
+  struct stat here {
+  }, there{};
+  if (::mkdtemp(pattern.data()) == nullptr) GTEST_SKIP() << "no /dev/shm";
+  const std::filesystem::path other = pattern;
+  ASSERT_EQ(::stat(dir_.c_str(), &here), 0);
+  ASSERT_EQ(::stat(other.c_str(), &there), 0);
+  if (here.st_dev == there.st_dev) {
+    std::filesystem::remove_all(other);
+    GTEST_SKIP() << "/dev/shm is on the same file system";
+  }
+  std::filesystem::create_symlink(other / "real.s", dir_ / "prog.s");
+  EXPECT_NO_THROW(writeFile(Chain<std::string>{"x"}, dir_ / "prog.s"));
+  EXPECT_EQ(content(other / "real.s"), "x\n");
+  EXPECT_EQ(names(other), std::vector<std::string>{"real.s"});
+  std::filesystem::remove_all(other);
+}
+
+// A failed write keeps the user's link, and whatever it leads to, as they were.
+TEST_F(WriterFileTest, AFailedWriteLeavesTheLinkAndWhatItLeadsTo) {
   const auto file = dir_ / "prog.s";
+  // A device that accepts the open but fails every write: written in place, as it cannot be
+  // replaced.
   std::filesystem::create_symlink("/dev/full", file);
   for (std::size_t count : {std::size_t{1}, std::size_t{100000}}) {
     SCOPED_TRACE(count);
-    if (!std::filesystem::is_symlink(file)) std::filesystem::create_symlink("/dev/full", file);
-    Chain<std::string> lines;
-    for (std::size_t i = 0; i < count; ++i)
-      lines += Chain<std::string>::of("\tmov rax, rbx");
     try {
-      writeFile(lines, file);
+      writeFile(manyLines(count), file);
       ADD_FAILURE() << "no failure reported";
     } catch (const UnexpectedFailure& failure) {
-      EXPECT_NE(std::string(failure.what()).find("No space left on device"), std::string::npos)
-          << failure.what();
+      EXPECT_EQ(std::string(failure.what()),
+                "cannot write output file " + file.string() + ": No space left on device");
     }
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file)));
-    EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+    EXPECT_EQ(std::filesystem::read_symlink(file), "/dev/full");
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
   }
+
+  // A regular file reached through a link, with a line that fails.
+  std::filesystem::remove(file);
+  std::ofstream(dir_ / "real.s") << "earlier\n";
+  std::filesystem::create_symlink("real.s", file);
+  const Chain<FailingLine> failing =
+      Chain<FailingLine>::of({false}) + Chain<FailingLine>::of({true});
+  EXPECT_THROW(writeFile(failing, file), UnexpectedFailure);
+  EXPECT_EQ(std::filesystem::read_symlink(file), "real.s");
+  EXPECT_EQ(content(dir_ / "real.s"), "earlier\n");
+  EXPECT_EQ(names(dir_), (std::vector<std::string>{"prog.s", "real.s"}));
+}
+
+// A FIFO cannot be replaced: it takes the text as it is written, and stays a FIFO.
+TEST_F(WriterFileTest, AFifoIsWrittenInPlace) {
+  const auto file = dir_ / "prog.s";
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = content(file); });
+  writeFile(manyLines(100000), file);
+  reader.join();
+  EXPECT_EQ(received.size(), 100000 * std::string("\tmov rax, rbx\n").size());
+  struct stat info {};
+  ASSERT_EQ(::lstat(file.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// Past the file size limit a write fails (the signal that would end the process is ignored):
+// a clear failure, no partial file, the earlier file intact.
+TEST_F(WriterFileTest, AFileBeyondTheSizeLimitIsAWriteError) {
+  const auto file = dir_ / "prog.s";
+  std::ofstream(file) << "earlier\n";
+  struct rlimit previous {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+  struct rlimit limited = previous;
+  limited.rlim_cur = 64 << 10;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  std::string message;
+  try {
+    writeFile(manyLines(100000), file);
+  } catch (const UnexpectedFailure& failure) {
+    message = failure.what();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+  EXPECT_EQ(message, "cannot write output file " + file.string() + ": File too large");
+  EXPECT_EQ(content(file), "earlier\n");
+  EXPECT_EQ(names(dir_), std::vector<std::string>{"prog.s"});
 }
 
 }  // namespace

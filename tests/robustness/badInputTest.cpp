@@ -3,6 +3,7 @@
 // that cannot be created or written. Each gets its clean outcome: a compiled program, one syntax
 // error, or one diagnostic on standard error with status 1 and no output file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -128,12 +129,15 @@ TEST_F(BadInputTest, ASourceThatVanishesOrCannotBeReadIsAFailureOfTheRun) {
   std::ostringstream reports;
   // Gone between the checks of the command line and the reading.
   EXPECT_THROW(Main::compile(dir_ / "gone.velk", dir_ / "gone.s", reports), UnexpectedFailure);
-  // A directory passes no read.
+  // A directory passes no read, and a FIFO without a writer neither: it does not wait for one.
   std::filesystem::create_directory("dir.velk");
   EXPECT_THROW(Main::compile(dir_ / "dir.velk", dir_ / "dir.s", reports), UnexpectedFailure);
+  ASSERT_EQ(::mkfifo("fifo.velk", 0600), 0);
+  EXPECT_THROW(Main::compile(dir_ / "fifo.velk", dir_ / "fifo.s", reports), UnexpectedFailure);
   EXPECT_EQ(reports.str(), "");
   EXPECT_FALSE(std::filesystem::exists("gone.s"));
   EXPECT_FALSE(std::filesystem::exists("dir.s"));
+  EXPECT_FALSE(std::filesystem::exists("fifo.s"));
 }
 
 TEST_F(BadInputTest, AnOutputThatCannotBeCreatedOrWrittenIsAFailureOfTheRun) {
@@ -154,11 +158,12 @@ TEST_F(BadInputTest, AnOutputThatCannotBeCreatedOrWrittenIsAFailureOfTheRun) {
   EXPECT_FALSE(std::filesystem::exists("missing"));
   std::filesystem::remove("prog.s");
 
-  // A file that opens but takes no bytes: the partial output is not left behind.
+  // A device that opens but takes no bytes, reached through a link: the link stays.
   std::filesystem::create_symlink("/dev/full", "prog.s");
   o = run();
   expectFailure(o);
   EXPECT_FALSE(o.written);
+  EXPECT_EQ(std::filesystem::read_symlink("prog.s"), "/dev/full");
   EXPECT_TRUE(std::filesystem::exists("/dev/full"));
 }
 

@@ -130,5 +130,13 @@ TEST(OptionsTest, ScanQueuesOutputInOrderAndEndsAtHelp) {
   }
 }
 
+// An argument found wrong only when it is used is rejected exactly as the scan would reject it.
+TEST(OptionsTest, RejectingLaterQueuesWhatTheScanWould) {
+  const Outcome scanned = scan(testDescription(), {"bad"});
+  const Outcome rejected = reject(testDescription(), "Bad value");
+  EXPECT_EQ(rejected.kind, Outcome::Kind::Rejected);
+  EXPECT_EQ(rejected.queued, scanned.queued);
+}
+
 }  // namespace
 }  // namespace velk::options
