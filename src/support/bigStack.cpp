@@ -11,6 +11,13 @@
 
 #include "support/Failure.h"
 
+#ifdef VELK_ADDRESS_SANITIZER
+#include <fcntl.h>
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/common_interface_defs.h>
+#include <unistd.h>
+#endif
+
 namespace velk::bigStack {
 
 namespace {
@@ -25,26 +32,72 @@ void* trampoline(void* body) {
                           "): " + std::strerror(error));
 }
 
-// The lowest address that a descent may reach on the calling thread: the bottom of its stack plus
-// a reserve for the frames that follow the last check (library calls, unwinding, sanitizers).
-std::uintptr_t headroomLimit() {
+struct Bounds {
+  std::uintptr_t lowest = 0;
+  std::size_t size = 0;
+};
+
+Bounds currentBounds() {
   pthread_attr_t attr;
-  if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return {};
   void* lowest = nullptr;
   std::size_t size = 0;
   const int error = pthread_attr_getstack(&attr, &lowest, &size);
   pthread_attr_destroy(&attr);
-  if (error != 0) return 0;
-  const std::size_t reserve = std::min<std::size_t>(size / 4, std::size_t{16} << 20);
-  return reinterpret_cast<std::uintptr_t>(lowest) + reserve;
+  if (error != 0) return {};
+  return {reinterpret_cast<std::uintptr_t>(lowest), size};
+}
+
+// The lowest address that a descent may reach on the calling thread: the bottom of its stack plus
+// a reserve for the frames that follow the last check (library calls, unwinding, sanitizers).
+std::uintptr_t headroomLimit() {
+  const Bounds stack = currentBounds();
+  if (stack.size == 0) return 0;
+  return stack.lowest + std::min<std::size_t>(stack.size / 4, std::size_t{16} << 20);
+}
+
+std::uintptr_t frameAddress() {
+  return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+}
+
+#ifdef VELK_ADDRESS_SANITIZER
+// AddressSanitizer marks the edges of every frame, and a throw clears the marks of the frames it
+// unwinds, but only when they lie within 64 MB of the top of the stack: beyond that it warns (once
+// per process) and leaves them, and then reports the next use of their memory as an overflow. A
+// descent stopped by the headroom check is often deeper, so its frames are cleared here, as the
+// sanitizer would, and the warning about a cleanup that is done anyway is sent nowhere (its
+// reports go back to standard error afterwards).
+void clearFramesToUnwind() {
+  const Bounds stack = currentBounds();
+  constexpr std::uintptr_t page = 4096;
+  const std::uintptr_t from = (frameAddress() - page) & ~(page - 1);
+  const std::uintptr_t top = stack.lowest + stack.size;
+  if (stack.size == 0 || from >= top) return;
+  __asan_unpoison_memory_region(reinterpret_cast<void*>(from), top - from);
+  const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (nowhere < 0) return;
+  __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(nowhere)));
+  __asan_handle_no_return();
+  __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(STDERR_FILENO)));
+  ::close(nowhere);
+}
+#endif
+
+[[noreturn, gnu::noinline]] void stopTooDeep() {
+  throw UnexpectedFailure("the program is nested too deeply for the compiler's stack");
 }
 
 }  // namespace
 
 void ensureHeadroom() {
   static thread_local const std::uintptr_t limit = headroomLimit();
-  if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < limit)
-    throw UnexpectedFailure("the program is nested too deeply for the compiler's stack");
+  if (frameAddress() < limit) {
+    // Before the call: the sanitizer's cleanup runs before every call that does not return.
+#ifdef VELK_ADDRESS_SANITIZER
+    clearFramesToUnwind();
+#endif
+    stopTooDeep();
+  }
 }
 
 namespace {
