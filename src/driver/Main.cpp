@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 #include <sstream>
+#include <system_error>
 #include <utility>
 
 #include "codegen/asmGenerator.h"
@@ -119,7 +120,11 @@ int Main::main(const std::vector<std::string>& args, std::ostream& out, std::ost
   try {
     const std::filesystem::path output = outputFileFor(file);
     const std::filesystem::path source = std::filesystem::absolute(file);
-    const int status = bigStack::run([&] { return compile(source, output, reports); });
+    // The source's size bounds how deeply it can nest, and so the stack it may need.
+    std::error_code unknownSize;
+    const std::uintmax_t sourceBytes = std::filesystem::file_size(source, unknownSize);
+    const int status = bigStack::run([&] { return compile(source, output, reports); },
+                                     bigStack::sizeFor(unknownSize ? 0 : sourceBytes));
     out << std::move(reports).str();
     out.flush();
     if (!out) throw UnexpectedFailure("cannot write the reports to standard output");

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "support/Failure.h"
+#include "support/addressSpace.h"
 
 #ifdef VELK_ADDRESS_SANITIZER
 #include <fcntl.h>
@@ -22,15 +22,20 @@ namespace velk::bigStack {
 
 namespace {
 
-void* trampoline(void* body) {
-  (*static_cast<const std::function<void()>*>(body))();
-  return nullptr;
-}
+// The most stack that one more byte of source can take: one more level of nesting in the stage
+// with the largest frames (the grammar, on an opening parenthesis, takes about 3.5 KiB in the
+// release build). The sanitizers' frames are several times larger.
+#ifdef VELK_ADDRESS_SANITIZER
+constexpr std::uint64_t stackPerSourceByte = std::uint64_t{16} << 10;
+#else
+constexpr std::uint64_t stackPerSourceByte = std::uint64_t{4} << 10;
+#endif
 
-[[noreturn]] void fail(const char* what, int error) {
-  throw UnexpectedFailure(std::string("cannot start the compilation thread (") + what +
-                          "): " + std::strerror(error));
-}
+// The stack of a small program, as much as a main thread usually has.
+constexpr std::size_t ordinaryStack = std::size_t{8} << 20;
+
+// The least stack worth starting a thread with.
+constexpr std::size_t smallestStack = std::size_t{1} << 20;
 
 struct Bounds {
   std::uintptr_t lowest = 0;
@@ -59,6 +64,31 @@ std::uintptr_t headroomLimit() {
 std::uintptr_t frameAddress() {
   return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
 }
+
+}  // namespace
+
+std::size_t sizeFor(std::uint64_t sourceBytes) {
+  // The headroom check keeps a quarter of the stack in reserve.
+  std::uint64_t size = sourceBytes < defaultSize / stackPerSourceByte
+                           ? sourceBytes * stackPerSourceByte / 3 * 4
+                           : std::uint64_t{defaultSize};
+  size = std::clamp<std::uint64_t>(size, ordinaryStack, defaultSize);
+  if (const std::optional<std::uint64_t> limit = addressSpace::limit())
+    size = std::min(size, std::max<std::uint64_t>(*limit / 8, smallestStack));
+  constexpr std::uint64_t page = 64 << 10;
+  return static_cast<std::size_t>((size + page - 1) / page * page);
+}
+
+std::size_t currentSize() {
+  return currentBounds().size;
+}
+
+bool hasHeadroom() {
+  static thread_local const std::uintptr_t limit = headroomLimit();
+  return frameAddress() >= limit;
+}
+
+namespace {
 
 #ifdef VELK_ADDRESS_SANITIZER
 // AddressSanitizer marks the edges of every frame, and a throw clears the marks of the frames it
@@ -102,27 +132,37 @@ void ensureHeadroom() {
 
 namespace {
 
-// Starts a thread running `entry(arg)` with `stackSize` bytes of stack, or a smaller stack when the
-// address space refuses that much: a smaller stack still compiles every program of ordinary depth,
-// and deeper ones stop at the headroom check, so the size is halved until the thread starts or the
-// stack would become too small to be of use.
-pthread_t startThread(void* (*entry)(void*), void* arg, std::size_t stackSize) {
-  constexpr std::size_t smallestStack = std::size_t{16} << 20;
-  pthread_t thread;
+[[noreturn]] void fail(const char* what, int error) {
+  throw UnexpectedFailure(std::string("cannot start the compilation thread (") + what +
+                          "): " + std::strerror(error));
+}
+
+// Starts a thread running `entry(arg)` with `stackSize` bytes of stack. Where the address space
+// refuses that much and `shrink` allows, the size is halved until the thread starts or the stack
+// would become too small to be of use: a smaller stack still compiles every program of ordinary
+// depth, and deeper ones stop at the headroom check. The thread, or the error that prevented it.
+std::optional<pthread_t> startThread(void* (*entry)(void*), void* arg, std::size_t stackSize,
+                                     bool shrink, int& error) {
   for (;;) {
     pthread_attr_t attr;
-    if (int error = pthread_attr_init(&attr)) fail("attributes", error);
-    if (int error = pthread_attr_setstacksize(&attr, stackSize)) {
+    if ((error = pthread_attr_init(&attr)) != 0) fail("attributes", error);
+    if ((error = pthread_attr_setstacksize(&attr, stackSize)) != 0) {
       pthread_attr_destroy(&attr);
       fail("stack size", error);
     }
-    const int error = pthread_create(&thread, &attr, entry, arg);
+    pthread_t thread;
+    error = pthread_create(&thread, &attr, entry, arg);
     pthread_attr_destroy(&attr);
     if (error == 0) return thread;
-    if ((error != EAGAIN && error != ENOMEM) || stackSize / 2 < smallestStack)
-      fail("create", error);
+    if ((error != EAGAIN && error != ENOMEM) || !shrink || stackSize / 2 < smallestStack)
+      return std::nullopt;
     stackSize /= 2;
   }
+}
+
+void* trampoline(void* body) {
+  (*static_cast<const std::function<void()>*>(body))();
+  return nullptr;
 }
 
 void* runOwned(void* body) {
@@ -135,16 +175,25 @@ void* runOwned(void* body) {
 
 void runRaw(const std::function<void()>& body, std::size_t stackSize) {
   // The body never lets an exception escape (run() catches them), so the thread ends normally.
-  const pthread_t thread =
-      startThread(trampoline, const_cast<void*>(static_cast<const void*>(&body)), stackSize);
-  if (int joinError = pthread_join(thread, nullptr)) fail("join", joinError);
+  int error = 0;
+  const std::optional<pthread_t> thread = startThread(
+      trampoline, const_cast<void*>(static_cast<const void*>(&body)), stackSize, true, error);
+  if (!thread) {
+    if (error != EAGAIN && error != ENOMEM) fail("create", error);
+    body();
+    return;
+  }
+  if (int joinError = pthread_join(*thread, nullptr)) fail("join", joinError);
 }
 
 void startDetached(std::function<void()> body, std::size_t stackSize) {
   auto owned = std::make_unique<std::function<void()>>(std::move(body));
-  const pthread_t thread = startThread(runOwned, owned.get(), stackSize);
+  int error = 0;
+  const std::optional<pthread_t> thread =
+      startThread(runOwned, owned.get(), stackSize, false, error);
+  if (!thread) fail("create", error);
   owned.release();
-  pthread_detach(thread);
+  pthread_detach(*thread);
 }
 
 }  // namespace velk::bigStack
