@@ -78,15 +78,23 @@ Lines concatAll(Lines first, const std::vector<Lines>& rest) {
 namespace {
 
 // "# " and a newline per comment, and "# " again after each line feed inside the text.
+std::uint64_t bytesOf(std::uint64_t count, const microVelk::TextSize& size) {
+  return size.bytes + 2 * size.lineFeeds + 3 * count;
+}
 std::uint64_t bytesOf(const microVelk::StatementTexts& texts) {
-  return texts.size.bytes + 2 * texts.size.lineFeeds + 3 * texts.count;
+  return bytesOf(texts.count, texts.size);
 }
 
-[[noreturn]] void tooLarge(std::uint64_t bytes) {
+// Comments too large for `bound`, named by their cause: the repetition of nested statements
+// when the comments would fit without it (deep nesting), else the statements' own texts (a long
+// string literal, whose comment lists every character, say).
+[[noreturn]] void tooLarge(const microVelk::StatementTexts& texts, std::uint64_t bound) {
+  const bool nesting = bytesOf(texts.outermostCount, texts.outermostSize) <= bound;
   throw UnexpectedFailure(
-      "the assembly would exceed 2 GiB: the comment of each statement repeats the statements "
-      "nested in it, and together they take " +
-      std::to_string(bytes) + " bytes");
+      std::string("the assembly would exceed 2 GiB: the comment of each statement ") +
+      (nesting ? "repeats the statements nested in it"
+               : "spells out its typed form, a string literal character by character") +
+      ", and together they take " + std::to_string(bytesOf(texts)) + " bytes");
 }
 
 // A piece of the program generated on its own, on whichever thread takes it, with labels of its
@@ -103,7 +111,7 @@ struct Piece {
   Stack start;            // the model a main piece starts from; generation works on a copy
   Lines lines;
   LabelGenerator labels = LabelGenerator::forPiece();
-  std::uint64_t commentBytes = 0;
+  microVelk::StatementTexts comments;
   std::exception_ptr measureFailure;
   std::exception_ptr failure;
 };
@@ -148,23 +156,22 @@ void addFunctionPieces(std::vector<Piece>& pieces, const microVelk::Program& pro
   }
 }
 
-// The bytes of the statement comments of the piece.
-std::uint64_t commentBytesOf(const Piece& piece, const microVelk::Program& program) {
+// The statement comments of the piece.
+microVelk::StatementTexts commentsOf(const Piece& piece, const microVelk::Program& program) {
+  microVelk::StatementTexts texts;
   switch (piece.part) {
     case Piece::Part::MainStatements:
-      return bytesOf(
-          microVelk::statementTexts(std::span<const microVelk::Stmt>(program.stmts)
-                                        .subspan(piece.first, piece.last - piece.first)));
+      texts = microVelk::statementTexts(std::span<const microVelk::Stmt>(program.stmts)
+                                            .subspan(piece.first, piece.last - piece.first));
+      break;
     case Piece::Part::MainEnd:
-      return 0;
-    case Piece::Part::Functions: {
-      std::uint64_t bytes = 0;
+      break;
+    case Piece::Part::Functions:
       for (std::size_t k = piece.first; k < piece.last; ++k)
-        bytes += bytesOf(microVelk::statementTexts(program.funcs[k]->body));
-      return bytes;
-    }
+        texts += microVelk::statementTexts(program.funcs[k]->body);
+      break;
   }
-  return 0;
+  return texts;
 }
 
 Lines generatePiece(Piece& piece, const Piece* following, const microVelk::Program& program) {
@@ -206,7 +213,8 @@ std::uint64_t commentBytes(const microVelk::Program& program) {
   return bytesOf(microVelk::statementTexts(program));
 }
 
-Listing generateAsm(const microVelk::Program& program, unsigned threads) {
+Listing generateAsm(const microVelk::Program& program, unsigned threads,
+                    std::uint64_t commentBound) {
   // The pieces in output order, which is also the order that numbers every local label and
   // string constant: the main program in stretches of statements, its end with the built-in
   // functions and the handlers, then the user functions in runs. Threads take pieces in this order;
@@ -229,7 +237,7 @@ Listing generateAsm(const microVelk::Program& program, unsigned threads) {
     for (std::size_t k; (k = next++) < count;) {
       Piece& piece = pieces[k];
       try {
-        piece.commentBytes = commentBytesOf(piece, program);
+        piece.comments = commentsOf(piece, program);
       } catch (...) {
         piece.measureFailure = std::current_exception();
         continue;
@@ -242,12 +250,12 @@ Listing generateAsm(const microVelk::Program& program, unsigned threads) {
     }
   });
   // Failures in the order of a program generated in one go: measuring came first.
-  std::uint64_t bytes = 0;
+  microVelk::StatementTexts comments;
   for (const Piece& piece : pieces) {
     if (piece.measureFailure) std::rethrow_exception(piece.measureFailure);
-    bytes += piece.commentBytes;
+    comments += piece.comments;
   }
-  if (bytes > maxCommentBytes) tooLarge(bytes);
+  if (bytesOf(comments) > commentBound) tooLarge(comments, commentBound);
   for (const Piece& piece : pieces)
     if (piece.failure) std::rethrow_exception(piece.failure);
 

@@ -57,15 +57,18 @@ std::uint64_t commentBytes(const microVelk::Program& program);
 // statement repeats every statement nested in it, so their total grows with the size of a
 // program times its nesting depth; the rest of the output grows with the program alone. Nesting
 // `if` statements about 11,000 deep reaches the bound, while a million-line program of ordinary
-// depth stays near 100 MB in all.
+// depth stays near 100 MB in all. A flat program reaches it only through text of its own: a
+// string literal of 154 million characters, each shown in the comment as `CharLiter(c), `.
 inline constexpr std::uint64_t maxCommentBytes = std::uint64_t{1} << 31;
 
 // The whole output file of a program that passed every check of the front end, generated on up
 // to `threads` threads, function by function; the result is the same for any number. Throws
 // UnexpectedFailure on an inconsistency inside generation (a variable without a slot, say), and
-// when the statement comments would exceed maxCommentBytes.
+// when the statement comments would exceed `commentBound` (a smaller one than maxCommentBytes
+// only in tests), naming what makes them large.
 assemblyIR::Listing generateAsm(const microVelk::Program& program,
-                                unsigned threads = parallel::defaultThreads());
+                                unsigned threads = parallel::defaultThreads(),
+                                std::uint64_t commentBound = maxCommentBytes);
 
 // The six wrappers through which generated code reaches the C library, in their fixed order:
 // _exit, _printf, _printCharArray, _malloc, _free, _read.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 #include <sstream>
+#include <system_error>
 #include <utility>
 
 #include "codegen/asmGenerator.h"
@@ -127,7 +128,9 @@ int Main::main(const std::vector<std::string>& args, std::ostream& out, std::ost
       options::flush(options::reject(cliParser(), notRegular).queued, out, err);
       return unexpectedFailure;
     }
-    const int status = bigStack::run([&] { return compile(source, output, reports); });
+    // The source's size bounds how deeply it can nest, and so the stack it may need.
+    const int status = bigStack::run([&] { return compile(source, output, reports); },
+                                     bigStack::sizeFor(source.size()));
     out << std::move(reports).str();
     out.flush();
     if (!out) throw UnexpectedFailure("cannot write the reports to standard output");

@@ -1,7 +1,5 @@
 #include "parsing/parser.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +12,7 @@
 #include "parsing/builder.h"
 #include "parsing/direct.h"
 #include "parsing/lexer.h"
+#include "support/bigStack.h"
 #include "support/parsing/Precedence.h"
 #include "syntax/bridges.h"
 
@@ -38,31 +37,14 @@ using parsing::Unit;
 // Nesting is bounded by the stack of the thread that parses, not by a fixed depth: a rule is
 // entered again only while a reserve of stack remains. Past that, every rule fails at once, so
 // the parse unwinds by ordinary returns, and `parse` reports the exhausted stack.
-std::uintptr_t stackLimit() {
-  pthread_attr_t attr;
-  void* lowest = nullptr;
-  std::size_t size = 0;
-  if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
-  pthread_attr_getstack(&attr, &lowest, &size);
-  pthread_attr_destroy(&attr);
-  const std::size_t reserve = std::min<std::size_t>(size / 4, std::size_t{16} << 20);
-  return reinterpret_cast<std::uintptr_t>(lowest) + reserve;
-}
-
 thread_local bool stackExhausted = false;
-
-// Kept out of line, so that the rule reference that calls it stays a small frame.
-[[gnu::noinline]] bool stackHasRoom() {
-  static thread_local const std::uintptr_t limit = stackLimit();
-  return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) >= limit;
-}
 
 // A deferred reference to a rule, so that rules may refer to each other before they are built.
 // Every way into deeper nesting passes through one, so that is where the stack is watched.
 template <typename T>
 Parser<T> deferred(const Parser<T>& (*rule)()) {
   return Parser<T>([rule](parsing::State& st) -> std::optional<T> {
-    if (stackExhausted || !stackHasRoom()) {
+    if (stackExhausted || !bigStack::hasHeadroom()) {
       stackExhausted = true;
       st.raise(st.failureHere(parsing::Unexpected::None, 0));
       return std::nullopt;

@@ -299,15 +299,18 @@ TextSize textSize(const Node* node) {
 }
 
 StatementTexts statementTexts(const Program& program) {
-  StatementTexts statements;
-  (void)measureNode(&program, &statements);
+  StatementTexts statements = statementTexts(program.stmts);
+  for (const FuncDecl* func : program.funcs)
+    statements += statementTexts(func->body);
   return statements;
 }
 
 StatementTexts statementTexts(std::span<const Stmt> stmts) {
   StatementTexts statements;
-  for (const Stmt& stmt : stmts)
-    (void)measureField(stmt, &statements);
+  for (const Stmt& stmt : stmts) {
+    ++statements.outermostCount;
+    statements.outermostSize += measureField(stmt, &statements);
+  }
   return statements;
 }
 

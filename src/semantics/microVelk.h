@@ -233,6 +233,18 @@ struct Program;
 struct StatementTexts {
   std::uint64_t count = 0;
   TextSize size;
+  // The same for the outermost statements alone (those of the main body, of function bodies, or
+  // of the list measured), whose texts hold every other statement once.
+  std::uint64_t outermostCount = 0;
+  TextSize outermostSize;
+
+  StatementTexts& operator+=(const StatementTexts& other) {
+    count += other.count;
+    size += other.size;
+    outermostCount += other.outermostCount;
+    outermostSize += other.outermostSize;
+    return *this;
+  }
 };
 StatementTexts statementTexts(const Program& program);
 

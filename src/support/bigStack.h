@@ -1,9 +1,11 @@
 // Runs a function on a fresh thread with a very large stack and waits for it. The stages recurse
 // over the syntax tree, so a program nested a hundred thousand levels deep needs far more stack
-// than the main thread has; reserved stack costs nothing until it is touched.
+// than the main thread has; reserved stack costs nothing until it is touched, unless the address
+// space is limited, where the stack is sized by the source and by a fraction of the limit.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -20,22 +22,35 @@
 
 namespace velk::bigStack {
 
-// The stack reserved for the compilation thread. Sanitized builds use several times more stack
-// per call, so they reserve more to reach the same nesting depth.
+// The largest stack the compilation thread is given. Sanitized builds use several times more
+// stack per call, so they reserve more to reach the same nesting depth.
 #ifdef VELK_ADDRESS_SANITIZER
 constexpr std::size_t defaultSize = std::size_t{4} << 30;
 #else
 constexpr std::size_t defaultSize = std::size_t{1} << 30;
 #endif
 
-// Runs `body` on a new thread with `stackSize` bytes of stack and waits for it to finish.
-// Throws UnexpectedFailure when the thread cannot be started.
+// The stack for compiling a source of `sourceBytes` bytes: room for the deepest program of that
+// size (every level of nesting takes at least one byte of source), at most `defaultSize`, and
+// under a limit on the address space at most an eighth of it.
+std::size_t sizeFor(std::uint64_t sourceBytes);
+
+// The size of the calling thread's stack.
+std::size_t currentSize();
+
+// Runs `body` on a new thread with `stackSize` bytes of stack, or less when the address space
+// refuses that much, and waits for it to finish. Where no thread can be started at all, `body`
+// runs on the calling thread, whose stack stops deep programs sooner.
 void runRaw(const std::function<void()>& body, std::size_t stackSize);
 
-// Starts `body` on a new thread with `stackSize` bytes of stack (or less, when the address space
-// is short) and returns at once; the thread ends when `body` returns, which must not throw.
-// Throws UnexpectedFailure when the thread cannot be started.
-void startDetached(std::function<void()> body, std::size_t stackSize = defaultSize);
+// Starts `body` on a new thread with exactly `stackSize` bytes of stack and returns at once; the
+// thread ends when `body` returns, which must not throw. Throws UnexpectedFailure when the thread
+// cannot be started.
+void startDetached(std::function<void()> body, std::size_t stackSize);
+
+// For a descent that unwinds by returning: whether more than a small reserve of the calling
+// thread's stack is left.
+bool hasHeadroom();
 
 // Stops a stage that recurses over the program before it overflows the stack: throws
 // UnexpectedFailure ("the program is nested too deeply ...") once less than a small reserve of the

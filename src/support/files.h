@@ -31,6 +31,8 @@ class InputFile {
 
   // Whether what was opened is a regular file.
   bool isRegular() const { return regular_; }
+  // Its size in bytes when it was opened (0 for anything but a regular file).
+  std::size_t size() const { return size_; }
 
   // The whole content as bytes; only a regular file is read. Throws UnexpectedFailure naming the
   // reason.

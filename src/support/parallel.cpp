@@ -1,7 +1,6 @@
 #include "support/parallel.h"
 
 #include <sched.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,9 +8,12 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <vector>
 
 #include "support/Failure.h"
+#include "support/addressSpace.h"
 #include "support/bigStack.h"
 
 namespace velk::parallel {
@@ -67,21 +69,41 @@ class Pool {
  private:
   Pool() = default;
 
-  // Makes sure `count` workers exist, as far as threads can be started; how many do. Under a
-  // limit on the address space, whose room the workers' large stacks would take from the
-  // program's data, the calling thread works alone.
+  // Makes sure `count` workers exist, as far as threads can be started and the address space
+  // allows; how many do. A worker's stack is at least as large as the calling thread's, so that a
+  // piece of work nests as deeply wherever it runs: workers started for a smaller stack are
+  // replaced (only a process that compiles several programs, like the tests, meets them). Under a
+  // limit on the address space the stacks of the threads taking part may take a quarter of it, so
+  // that most of it stays for the program's data.
   unsigned start(unsigned count) {
-    if (addressSpaceLimited()) return 0;
+    const std::size_t stack = bigStack::currentSize();
+    if (stack == 0) return 0;
+    if (stack > workerStack_) {
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ++era_;
+      }
+      wake_.notify_all();
+      started_ = 0;
+      workerStack_ = stack;
+    }
+    if (const std::optional<std::uint64_t> limit = addressSpace::limit()) {
+      const std::uint64_t fit = *limit / 4 / workerStack_;  // the calling thread included
+      count = static_cast<unsigned>(std::min<std::uint64_t>(count, fit > 0 ? fit - 1 : 0));
+    }
     while (started_ < count) {
-      std::uint64_t now;
+      std::uint64_t now, era;
       {
         const std::lock_guard<std::mutex> lock(mutex_);
         now = generation_;
+        era = era_;
       }
       const unsigned index = started_ + 1;
       try {
-        bigStack::startDetached([this, index, now] { work(index, now); });
+        bigStack::startDetached([this, index, now, era] { work(index, now, era); }, workerStack_);
       } catch (const UnexpectedFailure&) {
+        break;
+      } catch (const std::bad_alloc&) {
         break;
       }
       ++started_;
@@ -89,22 +111,16 @@ class Pool {
     return std::min(started_, count);
   }
 
-  static bool addressSpaceLimited() {
-    for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
-      rlimit limit{};
-      if (getrlimit(resource, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY) return true;
-    }
-    return false;
-  }
-
-  // Worker `index` (from 1), which has seen the runs up to `seen`.
-  void work(unsigned index, std::uint64_t seen) {
+  // Worker `index` (from 1) of the workers started in `era`, which has seen the runs up to
+  // `seen`; it ends when its workers are replaced.
+  void work(unsigned index, std::uint64_t seen, std::uint64_t era) {
     for (;;) {
       const std::function<void(unsigned)>* job = nullptr;
       std::vector<std::exception_ptr>* failures = nullptr;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [&] { return generation_ != seen; });
+        wake_.wait(lock, [&] { return generation_ != seen || era_ != era; });
+        if (era_ != era) return;
         seen = generation_;
         if (index > wanted_) continue;
         job = job_;
@@ -122,11 +138,13 @@ class Pool {
 
   std::atomic<bool> busy_{false};  // a run is in progress
   unsigned started_ = 0;
+  std::size_t workerStack_ = 0;  // the stack of every worker
 
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
   std::uint64_t generation_ = 0;
+  std::uint64_t era_ = 0;  // counts the replacements of the workers
   const std::function<void(unsigned)>* job_ = nullptr;
   std::vector<std::exception_ptr>* failures_ = nullptr;
   unsigned wanted_ = 0;

@@ -167,6 +167,36 @@ TEST(AsmGenerator, StatementCommentsAreBoundedTo2GiB) {
   });
 }
 
+// The reason names what makes the comments large: the repetition of nested statements when the
+// comments would fit without it, else the statements' own texts (a flat program with a long
+// string literal). Shown against a bound just below each program's comments.
+TEST(AsmGenerator, TheReasonNamesWhatMakesTheCommentsLarge) {
+  const struct {
+    std::string source;
+    std::string cause;
+  } cases[] = {
+      {nestedIfs(40), "repeats the statements nested in it"},
+      {"begin println \"" + std::string(400, 'a') + "\" end",
+       "spells out its typed form, a string literal character by character"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    Arena arena;
+    const Arena::Use use(arena);
+    const microVelk::Program& program = typed(c.source, arena);
+    const std::uint64_t bytes = commentBytes(program);
+    EXPECT_FALSE(generateAsm(program, 1, bytes).empty());
+    try {
+      (void)generateAsm(program, 1, bytes - 1);
+      ADD_FAILURE() << "generated " << bytes << " bytes of comments";
+    } catch (const UnexpectedFailure& failure) {
+      EXPECT_EQ(std::string(failure.what()),
+                "the assembly would exceed 2 GiB: the comment of each statement " + c.cause +
+                    ", and together they take " + std::to_string(bytes) + " bytes");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velk::asmGenerator
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,26 @@ std::string repeat(const std::string& text, std::size_t times) {
   for (std::size_t i = 0; i < times; ++i)
     out += text;
   return out;
+}
+
+// What the process writes on its standard error while `body` runs. It goes through `stderr.txt`
+// of the working directory, which a sanitizer's report that ends the process leaves behind.
+std::string standardErrorOf(const std::function<void()>& body) {
+  std::fflush(stderr);
+  const int saved = ::dup(STDERR_FILENO);
+  {
+    std::FILE* captured = std::fopen("stderr.txt", "w");
+    ::dup2(::fileno(captured), STDERR_FILENO);
+    std::fclose(captured);
+  }
+  body();
+  std::fflush(stderr);
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  std::ifstream captured("stderr.txt");
+  std::stringstream text;
+  text << captured.rdbuf();
+  return text.str();
 }
 
 struct Outcome {
@@ -169,6 +190,34 @@ TEST_F(DepthTest, NestingBeyondTheStackStopsEveryStageWithADiagnostic) {
                 0u)
           << failure.what();
     }
+    EXPECT_EQ(reports.str(), "");
+    EXPECT_FALSE(std::filesystem::exists("deep.s"));
+  }
+}
+
+// Chains too deep for the stages after the parser stop with the diagnostic alone, also when the
+// stack they exhausted is far larger than the 64 MB within which AddressSanitizer cleans up after
+// an exception on its own (in the sanitizer build, a report or a warning on standard error).
+TEST_F(DepthTest, TheDeepestChainsStopWithTheDiagnosticAlone) {
+  const std::string sources[] = {
+      "begin int x = " + repeat("- ", 1'000'000) + "1 end\n",
+      "begin int x = 0" + repeat(" + 0", 10'000'000) + " end\n",
+  };
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source.substr(0, 20));
+    std::ofstream("deep.velk", std::ios::binary) << source;
+    std::ostringstream reports;
+    const auto path = std::filesystem::absolute("deep.velk");
+    std::string failure;
+    const std::string err = standardErrorOf([&] {
+      try {
+        bigStack::run([&] { return Main::compile(path, "deep.s", reports); }, 256 << 20);
+      } catch (const UnexpectedFailure& stopped) {
+        failure = stopped.what();
+      }
+    });
+    EXPECT_EQ(failure, "the program is nested too deeply for the compiler's stack");
+    EXPECT_EQ(err, "");
     EXPECT_EQ(reports.str(), "");
     EXPECT_FALSE(std::filesystem::exists("deep.s"));
   }

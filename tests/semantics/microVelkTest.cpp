@@ -116,6 +116,12 @@ TEST_F(MicroVelkTest, StatementTextsMeasureEveryNestedStatement) {
   EXPECT_EQ(measured.count, expected.count);
   EXPECT_EQ(measured.size, expected.size);
   EXPECT_EQ(measured.size.lineFeeds, 6u);
+  // The outermost ones, which hold the others once: the branch, `inner` and `ret`.
+  EXPECT_EQ(measured.outermostCount, 3u);
+  TextSize outermost = textSize(branch.node());
+  outermost += textSize(inner.node());
+  outermost += textSize(ret.node());
+  EXPECT_EQ(measured.outermostSize, outermost);
 }
 
 TEST_F(MicroVelkTest, ReadSharesItsTargetBetweenAssignmentAndCall) {

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "support/bigStack.h"
+
 namespace velk::parallel {
 namespace {
 
@@ -49,6 +51,26 @@ TEST(Parallel, AFailureIsRethrownAfterEveryWorkerHasReturned) {
   std::atomic<int> again{0};
   onThreads(4, [&](unsigned) { ++again; });
   EXPECT_GE(again.load(), 1);
+}
+
+// Every worker has at least the stack of the thread that starts the run, so that a piece of work
+// nests as deeply wherever it runs: workers started for a smaller stack are replaced.
+TEST(Parallel, EveryWorkerHasTheStackOfTheCallingThread) {
+  for (const std::size_t stack : {std::size_t{16} << 20, std::size_t{64} << 20}) {
+    SCOPED_TRACE(stack);
+    bigStack::run(
+        [] {
+          const std::size_t calling = bigStack::currentSize();
+          std::atomic<unsigned> smaller{0}, ran{0};
+          onThreads(4, [&](unsigned) {
+            ++ran;
+            if (bigStack::currentSize() < calling) ++smaller;
+          });
+          EXPECT_EQ(smaller.load(), 0u);
+          EXPECT_GE(ran.load(), 1u);
+        },
+        stack);
+  }
 }
 
 // A run started from inside a run has the calling worker to itself.
