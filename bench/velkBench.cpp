@@ -56,7 +56,7 @@ int run(const std::string& sourcePath, const std::string& outputPath) {
 
   std::ostringstream reports;
   const auto typed =
-      velk::Main::analyse(std::get<const velk::ast::Program*>(parsed), source, reports);
+      velk::Main::analyse(std::get<const velk::ast::Program*>(parsed), source, arena, reports);
   report("semantic analysis", start);
   if (const int* status = std::get_if<int>(&typed)) {
     std::printf("rejected with status %d\n%.400s\n", *status, reports.str().c_str());

@@ -175,14 +175,16 @@ std::variant<const microVelk::Program*, int> Main::frontend(std::u16string_view 
     reports << *message << '\n';
     return syntaxError;
   }
-  return analyse(std::get<const ast::Program*>(parsed), source, reports);
+  return analyse(std::get<const ast::Program*>(parsed), source, arena, reports);
 }
 
 std::variant<const microVelk::Program*, int> Main::analyse(const ast::Program* program,
-                                                           std::u16string_view source,
+                                                           std::u16string_view source, Arena& arena,
                                                            std::ostream& reports) {
   std::vector<Error> errors;
-  const microVelk::Program* typed = typeChecker::analyse(program, errors);
+  const renamer::Tables tables = renamer::rename(program, errors);
+  const microVelk::Program* typed =
+      typeChecker::check(program, typeChecker::TypeCheckerCtx{tables, errors}, arena);
   if (errors.empty()) return typed;
   return reportErrors(errors, text::LineIndex(source), reports);
 }

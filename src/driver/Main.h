@@ -75,10 +75,10 @@ class Main {
 
   // The semantic half of the front end, over a parsed program: makes the run's error collector,
   // renames, then always type-checks, so errors of both stages appear in one run. The typed
-  // program when nothing was collected, else the status after every report.
+  // program (its nodes in `arena`) when nothing was collected, else the status after every report.
   static std::variant<const microVelk::Program*, int> analyse(const ast::Program* program,
                                                               std::u16string_view source,
-                                                              std::ostream& reports);
+                                                              Arena& arena, std::ostream& reports);
 
   // Prints the report of every collected error in order, then returns the status: 201 when one
   // of them is an internal error, else 200. The collector must not be empty.

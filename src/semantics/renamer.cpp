@@ -9,16 +9,6 @@
 
 namespace velk::renamer {
 
-std::string_view toString(IdentType type) {
-  switch (type) {
-    case IdentType::Func:
-      return "Func";
-    case IdentType::Var:
-      return "Var";
-  }
-  throw UnexpectedFailure("unknown identifier namespace");
-}
-
 // The key packs the code units in place of hashing them one by one; a name longer than the packed
 // part adds the rest by FNV-1a, so that long names sharing a beginning spread as well. The final
 // mixing spreads names that differ in one unit (f1, f2, ...) over the whole table. Most names are
@@ -120,25 +110,24 @@ std::int32_t NameTable::insert(std::u16string_view name) {
 }
 
 std::int32_t NameTable::intern(std::u16string_view name) {
-  const auto address = reinterpret_cast<std::uintptr_t>(name.data());
-  Recent& recent = recent_[(address * 0x9E3779B97F4A7C15u) >> (64 - recentBits)];
+  Recent& recent = recent_[recentSlot(name)];
   if (recent.text == name.data() && recent.length == name.size() && recent.id >= 0)
     return recent.id;
-  const std::int32_t id = internAnew(name);
+  std::int32_t id = findAnew(name);
+  // A new name (its key is made again there, which keeps this path free of spills).
+  if (id < 0) id = insert(name);
   recent = Recent{name.data(), name.size(), id};
   return id;
 }
 
-std::int32_t NameTable::internAnew(std::u16string_view name) {
-  if (!slots_.empty()) {
-    const Slot& slot = *probe(keyOf(name), name);
-    if (slot.id >= 0) return slot.id;
-  }
-  // A new name (its key is made again there, which keeps this path free of spills).
-  return insert(name);
+std::int32_t NameTable::find(std::u16string_view name) const {
+  const Recent& recent = recent_[recentSlot(name)];
+  if (recent.text == name.data() && recent.length == name.size() && recent.id >= 0)
+    return recent.id;
+  return findAnew(name);
 }
 
-std::int32_t NameTable::find(std::u16string_view name) const {
+std::int32_t NameTable::findAnew(std::u16string_view name) const {
   if (slots_.empty()) return -1;
   return probe(keyOf(name), name)->id;
 }
@@ -153,26 +142,15 @@ Tables::Entry& Tables::slot(std::int32_t name, std::int32_t uid) {
   return uids[uid];
 }
 
-types::SemType Tables::recordVar(Entry& e, types::SemType ty) {
-  if (!e.isVar) {
-    e.isVar = true;
-    e.ty = ty;
-    ++varCount_;
-  }
-  return e.ty;
+void Tables::addVar(const ast::Ident* ident, types::SemType ty, std::int32_t name) {
+  Entry& e = slot(name >= 0 ? name : names_.intern(ident->v), ident->uid);
+  if (e.var.decl >= 0) return;
+  e.var = Variable{ty, static_cast<std::int32_t>(varCount_++)};
 }
 
-const types::FuncType* Tables::recordFunc(Entry& e, types::FuncType ty) {
+void Tables::addFunc(const ast::Ident* ident, types::FuncType ty, std::int32_t name) {
+  Entry& e = slot(name >= 0 ? name : names_.intern(ident->v), ident->uid);
   if (e.func == nullptr) e.func = &funcs_.emplace_back(std::move(ty));
-  return e.func;
-}
-
-void Tables::addVar(const ast::Ident* ident, types::SemType ty) {
-  recordVar(slot(names_.intern(ident->v), ident->uid), ty);
-}
-
-void Tables::addFunc(const ast::Ident* ident, types::FuncType ty) {
-  recordFunc(slot(names_.intern(ident->v), ident->uid), std::move(ty));
 }
 
 const Tables::Entry* Tables::entry(const ast::Ident* ident) const {
@@ -184,9 +162,9 @@ const Tables::Entry* Tables::entry(const ast::Ident* ident) const {
   return &uids[ident->uid];
 }
 
-const types::SemType* Tables::varType(const ast::Ident* ident) const {
+const Tables::Variable* Tables::variable(const ast::Ident* ident) const {
   const Entry* e = entry(ident);
-  return e && e->isVar ? &e->ty : nullptr;
+  return e && e->var.decl >= 0 ? &e->var : nullptr;
 }
 
 const types::FuncType* Tables::funcType(const ast::Ident* ident) const {
@@ -194,17 +172,92 @@ const types::FuncType* Tables::funcType(const ast::Ident* ident) const {
   return e ? e->func : nullptr;
 }
 
+namespace {
+
+// One renaming of one program: its scopes, and per name the declarations visible now.
+class Renamer {
+ public:
+  Renamer(Tables& tables, std::vector<Error>& errors) : tables_(tables), errors_(errors) {}
+  Renamer(const Renamer&) = delete;
+  Renamer& operator=(const Renamer&) = delete;
+
+  // Registers every function, so calls may refer forward.
+  void declareFunctions(const ast::Program* program);
+  // The parameters and body of a function, in scopes of their own: a body sees the function
+  // names, its parameters and its own declarations only.
+  void renameFunction(const ast::FuncDecl* func);
+  // Statements in the current scope (for the main body, the top scope).
+  void renameStmts(const ast::Stmts& stmts);
+
+ private:
+  struct NameState {
+    std::int32_t count = 0;          // declarations of the name accepted so far
+    std::int32_t top[2] = {-1, -1};  // innermost visible declaration per namespace
+  };
+  struct Visible {
+    std::int32_t name;
+    std::int32_t depth;
+    std::int32_t uid;
+    std::int32_t previous;  // the declaration it shadows, or -1
+    std::uint8_t type;
+  };
+
+  static int index(IdentType type) { return static_cast<int>(type); }
+
+  void renameScope(const ast::Stmts& stmts);
+  void renameStmt(ast::Stmt stmt);
+  void renameValue(ast::RValue value);
+  void renameTarget(ast::LValue target);
+  template <typename List>
+  void renameEach(const List& values) {
+    for (ast::RValue value : values)
+      renameValue(value);
+  }
+
+  std::size_t open();
+  void close(std::size_t visible);
+  // Declares `ident` in the current scope as a variable of type `ty`, or as a function of
+  // signature `ty`. A name already declared in this very scope and namespace is a duplicate: it is
+  // reported and `ident` takes the earlier declaration's number; otherwise `ident` takes the next
+  // number of its name and its type is recorded.
+  void addVar(types::SemType ty, const ast::Ident* ident);
+  void addFunc(types::FuncType ty, const ast::Ident* ident);
+  // Whether `ident` is a new declaration; `name` is the number of its text.
+  bool declare(IdentType type, const ast::Ident* ident, std::int32_t name);
+  // A use of a variable: `ident` takes the number of the visible declaration. An undeclared one is
+  // reported, then declared in the current scope with the unknown type, so that later uses here
+  // resolve to it silently.
+  void useVariable(const ast::Ident* ident);
+  // The name of a call of `args` arguments. An undefined function is reported, then declared in the
+  // current scope with a placeholder signature: unknown result, one unknown parameter per argument.
+  void useFunction(const ast::Ident* ident, std::size_t args);
+  // Whether a declaration of `ident`'s name in namespace `type` is visible; `ident` then takes its
+  // number.
+  bool resolve(const ast::Ident* ident, IdentType type);
+  // The rare cases, out of line so that the common ones stay small.
+  [[gnu::noinline]] void undeclared(const ast::Ident* ident);
+  [[gnu::noinline]] void undefined(const ast::Ident* ident, std::size_t args);
+  [[gnu::noinline]] void duplicate(const ast::Ident* ident, std::int32_t earlier);
+
+  Tables& tables_;
+  std::vector<Error>& errors_;
+  std::vector<NameState> nameStates_;  // indexed by name number
+  std::vector<Visible> visible_;
+  std::int32_t depth_ = 0;
+  StackWatch stack_;
+};
+
 // For each (name, namespace) the declarations currently visible form a chain through `visible_`,
 // innermost first, headed by `top`; a scope is the stretch of `visible_` pushed since it opened,
 // and closing it pops that stretch and restores the heads. So a lookup costs the same however
 // deep the scopes nest, and nothing is allocated per scope.
-Renamer::Mark Renamer::open() {
+std::size_t Renamer::open() {
   ++depth_;
-  return Mark{visible_.size()};
+  return visible_.size();
 }
 
-void Renamer::close(Mark mark) {
-  while (visible_.size() > mark.visible) {
+void Renamer::close(std::size_t visible) {
+  while (visible_.size() > visible) {
     const Visible& v = visible_.back();
     nameStates_[v.name].top[v.type] = v.previous;
     visible_.pop_back();
@@ -212,280 +265,229 @@ void Renamer::close(Mark mark) {
   --depth_;
 }
 
-std::int32_t Renamer::declare(IdentType type, const ast::Ident* ident, std::int32_t name,
-                              bool& accepted) {
+bool Renamer::declare(IdentType type, const ast::Ident* ident, std::int32_t name) {
   if (static_cast<std::size_t>(name) >= nameStates_.size()) nameStates_.resize(name + 1);
   NameState& state = nameStates_[name];
   const std::int32_t top = state.top[index(type)];
   if (top >= 0 && visible_[top].depth == depth_) {
     duplicate(ident, top);
-    accepted = false;
-    return top;
+    return false;
   }
   ident->uid = state.count++;
-  visible_.push_back(Visible{name, declarations_++, depth_, ident->uid, top,
-                             static_cast<std::uint8_t>(index(type)), types::SemType(), nullptr});
+  visible_.push_back(
+      Visible{name, depth_, ident->uid, top, static_cast<std::uint8_t>(index(type))});
   state.top[index(type)] = static_cast<std::int32_t>(visible_.size() - 1);
-  accepted = true;
-  return state.top[index(type)];
+  return true;
 }
 
-types::SemType Renamer::addVar(types::SemType ty, const ast::Ident* ident, std::int32_t* decl,
-                               std::int32_t name) {
-  bool accepted = false;
-  const std::int32_t at =
-      declare(IdentType::Var, ident, name >= 0 ? name : names_.intern(ident->v), accepted);
-  if (decl != nullptr) *decl = visible_[at].decl;
-  if (accepted) {
-    visible_[at].ty = ty;
-    if (tables_ != nullptr) tables_->addVar(ident, ty);
-  }
-  return visible_[at].ty;
+void Renamer::addVar(types::SemType ty, const ast::Ident* ident) {
+  const std::int32_t name = tables_.nameOf(ident->v);
+  if (declare(IdentType::Var, ident, name)) tables_.addVar(ident, ty, name);
 }
 
-const types::FuncType* Renamer::addFunc(types::FuncType ty, const ast::Ident* ident) {
-  bool accepted = false;
-  const std::int32_t at = declare(IdentType::Func, ident, names_.intern(ident->v), accepted);
-  if (accepted) {
-    if (tables_ != nullptr) tables_->addFunc(ident, ty);
-    visible_[at].func = &funcs_.emplace_back(std::move(ty));
-  }
-  return visible_[at].func;
-}
-
-const Renamer::Visible* Renamer::resolve(const ast::Ident* ident, IdentType type) {
-  const std::int32_t name = names_.intern(ident->v);
-  if (static_cast<std::size_t>(name) >= nameStates_.size()) return nullptr;
-  // Entries of scopes inside the current one (none while scopes nest properly) are not visible.
-  for (std::int32_t at = nameStates_[name].top[index(type)]; at >= 0; at = visible_[at].previous) {
-    const Visible& v = visible_[at];
-    if (v.depth <= depth_) {
-      ident->uid = v.uid;
-      return &v;
-    }
-  }
-  return nullptr;
-}
-
-Renamer::Denoted Renamer::useVariable(const ast::Ident* ident) {
-  if (const Visible* v = resolve(ident, IdentType::Var)) return Denoted{v->ty, v->decl};
-  return undeclared(ident);
-}
-
-Renamer::Denoted Renamer::undeclared(const ast::Ident* ident) {
-  report(Error::UndeclaredVariable{ident});
-  Denoted denoted;
-  denoted.ty = addVar(types::SemType::Unknown(), ident, &denoted.decl);
-  return denoted;
+void Renamer::addFunc(types::FuncType ty, const ast::Ident* ident) {
+  const std::int32_t name = tables_.nameOf(ident->v);
+  if (declare(IdentType::Func, ident, name)) tables_.addFunc(ident, std::move(ty), name);
 }
 
 void Renamer::duplicate(const ast::Ident* ident, std::int32_t earlier) {
-  report(Error::DuplicateDeclaration{ident});
+  errors_.push_back(Error::DuplicateDeclaration{ident});
   ident->uid = visible_[earlier].uid;
 }
 
-Renamer::Called Renamer::useFunction(const ast::Ident* ident, std::size_t args) {
-  if (const Visible* v = resolve(ident, IdentType::Func)) return Called{v->func, v->decl};
-  report(Error::UndefinedFunction{ident});
-  const types::FuncType* placeholder =
-      addFunc(types::FuncType{types::SemType::Unknown(), std::vector<types::SemType>(args)}, ident);
-  return Called{placeholder, -1};
+bool Renamer::resolve(const ast::Ident* ident, IdentType type) {
+  const std::int32_t name = tables_.nameOf(ident->v);
+  if (static_cast<std::size_t>(name) >= nameStates_.size()) return false;
+  const std::int32_t top = nameStates_[name].top[index(type)];
+  if (top < 0) return false;
+  ident->uid = visible_[top].uid;
+  return true;
 }
 
-const types::SemType* Renamer::declaredHere(std::int32_t name) const {
-  if (name < 0 || static_cast<std::size_t>(name) >= nameStates_.size()) return nullptr;
-  const std::int32_t top = nameStates_[name].top[index(IdentType::Var)];
-  return top >= 0 && visible_[top].depth == depth_ ? &visible_[top].ty : nullptr;
+void Renamer::useVariable(const ast::Ident* ident) {
+  if (!resolve(ident, IdentType::Var)) undeclared(ident);
 }
 
-namespace {
+void Renamer::undeclared(const ast::Ident* ident) {
+  errors_.push_back(Error::UndeclaredVariable{ident});
+  addVar(types::SemType::Unknown(), ident);
+}
 
-void renameAll(const ast::Stmts& stmts, Renamer& r) {
+void Renamer::useFunction(const ast::Ident* ident, std::size_t args) {
+  if (!resolve(ident, IdentType::Func)) undefined(ident, args);
+}
+
+void Renamer::undefined(const ast::Ident* ident, std::size_t args) {
+  errors_.push_back(Error::UndefinedFunction{ident});
+  addFunc(types::FuncType{types::SemType::Unknown(), std::vector<types::SemType>(args)}, ident);
+}
+
+void Renamer::renameStmts(const ast::Stmts& stmts) {
   for (ast::Stmt stmt : stmts)
-    r.renameNode(stmt.node());
+    renameStmt(stmt);
 }
 
-// The statements of a scope of their own.
-void renameScope(const ast::Stmts& stmts, Renamer& r) {
-  const Renamer::Mark mark = r.open();
-  renameAll(stmts, r);
-  r.close(mark);
+void Renamer::renameScope(const ast::Stmts& stmts) {
+  const std::size_t visible = open();
+  renameStmts(stmts);
+  close(visible);
 }
 
-template <typename List>
-void renameEach(const List& exprs, Renamer& r) {
-  for (ast::Expr expr : exprs)
-    r.renameNode(expr.node());
-}
-
-}  // namespace
-
-void Renamer::renameNode(const ast::Node* node) {
-  Renamer& r = *this;
-  if (!ast::isLeaf(node->kind)) stack_.check();
-  switch (node->kind) {
-    case ast::Kind::VarDecl: {
+void Renamer::renameStmt(ast::Stmt stmt) {
+  stack_.check();
+  switch (stmt.kind()) {
+    case ast::StmtKind::VarDecl: {
       // The value is resolved before the new name exists: `int x = x` reads an outer x.
-      const auto& decl = *static_cast<const ast::VarDecl*>(node);
-      renameNode(decl.value.node());
-      addVar(types::SemType::apply(decl.varType), decl.name);
+      const auto* decl = stmt.as<ast::VarDecl>();
+      renameValue(decl->value);
+      addVar(types::SemType::apply(decl->varType), decl->name);
       return;
     }
-    case ast::Kind::If: {
-      const auto& branch = *static_cast<const ast::If*>(node);
-      renameNode(branch.cond.node());
-      renameScope(branch.thenStmt, r);
-      renameScope(branch.elseStmt, r);
+    case ast::StmtKind::If: {
+      const auto* branch = stmt.as<ast::If>();
+      renameValue(branch->cond);
+      renameScope(branch->thenStmt);
+      renameScope(branch->elseStmt);
       return;
     }
-    case ast::Kind::While: {
-      const auto& loop = *static_cast<const ast::While*>(node);
-      renameNode(loop.cond.node());
-      renameScope(loop.body, r);
+    case ast::StmtKind::While: {
+      const auto* loop = stmt.as<ast::While>();
+      renameValue(loop->cond);
+      renameScope(loop->body);
       return;
     }
-    case ast::Kind::Block:
-      renameScope(static_cast<const ast::Block*>(node)->stmt, r);
+    case ast::StmtKind::Block:
+      renameScope(stmt.as<ast::Block>()->stmt);
       return;
-    case ast::Kind::Assign: {
-      const auto& assign = *static_cast<const ast::Assign*>(node);
-      renameNode(assign.lhs.node());
-      renameNode(assign.value.node());
+    case ast::StmtKind::Assign:
+      renameTarget(stmt.as<ast::Assign>()->lhs);
+      renameValue(stmt.as<ast::Assign>()->value);
       return;
-    }
-    case ast::Kind::Read:
-      renameNode(static_cast<const ast::Read*>(node)->lhs.node());
+    case ast::StmtKind::Read:
+      renameTarget(stmt.as<ast::Read>()->lhs);
       return;
-    case ast::Kind::Free:
-      renameNode(static_cast<const ast::Free*>(node)->expr.node());
+    case ast::StmtKind::Free:
+      renameValue(stmt.as<ast::Free>()->expr);
       return;
-    case ast::Kind::Return:
-      renameNode(static_cast<const ast::Return*>(node)->expr.node());
+    case ast::StmtKind::Return:
+      renameValue(stmt.as<ast::Return>()->expr);
       return;
-    case ast::Kind::Exit:
-      renameNode(static_cast<const ast::Exit*>(node)->expr.node());
+    case ast::StmtKind::Exit:
+      renameValue(stmt.as<ast::Exit>()->expr);
       return;
-    case ast::Kind::Print:
-      renameNode(static_cast<const ast::Print*>(node)->expr.node());
+    case ast::StmtKind::Print:
+      renameValue(stmt.as<ast::Print>()->expr);
       return;
-    case ast::Kind::NewPair: {
-      const auto& pair = *static_cast<const ast::NewPair*>(node);
-      renameNode(pair.fst.node());
-      renameNode(pair.snd.node());
+    case ast::StmtKind::Skip:
       return;
-    }
-    case ast::Kind::Call: {
-      const auto& call = *static_cast<const ast::Call*>(node);
-      useFunction(call.name, call.args.size());
-      renameEach(call.args, r);
-      return;
-    }
-    case ast::Kind::Fst:
-      renameNode(static_cast<const ast::Fst*>(node)->elem.node());
-      return;
-    case ast::Kind::Snd:
-      renameNode(static_cast<const ast::Snd*>(node)->elem.node());
-      return;
-    case ast::Kind::ArrayLiter:
-      renameEach(static_cast<const ast::ArrayLiter*>(node)->elems, r);
-      return;
-    case ast::Kind::ArrayElem: {
-      const auto& elem = *static_cast<const ast::ArrayElem*>(node);
-      useVariable(elem.name);
-      renameEach(elem.indices, r);
-      return;
-    }
-    case ast::Kind::Parens:
-      renameNode(static_cast<const ast::Parens*>(node)->expr.node());
-      return;
-    case ast::Kind::Negate:
-    case ast::Kind::Not:
-    case ast::Kind::Len:
-    case ast::Kind::Ord:
-    case ast::Kind::Chr:
-      renameNode(static_cast<const ast::UnaryLayout*>(node)->x.node());
-      return;
-    case ast::Kind::Add:
-    case ast::Kind::Sub:
-    case ast::Kind::Mul:
-    case ast::Kind::Div:
-    case ast::Kind::Mod:
-    case ast::Kind::Greater:
-    case ast::Kind::GreaterEq:
-    case ast::Kind::Less:
-    case ast::Kind::LessEq:
-    case ast::Kind::Eq:
-    case ast::Kind::Neq:
-    case ast::Kind::And:
-    case ast::Kind::Or: {
-      const auto& op = *static_cast<const ast::BinaryLayout*>(node);
-      renameNode(op.x.node());
-      renameNode(op.y.node());
-      return;
-    }
-    case ast::Kind::Ident:
-      useVariable(static_cast<const ast::Ident*>(node));
-      return;
-    case ast::Kind::IntLiter:
-    case ast::Kind::BoolLiter:
-    case ast::Kind::CharLiter:
-    case ast::Kind::StrLiter:
-    case ast::Kind::PairLiter:
-    case ast::Kind::Skip:
-      return;
-    // Written types hold no identifiers; programs, functions and parameters are handled by
-    // `rename` itself.
-    case ast::Kind::Program:
-    case ast::Kind::FuncDecl:
-    case ast::Kind::Param:
-    case ast::Kind::IntType:
-    case ast::Kind::BoolType:
-    case ast::Kind::CharType:
-    case ast::Kind::StringType:
-    case ast::Kind::ArrayType:
-    case ast::Kind::PairType:
-    case ast::Kind::UntypedPairType:
-      break;
   }
-  throw UnexpectedFailure("the renamer met a " + std::string(ast::caseName(node->kind)) +
-                          " where a statement or value belongs");
+  throw UnexpectedFailure("statement of unexpected kind " +
+                          std::string(ast::caseName(stmt.node()->kind)));
+}
+
+void Renamer::renameValue(ast::RValue value) {
+  if (!ast::isLeaf(value.node()->kind)) stack_.check();
+  switch (value.kind()) {
+    case ast::RValueKind::Ident:
+    case ast::RValueKind::ArrayElem:
+    case ast::RValueKind::Fst:
+    case ast::RValueKind::Snd:
+      return renameTarget(ast::narrow<ast::LValue>(value));
+    case ast::RValueKind::Call: {
+      const auto* call = value.as<ast::Call>();
+      useFunction(call->name, call->args.size());
+      return renameEach(call->args);
+    }
+    case ast::RValueKind::NewPair:
+      renameValue(value.as<ast::NewPair>()->fst);
+      return renameValue(value.as<ast::NewPair>()->snd);
+    case ast::RValueKind::ArrayLiter:
+      return renameEach(value.as<ast::ArrayLiter>()->elems);
+    case ast::RValueKind::Parens:
+      return renameValue(value.as<ast::Parens>()->expr);
+    case ast::RValueKind::Negate:
+    case ast::RValueKind::Not:
+    case ast::RValueKind::Len:
+    case ast::RValueKind::Ord:
+    case ast::RValueKind::Chr:
+      return renameValue(ast::narrow<ast::UnaryOp>(value).x());
+    case ast::RValueKind::Add:
+    case ast::RValueKind::Sub:
+    case ast::RValueKind::Mul:
+    case ast::RValueKind::Div:
+    case ast::RValueKind::Mod:
+    case ast::RValueKind::Greater:
+    case ast::RValueKind::GreaterEq:
+    case ast::RValueKind::Less:
+    case ast::RValueKind::LessEq:
+    case ast::RValueKind::Eq:
+    case ast::RValueKind::Neq:
+    case ast::RValueKind::And:
+    case ast::RValueKind::Or: {
+      const ast::BinaryOp op = ast::narrow<ast::BinaryOp>(value);
+      renameValue(op.x());
+      return renameValue(op.y());
+    }
+    case ast::RValueKind::IntLiter:
+    case ast::RValueKind::BoolLiter:
+    case ast::RValueKind::CharLiter:
+    case ast::RValueKind::StrLiter:
+    case ast::RValueKind::PairLiter:
+      return;
+  }
+  throw UnexpectedFailure("right value of unexpected kind " +
+                          std::string(ast::caseName(value.node()->kind)));
+}
+
+void Renamer::renameTarget(ast::LValue target) {
+  switch (target.kind()) {
+    case ast::LValueKind::Ident:
+      return useVariable(target.as<ast::Ident>());
+    case ast::LValueKind::ArrayElem: {
+      const auto* elem = target.as<ast::ArrayElem>();
+      useVariable(elem->name);
+      return renameEach(elem->indices);
+    }
+    case ast::LValueKind::Fst:
+      stack_.check();
+      return renameTarget(target.as<ast::Fst>()->elem);
+    case ast::LValueKind::Snd:
+      stack_.check();
+      return renameTarget(target.as<ast::Snd>()->elem);
+  }
+  throw UnexpectedFailure("assignment target of unexpected kind " +
+                          std::string(ast::caseName(target.node()->kind)));
 }
 
 void Renamer::declareFunctions(const ast::Program* program) {
-  signatures_.clear();
-  signatures_.reserve(program->funcs.size());
   for (const ast::FuncDecl* func : program->funcs) {
     std::vector<types::SemType> params;
     params.reserve(func->params.size());
     for (const ast::Param* param : func->params)
       params.push_back(types::SemType::apply(param->paramType));
-    signatures_.push_back(addFunc(
-        types::FuncType{types::SemType::apply(func->returnType), std::move(params)}, func->name));
+    addFunc(types::FuncType{types::SemType::apply(func->returnType), std::move(params)},
+            func->name);
   }
 }
 
-void Renamer::renameFunction(const ast::Program* program, std::size_t index) {
-  const ast::FuncDecl* func = program->funcs[index];
-  const Mark paramScope = open();
+void Renamer::renameFunction(const ast::FuncDecl* func) {
+  const std::size_t paramScope = open();
   // Each parameter as written, also in a function whose name repeats an earlier one's.
   for (const ast::Param* param : func->params)
     addVar(types::SemType::apply(param->paramType), param->name);
-  renameScope(func->body, *this);
+  renameScope(func->body);
   close(paramScope);
 }
 
-void Renamer::renameMain(ast::Stmt stmt) {
-  renameNode(stmt.node());
-}
+}  // namespace
 
 Tables rename(const ast::Program* program, std::vector<Error>& errors) {
   Tables tables;
-  Renamer r(&tables, errors);
-  r.declareFunctions(program);
-  for (std::size_t f = 0; f < program->funcs.size(); ++f)
-    r.renameFunction(program, f);
-  for (ast::Stmt stmt : program->main)
-    r.renameMain(stmt);
+  Renamer renamer(tables, errors);
+  renamer.declareFunctions(program);
+  for (const ast::FuncDecl* func : program->funcs)
+    renamer.renameFunction(func);
+  renamer.renameStmts(program->main);
   return tables;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "semantics/microVelk.h"
 #include "semantics/renamer.h"
 #include "semantics/types.h"
+#include "support/arena.h"
 #include "syntax/ast.h"
 
 namespace velk::typeChecker {
@@ -98,39 +100,47 @@ struct Constraint {
   friend bool operator==(const Constraint&, const Constraint&) = default;
 };
 
-class SharedNodes;
-
-// The context of one run of the checker: the renamer's tables and the run's error collector,
-// which the checker only appends to. The typed nodes are built in the current arena; with
-// `shared`, nodes that are equal in every field (literals, format strings, a variable's name of its
-// declared type) are built once and shared by every place they stand.
-//
-// With `renaming`, the checker renames the code as it checks it (see `analyse`): every identifier
-// is resolved or declared through the renamer at the point where the renamer's own walk would
-// meet it, and the tables are not asked.
+// The context of one run of the checker: the renamer's tables, which the checker only reads, and
+// the run's error collector, which it only appends to.
 struct TypeCheckerCtx {
   const renamer::Tables& tables;
   std::vector<Error>& errors;
 
-  // The type recorded for a numbered variable or parameter. An identifier the renamer did not
-  // number is an internal inconsistency (UnexpectedFailure).
-  types::SemType typeOf(const ast::Ident* ident) const;
+  // The type recorded for a numbered variable or parameter, and the number of its declaration.
+  // An identifier the renamer did not number is an internal inconsistency (UnexpectedFailure).
+  const renamer::Tables::Variable& variable(const ast::Ident* ident) const;
+  types::SemType typeOf(const ast::Ident* ident) const { return variable(ident).ty; }
   // The signature recorded for a numbered function identifier; likewise never missing.
   const types::FuncType& funcType(const ast::Ident* ident) const;
   void error(Error e) const { errors.push_back(std::move(e)); }
+};
 
-  SharedNodes* shared = nullptr;
-  renamer::Renamer* renaming = nullptr;
+class SharedNodes;
+
+// The working state of one run of the checker, handed to every check: the context, the arena
+// that receives the typed nodes, the nodes built once and shared, and the stacks on which the
+// parts of the lists being built are gathered.
+class Checker {
+ public:
+  Checker(const TypeCheckerCtx& ctx, Arena& arena);
+  ~Checker();
+  Checker(const Checker&) = delete;
+  Checker& operator=(const Checker&) = delete;
+
+  const TypeCheckerCtx& ctx;
+  Arena& arena;
+  // Typed nodes that are equal in every field (small literals, format strings, the name of a
+  // variable with its declared type) are built once and shared by every place they stand.
+  SharedNodes& shared() { return *sharedNodes_; }
   // bigStack::ensureHeadroom at each level of the descent, done only for new deepest frames.
-  mutable renamer::StackWatch stack = {};
-  // Stacks on which the parts of the lists being built are gathered, each list taking its part off
-  // the top into the arena once it is complete, so that building one allocates nothing else.
-  mutable std::vector<microVelk::Expr> exprParts = {};
-  mutable std::vector<microVelk::Stmt> stmtParts = {};
-  // While renaming as it goes: the declaration whose value is being checked and the requirement
-  // of that value, which is settled once everything inside the value is renamed (checkVarDecl).
-  mutable std::int32_t pendingName = -1;
-  mutable Constraint* pendingValue = nullptr;
+  renamer::StackWatch stack;
+  // Each list being built takes its parts off the top of these once it is complete, so that
+  // building one allocates nothing else.
+  std::vector<microVelk::Expr> exprParts;
+  std::vector<microVelk::Stmt> stmtParts;
+
+ private:
+  std::unique_ptr<SharedNodes> sharedNodes_;
 };
 
 // The unification of two types in which the unknown type matches anything at any depth: the more
@@ -142,19 +152,15 @@ std::optional<types::SemType> moreSpecific(types::SemType a, types::SemType b);
 types::SemType satisfies(types::SemType t, const Constraint& c, ast::Position pos,
                          const TypeCheckerCtx& ctx);
 
-// Renames and checks a whole program in one walk, function by function and then statement by
-// statement of the main body, the checker renaming as it goes. The result is that of
-// `renamer::rename` followed by `check`: the renamer's errors in their order, then the checker's
-// in theirs, appended to `errors`.
-const microVelk::Program* analyse(const ast::Program* program, std::vector<Error>& errors);
-
-// Checks a whole renamed program (also one in which the renamer found errors) and lowers it.
-const microVelk::Program* check(const ast::Program* program, const TypeCheckerCtx& ctx);
+// Checks a whole renamed program (also one in which the renamer found errors) and lowers it,
+// function by function, then the main body. Errors go to the context's collector, after the
+// renamer's; the typed nodes go to `arena`.
+const microVelk::Program* check(const ast::Program* program, const TypeCheckerCtx& ctx,
+                                Arena& arena);
 
 // Checks one statement under the return constraint `rc` of its body. A block gives the
 // statements inside it, flattened; `skip` gives none.
-std::vector<microVelk::Stmt> checkStmt(ast::Stmt stmt, const Constraint& rc,
-                                       const TypeCheckerCtx& ctx);
+std::vector<microVelk::Stmt> checkStmt(ast::Stmt stmt, const Constraint& rc, Checker& checker);
 
 // Checks a right-hand value under `c` and gives its typed form.
 //
@@ -162,13 +168,13 @@ std::vector<microVelk::Stmt> checkStmt(ast::Stmt stmt, const Constraint& rc,
 // a variable, array element, pair element or call of type char[] that is accepted where a string
 // is required keeps the type char[] on its node, so that the code generator sees the conversion
 // and can make zero-terminated text of it. Every check still goes by the string type.
-microVelk::Expr checkValue(ast::RValue value, const Constraint& c, const TypeCheckerCtx& ctx);
+microVelk::Expr checkValue(ast::RValue value, const Constraint& c, Checker& checker);
 
 // Checks an assignment target (or a place read as a value) under `c`: an identifier becomes an
 // Ident, an indexed array a chain of ArrayElem nodes, `fst`/`snd` element 0/1 of the pair.
-microVelk::LValue checkLValue(ast::LValue target, const Constraint& c, const TypeCheckerCtx& ctx);
+microVelk::LValue checkLValue(ast::LValue target, const Constraint& c, Checker& checker);
 
 // The string-typed array literal of a text: one char literal per UTF-16 code unit.
-const microVelk::ArrayLiter* toMicroVelkCharArray(std::u16string_view text);
+const microVelk::ArrayLiter* toMicroVelkCharArray(std::u16string_view text, Checker& checker);
 
 }  // namespace velk::typeChecker

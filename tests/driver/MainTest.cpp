@@ -285,7 +285,7 @@ class AnalyseTest : public ::testing::Test {
   }
   std::variant<const microVelk::Program*, int> analyse(const Program* tree,
                                                        std::u16string_view source) {
-    return Main::analyse(tree, source, reports_);
+    return Main::analyse(tree, source, arena_, reports_);
   }
 
   Arena arena_;

@@ -36,21 +36,13 @@ const ast::Program* parse(std::u16string_view source, Arena& arena) {
   return std::get<const ast::Program*>(parsed);
 }
 
-// The program renamed as a whole and then checked as a whole. Every program is also put through
-// `analyse`, which renames and checks it piece by piece: the typed program and the errors, in
-// order, must be the same.
+// The program through the two passes the driver runs: renamed as a whole, then checked as a whole.
 Checked checkSource(std::u16string_view source, Arena& arena) {
-  const Arena::Use use(arena);
   const ast::Program* tree = parse(source, arena);
   if (tree == nullptr) return {};
   Checked result;
   const renamer::Tables tables = renamer::rename(tree, result.errors);
-  result.program = check(tree, TypeCheckerCtx{tables, result.errors});
-
-  Checked fused;
-  fused.program = analyse(parse(source, arena), fused.errors);
-  EXPECT_EQ(errorTexts(fused.errors), errorTexts(result.errors));
-  EXPECT_EQ(mv::toString(fused.program), mv::toString(result.program));
+  result.program = check(tree, TypeCheckerCtx{tables, result.errors}, arena);
   return result;
 }
 
@@ -147,13 +139,19 @@ end
   }
 }
 
-// Programs whose renaming reports errors, chosen where renaming as the checker goes differs most
-// from renaming first: a declaration whose value uses the name being declared (undeclared, from
-// an outer scope, as an array, as a pair, beyond a call's parameters), repeated declarations and
-// parameters, undefined functions. `checkSource` compares the two.
-TEST(TypeCheckerPrograms, ErroneousProgramsReportTheSameWhenRenamedAsChecked) {
-  const char16_t* programs[] = {
-      uR"(begin
+// Programs whose renaming reports errors, where the renamer's numbering decides what the checker
+// sees: a declaration whose value uses the name being declared (undeclared, from an outer scope, as
+// an array, as a pair, beyond a call's parameters), repeated declarations and parameters,
+// undefined functions. Every renamer error comes first, then the checker's, each in its order, and
+// the checker still lowers the whole program.
+TEST(TypeCheckerPrograms, ErroneousProgramsReportTheRenamersErrorsThenTheCheckers) {
+  struct Case {
+    const char16_t* source;
+    std::string errors;
+    std::string typed;
+  };
+  const Case cases[] = {
+      {uR"(begin
   int f(int a, int a) is
     int a = a;
     return b
@@ -179,7 +177,49 @@ TEST(TypeCheckerPrograms, ErroneousProgramsReportTheSameWhenRenamedAsChecked) {
   x = y
 end
 )",
-      uR"(begin
+       "DuplicateDeclaration(Ident(f,0))\n"
+       "DuplicateDeclaration(Ident(a,0))\n"
+       "UndeclaredVariable(Ident(b,0))\n"
+       "UndeclaredVariable(Ident(x,0))\n"
+       "DuplicateDeclaration(Ident(x,0))\n"
+       "UndeclaredVariable(Ident(y,0))\n"
+       "DuplicateDeclaration(Ident(y,0))\n"
+       "UndeclaredVariable(Ident(z,0))\n"
+       "DuplicateDeclaration(Ident(z,0))\n"
+       "UndeclaredVariable(Ident(a,2))\n"
+       "DuplicateDeclaration(Ident(a,2))\n"
+       "UndeclaredVariable(Ident(p,0))\n"
+       "DuplicateDeclaration(Ident(p,0))\n"
+       "UndeclaredVariable(Ident(q,0))\n"
+       "DuplicateDeclaration(Ident(q,0))\n"
+       "UndefinedFunction(Ident(g,0))\n"
+       "UndeclaredVariable(Ident(u,0))\n"
+       "UndeclaredVariable(Ident(v,0))\n"
+       "UndeclaredVariable(Ident(w,0))\n"
+       "DuplicateDeclaration(Ident(w,0))\n"
+       "DuplicateDeclaration(Ident(v,0))\n"
+       "DuplicateDeclaration(Ident(v,0))\n"
+       "DuplicateDeclaration(Ident(v,0))\n"
+       "UndeclaredVariable(Ident(n,0))\n"
+       "DuplicateDeclaration(Ident(n,0))\n"
+       "DuplicateDeclaration(Ident(n,0))\n"
+       "TypeMismatch(Position(7,12),int,bool,function f must return int)\n"
+       "FunctionParamsMismatch(Ident(f,0),2,3,FuncType(int,List(int, int)))\n"
+       "TypeMismatch(Position(11,19),int,bool,argument type mismatch in function f)\n"
+       "TypeMismatch(Position(11,25),int,bool,argument type mismatch in function f)\n"
+       "SemanticError(Position(24,3),assignment with both sides of unknown type is illegal)\n",
+       "Program(List(FuncDecl(Ident(f,0),List(Ident(a,0), Ident(a,0)),List(Assign(Ident(a,1),Ide"
+       "nt(a,0)), Return(Ident(b,0)))), FuncDecl(Ident(f,0),List(Ident(c,0)),List(Return(Ident(c"
+       ",0))))),List(Assign(Ident(x,0),BinaryOp(Ident(x,0),IntLiter(1),Add)), Assign(Ident(y,0),"
+       "Call(Ident(f,0),List(IntLiter(1), Ident(y,0)))), Assign(Ident(z,0),Call(Ident(f,0),List("
+       "BoolLiter(true), BoolLiter(true)))), Assign(Ident(a,2),ArrayLiter(List(ArrayElem(Ident(a"
+       ",2),IntLiter(0)), IntLiter(1)))), Assign(Ident(p,0),ArrayLiter(List(Ident(p,0), BoolLite"
+       "r(true)))), Assign(Ident(q,0),ArrayElem(Ident(q,0),IntLiter(0))), Assign(Ident(w,0),Call"
+       "(Ident(g,0),List(Ident(u,0), Ident(v,0), Ident(w,0)))), Assign(Ident(v,0),IntLiter(1)), "
+       "Assign(Ident(v,0),BoolLiter(true)), Assign(Ident(v,0),Ident(v,0)), Assign(Ident(x,1),Ide"
+       "nt(x,0)), Assign(Ident(n,0),Ident(n,0)), Assign(Ident(n,0),ArrayLiter(List(CharLiter(n))"
+       ")), Assign(Ident(x,0),Ident(y,0))))"},
+      {uR"(begin
   int k = call h(k);
   int h = call k(h);
   while m do
@@ -188,11 +228,26 @@ end
   if true then char t = t else int t = 't' fi
 end
 )",
+       "UndefinedFunction(Ident(h,0))\n"
+       "UndeclaredVariable(Ident(k,0))\n"
+       "DuplicateDeclaration(Ident(k,0))\n"
+       "UndefinedFunction(Ident(k,1))\n"
+       "UndeclaredVariable(Ident(h,1))\n"
+       "DuplicateDeclaration(Ident(h,1))\n"
+       "UndeclaredVariable(Ident(m,0))\n"
+       "UndeclaredVariable(Ident(t,0))\n"
+       "DuplicateDeclaration(Ident(t,0))\n"
+       "TypeMismatch(Position(7,40),int,char,variable t must be assigned a value of type int)\n",
+       "Program(List(),List(Assign(Ident(k,0),Call(Ident(h,0),List(Ident(k,0)))), Assign(Ident(h"
+       ",1),Call(Ident(k,1),List(Ident(h,1)))), While(Ident(m,0),List(Assign(Ident(m,1),Ident(m,"
+       "0)))), If(BoolLiter(true),List(Assign(Ident(t,0),Ident(t,0))),List(Assign(Ident(t,1),Cha"
+       "rLiter(t))))))"},
   };
-  for (const char16_t* source : programs) {
+  for (const Case& c : cases) {
     Arena arena;
-    const Checked checked = checkSource(source, arena);
-    EXPECT_FALSE(checked.errors.empty());
+    const Checked checked = checkSource(c.source, arena);
+    EXPECT_EQ(errorTexts(checked.errors), c.errors);
+    EXPECT_EQ(mv::toString(checked.program), c.typed);
   }
 }
 

@@ -83,14 +83,15 @@ TEST(MoreSpecific, ArrayTypesOfAnyDepth) {
       std::size_t{1} << 20);
 }
 
-// Fixture: one arena, the renamer's two tables and the collector, as the driver hands them over.
+// Fixture: one arena, the renamer's two tables and the collector, as the driver hands them over,
+// and the checker's state over them.
 class CheckerTest : public ::testing::Test {
  protected:
   Arena arena;
-  Arena::Use use{arena};
   renamer::Tables tables;
   std::vector<Error> errors;
   TypeCheckerCtx ctx{tables, errors};
+  Checker checker{ctx, arena};
 
   // A numbered variable identifier with its recorded type.
   const ast::Ident* var(std::u16string name, SemType type, std::int32_t uid = 0,
@@ -121,7 +122,7 @@ class CheckerTest : public ::testing::Test {
     return out;
   }
   std::string lowered(ast::Stmt stmt) {
-    return text(checkStmt(stmt, Constraint::Never{"main function must not return"}, ctx));
+    return text(checkStmt(stmt, Constraint::Never{"main function must not return"}, checker));
   }
   std::string errorTexts() {
     std::string out;
@@ -277,7 +278,7 @@ TEST_F(CheckerTest, TargetsGiveEveryNodeOfTheChainItsType) {
 
   const mv::LValue elem =
       checkLValue(node<ast::ArrayElem>(a, NonEmpty<ast::Expr>(i, {i, i}), ast::Position{}),
-                  Constraint::Unconstrained{}, ctx);
+                  Constraint::Unconstrained{}, checker);
   const auto* outer = elem.as<mv::ArrayElem>();
   const auto* middle = outer->value.as<mv::ArrayElem>();
   const auto* innermost = middle->value.as<mv::ArrayElem>();
@@ -291,13 +292,14 @@ TEST_F(CheckerTest, TargetsGiveEveryNodeOfTheChainItsType) {
 
   const mv::LValue fstFst =
       checkLValue(node<ast::Fst>(node<ast::Fst>(q, ast::Position{}), ast::Position{}),
-                  Constraint::Unconstrained{}, ctx);
+                  Constraint::Unconstrained{}, checker);
   EXPECT_EQ(fstFst.ty(), U());
   EXPECT_EQ(fstFst.as<mv::ArrayElem>()->value.ty(), P(U(), U()));
   EXPECT_EQ(mv::toString(fstFst), "ArrayElem(ArrayElem(Ident(q,0),IntLiter(0)),IntLiter(0))");
 
-  EXPECT_EQ(checkLValue(node<ast::Snd>(p, ast::Position{}), Constraint::Unconstrained{}, ctx).ty(),
-            C());
+  EXPECT_EQ(
+      checkLValue(node<ast::Snd>(p, ast::Position{}), Constraint::Unconstrained{}, checker).ty(),
+      C());
   EXPECT_TRUE(errors.empty()) << errorTexts();
 }
 
@@ -309,23 +311,23 @@ TEST_F(CheckerTest, AStringPlaceAcceptsACharArrayThatKeepsItsTypeOnTheNode) {
   const ast::Ident* i = var(u"i", I(), 0);
   const Constraint string = Constraint::Is{S(), "m"};
 
-  EXPECT_EQ(checkValue(cs, string, ctx).ty(), A(C()));
-  EXPECT_EQ(
-      checkValue(node<ast::ArrayElem>(css, NonEmpty<ast::Expr>(i), ast::Position{}), string, ctx)
-          .ty(),
-      A(C()));
+  EXPECT_EQ(checkValue(cs, string, checker).ty(), A(C()));
+  EXPECT_EQ(checkValue(node<ast::ArrayElem>(css, NonEmpty<ast::Expr>(i), ast::Position{}), string,
+                       checker)
+                .ty(),
+            A(C()));
   // An array literal is typed string: the code generator sees its elements.
   const mv::Expr liter = checkValue(
       node<ast::ArrayLiter>(std::vector<ast::Expr>{node<ast::CharLiter>(u'a', ast::Position{}), c},
                             ast::Position{}),
-      string, ctx);
+      string, checker);
   EXPECT_EQ(liter.ty(), S());
   EXPECT_EQ(mv::toString(liter), "ArrayLiter(List(CharLiter(a), Ident(c,0)))");
   // Among array elements the converted value still counts as a string: the third element is
   // held to string, not to char[].
   const mv::Expr strings = checkValue(
       node<ast::ArrayLiter>(std::vector<ast::Expr>{s, cs, num(1, {4, 9})}, ast::Position{}),
-      Constraint::Unconstrained{}, ctx);
+      Constraint::Unconstrained{}, checker);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0],
             Error(Error::TypeMismatch{{4, 9}, S(), I(), "array elements must have the same type"}));
@@ -339,7 +341,7 @@ TEST_F(CheckerTest, CallsCheckOnlyTheArgumentsTheSignatureHas) {
       node<ast::Call>(
           f, std::vector<ast::Expr>{node<ast::CharLiter>(u'x', ast::Position{5, 18}), tooMany},
           ast::Position{5, 11}),
-      Constraint::Is{I(), "m"}, ctx);
+      Constraint::Is{I(), "m"}, checker);
   EXPECT_EQ(mv::toString(call), "Call(Ident(f,0),List(CharLiter(x)))");
   EXPECT_EQ(call.ty(), I());
   EXPECT_EQ(call.as<mv::Call>()->target.retTy(), I());
@@ -362,7 +364,7 @@ TEST_F(CheckerTest, FunctionsAreCheckedAgainstTheirSignaturesAndMainMustNotRetur
   const ast::Program* program = node<ast::Program>(
       std::vector<const ast::FuncDecl*>{decl},
       ast::Stmts(node<ast::Return>(num(1, {4, 10}), ast::Position{})), ast::Position{});
-  const mv::Program* typed = check(program, ctx);
+  const mv::Program* typed = check(program, ctx, arena);
   // The parameter list is cut to the signature's.
   EXPECT_EQ(mv::toString(typed),
             "Program(List(FuncDecl(Ident(f,0),List(Ident(a,0)),List(Return(Ident(b,0))))),"
@@ -375,19 +377,17 @@ TEST_F(CheckerTest, FunctionsAreCheckedAgainstTheirSignaturesAndMainMustNotRetur
 
 TEST_F(CheckerTest, AnIdentifierTheRenamerDidNotNumberIsAnUnexpectedFailure) {
   const ast::Ident* stray = node<ast::Ident>(u"x", ast::Position{});
-  EXPECT_THROW(checkValue(stray, Constraint::Unconstrained{}, ctx), UnexpectedFailure);
+  EXPECT_THROW(checkValue(stray, Constraint::Unconstrained{}, checker), UnexpectedFailure);
   EXPECT_THROW(checkValue(node<ast::Call>(stray, std::vector<ast::Expr>{}, ast::Position{}),
-                          Constraint::Unconstrained{}, ctx),
+                          Constraint::Unconstrained{}, checker),
                UnexpectedFailure);
 }
 
-TEST(ToMicroVelkCharArray, GivesOneCharLiteralPerCodeUnitTypedString) {
-  Arena arena;
-  Arena::Use use{arena};
-  const mv::ArrayLiter* empty = toMicroVelkCharArray(u"");
+TEST_F(CheckerTest, ToMicroVelkCharArrayGivesOneCharLiteralPerCodeUnitTypedString) {
+  const mv::ArrayLiter* empty = toMicroVelkCharArray(u"", checker);
   EXPECT_EQ(mv::toString(empty), "ArrayLiter(List())");
   EXPECT_EQ(empty->ty, SemType::String());
-  const mv::ArrayLiter* text = toMicroVelkCharArray(u"a,)\n");
+  const mv::ArrayLiter* text = toMicroVelkCharArray(u"a,)\n", checker);
   EXPECT_EQ(mv::toString(text),
             "ArrayLiter(List(CharLiter(a), CharLiter(,), CharLiter()), "
             "CharLiter(\n)))");
