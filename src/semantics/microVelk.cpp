@@ -4,7 +4,7 @@
 #include <ostream>
 #include <utility>
 
-#include "support/bigStack.h"
+#include "semantics/stackWatch.h"
 #include "support/record.h"
 
 namespace velk::microVelk {
@@ -106,107 +106,105 @@ std::size_t fieldHash(const List<T>& items) {
   return h;
 }
 
-void appendNode(std::string& out, const Node* n);
+// Writes record text forms into `out`, in few, short steps: statement texts make up a large part
+// of the output of a big program. With `nested`, every statement of a statement list is noted
+// with where its text lies.
+class TextWriter {
+ public:
+  TextWriter(std::string& out, std::vector<NestedStatement>* nested) : out_(out), nested_(nested) {}
 
-// The writers below append in few, short steps: statement texts make up a large part of the
-// output of a big program.
-void appendField(std::string& out, std::int32_t v) {
-  char digits[12];
-  char* end = digits + sizeof digits;
-  char* p = end;
-  std::uint32_t magnitude =
-      v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
-  do {
-    *--p = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (v < 0) *--p = '-';
-  out.append(p, static_cast<std::size_t>(end - p));
-}
-void appendField(std::string& out, bool v) {
-  out += v ? std::string_view("true") : std::string_view("false");
-}
-// ASCII text is copied unit by unit; anything else goes through the UTF-8 encoder whole.
-void appendUtf16(std::string& out, std::u16string_view text) {
-  const std::size_t start = out.size();
-  for (const char16_t c : text) {
-    if (c >= 0x80) {
-      out.resize(start);
-      record::appendUtf8(out, text);
+  void node(const Node* n) {
+    stack_.check();
+    if (n->kind == Kind::Builtin) {
+      out_ += static_cast<const Builtin*>(n)->name;
       return;
     }
-    out.push_back(static_cast<char>(c));
+    out_ += caseName(n->kind);
+    out_.push_back('(');
+    withCase(n, [&](const auto& c) {
+      bool first = true;
+      std::apply(
+          [&](const auto&... fields) {
+            ((first ? void() : out_.push_back(','), first = false, field(fields)), ...);
+          },
+          c.fields());
+    });
+    out_.push_back(')');
   }
-}
-// Characters and names stand as themselves, unquoted and unescaped: a line feed in a character
-// literal is a raw line feed in the text.
-void appendField(std::string& out, char16_t v) {
-  appendUtf16(out, std::u16string_view(&v, 1));
-}
-void appendField(std::string& out, std::u16string_view v) {
-  appendUtf16(out, v);
-}
-void appendField(std::string& out, std::string_view v) {
-  out += v;
-}
-void appendField(std::string& out, UnaryOperator op) {
-  out += toString(op);
-}
-void appendField(std::string& out, BinaryOperator op) {
-  out += toString(op);
-}
-template <std::uint32_t b, typename B>
-void appendField(std::string& out, const Handle<b, B>& h) {
-  appendNode(out, h.node());
-}
-void appendField(std::string& out, const Node* n) {
-  appendNode(out, n);
-}
-// The statements being noted by the running appendText, if any.
-thread_local std::vector<NestedStatement>* noting = nullptr;
 
-void appendField(std::string& out, const Stmt& stmt) {
-  if (noting == nullptr) return appendNode(out, stmt.node());
-  const std::size_t at = noting->size();
-  noting->push_back({stmt.node(), out.size(), 0});
-  appendNode(out, stmt.node());
-  (*noting)[at].end = out.size();
-}
-template <typename T>
-void appendField(std::string& out, const List<T>& items) {
-  out += std::string_view("List(");
-  bool first = true;
-  for (const T& item : items) {
-    if (!first) out += std::string_view(", ");
-    first = false;
-    appendField(out, item);
+ private:
+  void field(std::int32_t v) {
+    char digits[12];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    std::uint32_t magnitude =
+        v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+    do {
+      *--p = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (v < 0) *--p = '-';
+    out_.append(p, static_cast<std::size_t>(end - p));
   }
-  out.push_back(')');
-}
-
-void appendNode(std::string& out, const Node* n) {
-  bigStack::ensureHeadroom();
-  if (n->kind == Kind::Builtin) {
-    out += static_cast<const Builtin*>(n)->name;
-    return;
+  void field(bool v) { out_ += v ? std::string_view("true") : std::string_view("false"); }
+  // Characters and names stand as themselves, unquoted and unescaped: a line feed in a character
+  // literal is a raw line feed in the text.
+  void field(char16_t v) { utf16(std::u16string_view(&v, 1)); }
+  void field(std::u16string_view v) { utf16(v); }
+  void field(std::string_view v) { out_ += v; }
+  void field(UnaryOperator op) { out_ += toString(op); }
+  void field(BinaryOperator op) { out_ += toString(op); }
+  template <std::uint32_t b, typename B>
+  void field(const Handle<b, B>& h) {
+    node(h.node());
   }
-  out += caseName(n->kind);
-  out.push_back('(');
-  withCase(n, [&](const auto& c) {
+  void field(const Node* n) { node(n); }
+  void field(const Stmt& stmt) {
+    if (nested_ == nullptr) return node(stmt.node());
+    const std::size_t at = nested_->size();
+    nested_->push_back({stmt.node(), out_.size(), 0});
+    node(stmt.node());
+    (*nested_)[at].end = out_.size();
+  }
+  template <typename T>
+  void field(const List<T>& items) {
+    out_ += std::string_view("List(");
     bool first = true;
-    std::apply(
-        [&](const auto&... field) {
-          ((first ? void() : out.push_back(','), first = false, appendField(out, field)), ...);
-        },
-        c.fields());
-  });
-  out.push_back(')');
-}
+    for (const T& item : items) {
+      if (!first) out_ += std::string_view(", ");
+      first = false;
+      field(item);
+    }
+    out_.push_back(')');
+  }
 
-// Mirrors appendNode field by field. Every element of a statement list is also added to
-// `statements`, when given: a statement's size is measured once, for the comment of every
+  // ASCII text is copied unit by unit; anything else goes through the UTF-8 encoder whole.
+  void utf16(std::u16string_view text) {
+    const std::size_t start = out_.size();
+    for (const char16_t c : text) {
+      if (c >= 0x80) {
+        out_.resize(start);
+        record::appendUtf8(out_, text);
+        return;
+      }
+      out_.push_back(static_cast<char>(c));
+    }
+  }
+
+  std::string& out_;
+  std::vector<NestedStatement>* nested_;
+  StackWatch stack_;
+};
+
+// The measuring walk mirrors TextWriter field by field. Every element of a statement list is also
+// added to `statements`, when given: a statement's size is measured once, for the comment of every
 // statement around it as well as its own.
-TextSize measureNode(const Node* n, StatementTexts* statements);
+struct Measuring {
+  StatementTexts* statements;
+  StackWatch stack;
+};
+
+TextSize measureNode(const Node* n, Measuring& m);
 
 TextSize measureText(std::string_view text) {
   TextSize size{text.size(), 0};
@@ -215,13 +213,13 @@ TextSize measureText(std::string_view text) {
   return size;
 }
 
-TextSize measureField(std::int32_t v, StatementTexts*) {
+TextSize measureField(std::int32_t v, Measuring&) {
   std::uint64_t digits = v < 0 ? 2 : 1;
   for (std::int64_t rest = v < 0 ? -static_cast<std::int64_t>(v) : v; rest >= 10; rest /= 10)
     ++digits;
   return {digits, 0};
 }
-TextSize measureField(bool v, StatementTexts*) {
+TextSize measureField(bool v, Measuring&) {
   return {v ? 4u : 5u, 0};
 }
 // Text in ASCII is measured as it stands; anything else through its UTF-8 form.
@@ -237,54 +235,54 @@ TextSize measureUtf16(std::u16string_view text) {
   }
   return size;
 }
-TextSize measureField(char16_t v, StatementTexts*) {
+TextSize measureField(char16_t v, Measuring&) {
   return measureUtf16(std::u16string_view(&v, 1));
 }
-TextSize measureField(std::u16string_view v, StatementTexts*) {
+TextSize measureField(std::u16string_view v, Measuring&) {
   return measureUtf16(v);
 }
-TextSize measureField(std::string_view v, StatementTexts*) {
+TextSize measureField(std::string_view v, Measuring&) {
   return measureText(v);
 }
-TextSize measureField(UnaryOperator op, StatementTexts*) {
+TextSize measureField(UnaryOperator op, Measuring&) {
   return {toString(op).size(), 0};
 }
-TextSize measureField(BinaryOperator op, StatementTexts*) {
+TextSize measureField(BinaryOperator op, Measuring&) {
   return {toString(op).size(), 0};
 }
 template <std::uint32_t b, typename B>
-TextSize measureField(const Handle<b, B>& h, StatementTexts* statements) {
-  return measureNode(h.node(), statements);
+TextSize measureField(const Handle<b, B>& h, Measuring& m) {
+  return measureNode(h.node(), m);
 }
-TextSize measureField(const Stmt& stmt, StatementTexts* statements) {
-  const TextSize size = measureNode(stmt.node(), statements);
-  if (statements != nullptr) {
-    ++statements->count;
-    statements->size += size;
+TextSize measureField(const Stmt& stmt, Measuring& m) {
+  const TextSize size = measureNode(stmt.node(), m);
+  if (m.statements != nullptr) {
+    ++m.statements->count;
+    m.statements->size += size;
   }
   return size;
 }
-TextSize measureField(const Node* n, StatementTexts* statements) {
-  return measureNode(n, statements);
+TextSize measureField(const Node* n, Measuring& m) {
+  return measureNode(n, m);
 }
 template <typename T>
-TextSize measureField(const List<T>& items, StatementTexts* statements) {
+TextSize measureField(const List<T>& items, Measuring& m) {
   // "List(" and ")", and ", " between elements.
   TextSize size{6 + (items.empty() ? 0 : 2 * (items.size() - 1)), 0};
   for (const T& item : items)
-    size += measureField(item, statements);
+    size += measureField(item, m);
   return size;
 }
 
-TextSize measureNode(const Node* n, StatementTexts* statements) {
-  bigStack::ensureHeadroom();
+TextSize measureNode(const Node* n, Measuring& m) {
+  m.stack.check();
   if (n->kind == Kind::Builtin) return measureText(static_cast<const Builtin*>(n)->name);
   TextSize size{caseName(n->kind).size() + 2, 0};
   withCase(n, [&](const auto& c) {
     std::apply(
         [&](const auto&... field) {
           size.bytes += sizeof...(field) == 0 ? 0 : sizeof...(field) - 1;
-          ((size += measureField(field, statements)), ...);
+          ((size += measureField(field, m)), ...);
         },
         c.fields());
   });
@@ -295,7 +293,8 @@ TextSize measureNode(const Node* n, StatementTexts* statements) {
 
 TextSize textSize(const Node* node) {
   if (node == nullptr) return {6, 0};
-  return measureNode(node, nullptr);
+  Measuring m{nullptr, {}};
+  return measureNode(node, m);
 }
 
 StatementTexts statementTexts(const Program& program) {
@@ -307,9 +306,10 @@ StatementTexts statementTexts(const Program& program) {
 
 StatementTexts statementTexts(std::span<const Stmt> stmts) {
   StatementTexts statements;
+  Measuring m{&statements, {}};
   for (const Stmt& stmt : stmts) {
     ++statements.outermostCount;
-    statements.outermostSize += measureField(stmt, &statements);
+    statements.outermostSize += measureField(stmt, m);
   }
   return statements;
 }
@@ -349,16 +349,15 @@ void appendText(std::string& out, const Node* node) {
     out += "<none>";
     return;
   }
-  appendNode(out, node);
+  TextWriter(out, nullptr).node(node);
 }
 
 void appendText(std::string& out, const Node* node, std::vector<NestedStatement>& nested) {
-  struct Noting {
-    std::vector<NestedStatement>* before;
-    explicit Noting(std::vector<NestedStatement>* list) : before(std::exchange(noting, list)) {}
-    ~Noting() { noting = before; }
-  } scope(&nested);
-  appendText(out, node);
+  if (node == nullptr) {
+    out += "<none>";
+    return;
+  }
+  TextWriter(out, &nested).node(node);
 }
 
 std::string_view toString(UnaryOperator op) {

@@ -509,10 +509,6 @@ const T* make(Arena& arena, Args&&... args) {
   return arena.make<T>(detail::inArena(arena, std::forward<Args>(args))...);
 }
 
-// Structural equality and hash as function objects, for tables keyed by nodes (the code
-// generator's stack slots keyed by `Ident`).
-using NodeHash = tree::NodeHash<Tree>;
-using NodeEqual = tree::NodeEqual<Tree>;
 using tree::operator<<;
 using tree::toString;
 

@@ -13,29 +13,11 @@
 #include <vector>
 
 #include "driver/Error.h"
+#include "semantics/stackWatch.h"
 #include "semantics/types.h"
-#include "support/bigStack.h"
 #include "syntax/ast.h"
 
 namespace velk::renamer {
-
-// bigStack::ensureHeadroom for a walk that would call it at every node. A frame no deeper than
-// one where the check passed passes it too, so only a frame deeper than every checked one is
-// checked again: along a descent that is each new level, while a walk that goes back up and down
-// between levels it has seen checks nothing.
-class StackWatch {
- public:
-  void check() {
-    const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    if (frame < checked_) {
-      bigStack::ensureHeadroom();
-      checked_ = frame;
-    }
-  }
-
- private:
-  std::uintptr_t checked_ = UINTPTR_MAX;  // the deepest frame that passed
-};
 
 // The namespace of a declaration: a function and a variable may share a name.
 enum class IdentType : std::uint8_t { Func, Var };

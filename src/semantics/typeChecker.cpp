@@ -10,7 +10,6 @@
 
 #include "support/Failure.h"
 #include "support/arena.h"
-#include "support/bigStack.h"
 #include "support/text.h"
 
 namespace velk::typeChecker {

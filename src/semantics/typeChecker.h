@@ -17,6 +17,7 @@
 #include "driver/Error.h"
 #include "semantics/microVelk.h"
 #include "semantics/renamer.h"
+#include "semantics/stackWatch.h"
 #include "semantics/types.h"
 #include "support/arena.h"
 #include "syntax/ast.h"
@@ -42,7 +43,6 @@ struct Message {
       : head(h), name(n), tail(t), type(ty), withType(true) {}
 
   std::string text() const;
-  friend bool operator==(const Message& a, const Message& b) { return a.text() == b.text(); }
 };
 
 // The requirement that a checked value must meet. `msg` is the description a failure reports.
@@ -96,8 +96,6 @@ struct Constraint {
   Constraint(IsUnweakenable c) : kind(Kind::IsUnweakenable), ty1(c.ty), msg(c.msg) {}
   Constraint(IsEither c) : kind(Kind::IsEither), ty1(c.ty1), ty2(c.ty2), msg(c.msg) {}
   Constraint(Never c) : kind(Kind::Never), msg(c.msg) {}
-
-  friend bool operator==(const Constraint&, const Constraint&) = default;
 };
 
 // The context of one run of the checker: the renamer's tables, which the checker only reads, and
@@ -133,7 +131,7 @@ class Checker {
   // variable with its declared type) are built once and shared by every place they stand.
   SharedNodes& shared() { return *sharedNodes_; }
   // bigStack::ensureHeadroom at each level of the descent, done only for new deepest frames.
-  renamer::StackWatch stack;
+  StackWatch stack;
   // Each list being built takes its parts off the top of these once it is complete, so that
   // building one allocates nothing else.
   std::vector<microVelk::Expr> exprParts;

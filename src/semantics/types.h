@@ -86,10 +86,6 @@ class SemType {
 
 std::ostream& operator<<(std::ostream& out, SemType type);
 
-struct SemTypeHash {
-  std::size_t operator()(SemType type) const { return type.hash(); }
-};
-
 // A function's signature: its result type and its parameter types in order.
 struct FuncType {
   SemType returnType;

@@ -124,6 +124,31 @@ TEST_F(MicroVelkTest, StatementTextsMeasureEveryNestedStatement) {
   EXPECT_EQ(measured.outermostSize, outermost);
 }
 
+// The text of an outer statement holds each nested statement's text where it is noted, in the
+// order the texts begin; text appended before the node shifts the positions with it.
+TEST_F(MicroVelkTest, AppendTextNotesWhereEachNestedStatementLies) {
+  const Ident* x = id(u"x", 0);
+  const BoolLiter* yes = make<BoolLiter>(arena, true, SemType::Bool());
+  const Stmt inner = make<Assign>(arena, x, num(1));
+  const Stmt loop = make<While>(arena, yes, std::vector<Stmt>{inner});
+  const Stmt branch = make<If>(arena, yes, std::vector<Stmt>{loop}, std::vector<Stmt>{inner});
+  std::string out = "# ";
+  std::vector<NestedStatement> nested;
+  appendText(out, branch.node(), nested);
+  EXPECT_EQ(out, "# " + toString(branch));
+  const Node* expected[] = {loop.node(), inner.node(), inner.node()};
+  ASSERT_EQ(nested.size(), std::size(expected));
+  for (std::size_t k = 0; k < nested.size(); ++k) {
+    EXPECT_EQ(nested[k].statement, expected[k]);
+    EXPECT_EQ(out.substr(nested[k].begin, nested[k].end - nested[k].begin), toString(expected[k]));
+  }
+  EXPECT_LT(nested[1].begin, nested[2].begin);
+  // Without a list to note into, nothing is noted.
+  std::string plain;
+  appendText(plain, branch.node());
+  EXPECT_EQ(plain, toString(branch));
+}
+
 TEST_F(MicroVelkTest, ReadSharesItsTargetBetweenAssignmentAndCall) {
   const Ident* x = id(u"x", 0);
   const Call* read =
