@@ -110,20 +110,26 @@ std::int32_t NameTable::insert(std::u16string_view name) {
 }
 
 std::int32_t NameTable::intern(std::u16string_view name) {
-  Recent& recent = recent_[recentSlot(name)];
+  Recent::Slot& recent = recent_.slot(name);
   if (recent.text == name.data() && recent.length == name.size() && recent.id >= 0)
     return recent.id;
   std::int32_t id = findAnew(name);
   // A new name (its key is made again there, which keeps this path free of spills).
   if (id < 0) id = insert(name);
-  recent = Recent{name.data(), name.size(), id};
+  recent = Recent::Slot{name.data(), name.size(), id};
+  return id;
+}
+
+std::int32_t NameTable::find(std::u16string_view name, Recent& cache) const {
+  Recent::Slot& recent = cache.slot(name);
+  if (recent.text == name.data() && recent.length == name.size() && recent.id >= 0)
+    return recent.id;
+  const std::int32_t id = findAnew(name);
+  if (id >= 0) recent = Recent::Slot{name.data(), name.size(), id};
   return id;
 }
 
 std::int32_t NameTable::find(std::u16string_view name) const {
-  const Recent& recent = recent_[recentSlot(name)];
-  if (recent.text == name.data() && recent.length == name.size() && recent.id >= 0)
-    return recent.id;
   return findAnew(name);
 }
 
@@ -153,8 +159,7 @@ void Tables::addFunc(const ast::Ident* ident, types::FuncType ty, std::int32_t n
   if (e.func == nullptr) e.func = &funcs_.emplace_back(std::move(ty));
 }
 
-const Tables::Entry* Tables::entry(const ast::Ident* ident) const {
-  const std::int32_t name = names_.find(ident->v);
+const Tables::Entry* Tables::entry(const ast::Ident* ident, std::int32_t name) const {
   if (name < 0 || static_cast<std::size_t>(name) >= entries_.size() || ident->uid < 0)
     return nullptr;
   const std::vector<Entry>& uids = entries_[name];
@@ -162,13 +167,18 @@ const Tables::Entry* Tables::entry(const ast::Ident* ident) const {
   return &uids[ident->uid];
 }
 
+const Tables::Variable* Tables::variable(const ast::Ident* ident, NameTable::Recent& recent) const {
+  const Entry* e = entry(ident, names_.find(ident->v, recent));
+  return e && e->var.decl >= 0 ? &e->var : nullptr;
+}
+
 const Tables::Variable* Tables::variable(const ast::Ident* ident) const {
-  const Entry* e = entry(ident);
+  const Entry* e = entry(ident, names_.find(ident->v));
   return e && e->var.decl >= 0 ? &e->var : nullptr;
 }
 
 const types::FuncType* Tables::funcType(const ast::Ident* ident) const {
-  const Entry* e = entry(ident);
+  const Entry* e = entry(ident, names_.find(ident->v));
   return e ? e->func : nullptr;
 }
 

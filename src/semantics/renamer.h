@@ -32,9 +32,31 @@ enum class IdentType : std::uint8_t { Func, Var };
 // tries a small cache of the texts met last, by their address.
 class NameTable {
  public:
+  // The texts met last, by their address and length (the texts live as long as the table): one
+  // for interning, and one for each reader that looks names up.
+  class Recent {
+   public:
+    Recent() : slots_(std::size_t{1} << bits) {}
+
+   private:
+    friend class NameTable;
+    static constexpr int bits = 8;
+    struct Slot {
+      const char16_t* text = nullptr;
+      std::size_t length = 0;
+      std::int32_t id = -1;
+    };
+    Slot& slot(std::u16string_view name) {
+      return slots_[(reinterpret_cast<std::uintptr_t>(name.data()) * 0x9E3779B97F4A7C15u) >>
+                    (64 - bits)];
+    }
+    std::vector<Slot> slots_;
+  };
+
   // The number of `name`, which is given the next number when it is new.
   std::int32_t intern(std::u16string_view name);
-  // The number of `name`, or -1 when it was never interned. The cache is read, not filled.
+  // The number of `name`, or -1 when it was never interned; `recent` is the reader's cache.
+  std::int32_t find(std::u16string_view name, Recent& recent) const;
   std::int32_t find(std::u16string_view name) const;
   std::size_t size() const { return count_; }
 
@@ -70,22 +92,11 @@ class NameTable {
   std::int32_t insert(std::u16string_view name);
   void grow();
 
-  // A text met before, by its address and length (the texts live as long as the table).
-  struct Recent {
-    const char16_t* text = nullptr;
-    std::size_t length = 0;
-    std::int32_t id = -1;
-  };
-  static constexpr int recentBits = 8;
-  std::size_t recentSlot(std::u16string_view name) const {
-    return (reinterpret_cast<std::uintptr_t>(name.data()) * 0x9E3779B97F4A7C15u) >>
-           (64 - recentBits);
-  }
   std::int32_t findAnew(std::u16string_view name) const;
 
   std::vector<Slot> slots_;  // open addressing, a power of two long, at most half full
   std::size_t count_ = 0;
-  std::vector<Recent> recent_ = std::vector<Recent>(std::size_t{1} << recentBits);
+  Recent recent_;
 };
 
 // What renaming records, keyed by numbered identifiers (text and uid; positions never count): the
@@ -109,8 +120,9 @@ class Tables {
   void addVar(const ast::Ident* ident, types::SemType ty, std::int32_t name = -1);
   void addFunc(const ast::Ident* ident, types::FuncType ty, std::int32_t name = -1);
 
-  // What was recorded for the key of `ident`, or null. Entries stay where they are while more
-  // are recorded.
+  // What was recorded for the key of `ident`, or null; `recent` is the reader's cache of names.
+  // Entries stay where they are while more are recorded.
+  const Variable* variable(const ast::Ident* ident, NameTable::Recent& recent) const;
   const Variable* variable(const ast::Ident* ident) const;
   const types::FuncType* funcType(const ast::Ident* ident) const;
 
@@ -124,7 +136,7 @@ class Tables {
     Variable var;
     const types::FuncType* func = nullptr;
   };
-  const Entry* entry(const ast::Ident* ident) const;
+  const Entry* entry(const ast::Ident* ident, std::int32_t name) const;
   Entry& slot(std::int32_t name, std::int32_t uid);
 
   NameTable names_;

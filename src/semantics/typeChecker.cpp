@@ -251,7 +251,7 @@ Constraint declaredAs(const ast::VarDecl* decl, SemType t) {
 // against the first one's type, and `int x = x` with no outer x, where the value declared the
 // name, against the unknown type.
 mv::Stmt checkVarDecl(const ast::VarDecl* decl, Checker& checker) {
-  const renamer::Tables::Variable& var = checker.ctx.variable(decl->name);
+  const renamer::Tables::Variable& var = checker.ctx.variable(decl->name, checker.names);
   const mv::Expr v = checkValue(decl->value, declaredAs(decl, var.ty), checker);
   return build<mv::Assign>(checker, variableNode(decl->name, var, var.ty, checker), v);
 }
@@ -489,14 +489,14 @@ mv::Expr checkArrayLiter(const ast::ArrayLiter* liter, const Constraint& c, Chec
 }
 
 mv::LValue checkIdent(const ast::Ident* ident, const Constraint& c, Checker& checker) {
-  const renamer::Tables::Variable& var = checker.ctx.variable(ident);
+  const renamer::Tables::Variable& var = checker.ctx.variable(ident, checker.names);
   const SemType t = keptType(var.ty, satisfiesFast(var.ty, c, ident->pos, checker));
   return variableNode(ident, var, t, checker);
 }
 
 // One ArrayElem node per index, from the inside out; only the outermost meets `c`.
 mv::LValue checkArrayElem(const ast::ArrayElem* elem, const Constraint& c, Checker& checker) {
-  const renamer::Tables::Variable& var = checker.ctx.variable(elem->name);
+  const renamer::Tables::Variable& var = checker.ctx.variable(elem->name, checker.names);
   const SemType declared = var.ty;
   mv::Expr reached = variableNode(elem->name, var, declared, checker);
   SemType r = declared;
@@ -548,8 +548,9 @@ std::string Message::text() const {
   return out;
 }
 
-const renamer::Tables::Variable& TypeCheckerCtx::variable(const ast::Ident* ident) const {
-  if (const renamer::Tables::Variable* found = tables.variable(ident)) return *found;
+const renamer::Tables::Variable& TypeCheckerCtx::variable(
+    const ast::Ident* ident, renamer::NameTable::Recent& recent) const {
+  if (const renamer::Tables::Variable* found = tables.variable(ident, recent)) return *found;
   throw UnexpectedFailure("type checker: no type recorded for variable " + utf8(ident->v) + " (" +
                           std::to_string(ident->uid) + ")");
 }

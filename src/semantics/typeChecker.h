@@ -104,10 +104,11 @@ struct TypeCheckerCtx {
   const renamer::Tables& tables;
   std::vector<Error>& errors;
 
-  // The type recorded for a numbered variable or parameter, and the number of its declaration.
-  // An identifier the renamer did not number is an internal inconsistency (UnexpectedFailure).
-  const renamer::Tables::Variable& variable(const ast::Ident* ident) const;
-  types::SemType typeOf(const ast::Ident* ident) const { return variable(ident).ty; }
+  // The type recorded for a numbered variable or parameter, and the number of its declaration;
+  // `recent` is the reader's cache of names. An identifier the renamer did not number is an
+  // internal inconsistency (UnexpectedFailure).
+  const renamer::Tables::Variable& variable(const ast::Ident* ident,
+                                            renamer::NameTable::Recent& recent) const;
   // The signature recorded for a numbered function identifier; likewise never missing.
   const types::FuncType& funcType(const ast::Ident* ident) const;
   void error(Error e) const { errors.push_back(std::move(e)); }
@@ -132,6 +133,8 @@ class Checker {
   SharedNodes& shared() { return *sharedNodes_; }
   // bigStack::ensureHeadroom at each level of the descent, done only for new deepest frames.
   StackWatch stack;
+  // The names looked up last, for the variable lookups.
+  renamer::NameTable::Recent names;
   // Each list being built takes its parts off the top of these once it is complete, so that
   // building one allocates nothing else.
   std::vector<microVelk::Expr> exprParts;

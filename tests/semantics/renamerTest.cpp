@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <variant>
@@ -212,6 +213,35 @@ TEST_F(RenamerTest, UndefinedFunctionGetsAPlaceholderInTheCurrentScope) {
   run({}, {branch({decl(id(u"e"), call(k1, {}))}, {decl(id(u"e"), call(k2, {}))})});
   EXPECT_EQ(reported(), (std::vector<std::string>{"UndefinedFunction(Ident(k,0))" + at(k1),
                                                   "UndefinedFunction(Ident(k,1))" + at(k2)}));
+}
+
+// Names are numbered by their text, whatever copy of it a lookup is given: long names that share
+// their first eight units stay apart, and a reader's cache by address never answers for a text
+// that only shares an address's length or a beginning.
+TEST(NameTable, NumbersEachTextOnceWhateverCopyIsAsked) {
+  // The table keeps views: the texts outlive it.
+  std::deque<std::u16string> more;
+  NameTable names;
+  const std::u16string texts[] = {u"x", u"longName1", u"longName2", u"longNam", u"", u"x1"};
+  for (std::size_t k = 0; k < std::size(texts); ++k)
+    EXPECT_EQ(names.intern(texts[k]), static_cast<std::int32_t>(k));
+  // Enough further names to make the table grow while the first ones are kept.
+  for (int k = 0; k < 5000; ++k)
+    names.intern(more.emplace_back(u"n" + std::u16string(1, static_cast<char16_t>(u'a' + k % 26)) +
+                                   std::u16string(static_cast<std::size_t>(k / 26 + 1), u'z')));
+  NameTable::Recent recent;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t k = 0; k < std::size(texts); ++k) {
+      const std::u16string copy = texts[k];
+      EXPECT_EQ(names.find(copy, recent), static_cast<std::int32_t>(k));
+      EXPECT_EQ(names.find(texts[k], recent), static_cast<std::int32_t>(k));
+      EXPECT_EQ(names.intern(copy), static_cast<std::int32_t>(k));
+    }
+  }
+  const std::u16string absent = u"longName3";
+  EXPECT_EQ(names.find(absent, recent), -1);
+  EXPECT_EQ(names.find(std::u16string_view(texts[1]).substr(0, 4), recent), -1);
+  EXPECT_EQ(names.size(), std::size(texts) + 5000);
 }
 
 TEST_F(RenamerTest, DeepNestingAndManyNamesStayCheap) {
