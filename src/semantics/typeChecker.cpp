@@ -342,32 +342,31 @@ struct UnaryRule {
   SemType operand;
   std::string_view msg;
   SemType result;
-  mv::UnaryOperator op;
 };
 
-// The rules of the five prefix operators, in the order of their node kinds.
-const UnaryRule& unaryRule(ast::Kind kind) {
-  static const UnaryRule rules[] = {
-      {SemType::Int(), "negation must be applied to an int", SemType::Int(),
-       mv::UnaryOperator::Negate},
-      {SemType::Bool(), "logical not must be applied to a bool", SemType::Bool(),
-       mv::UnaryOperator::Not},
-      {anyArray(), "len must be applied to an array", SemType::Int(), mv::UnaryOperator::Len},
-      {SemType::Char(), "ord must be applied to a char", SemType::Int(), mv::UnaryOperator::Ord},
-      {SemType::Int(), "chr must be applied to an int", SemType::Char(), mv::UnaryOperator::Chr},
-  };
-  static_assert(static_cast<int>(ast::Kind::Chr) - static_cast<int>(ast::Kind::Negate) == 4);
-  const int index = static_cast<int>(kind) - static_cast<int>(ast::Kind::Negate);
-  if (index < 0 || index > 4) throw UnexpectedFailure("not a prefix operator");
-  return rules[index];
+UnaryRule unaryRule(mv::UnaryOperator op) {
+  switch (op) {
+    case mv::UnaryOperator::Negate:
+      return {SemType::Int(), "negation must be applied to an int", SemType::Int()};
+    case mv::UnaryOperator::Not:
+      return {SemType::Bool(), "logical not must be applied to a bool", SemType::Bool()};
+    case mv::UnaryOperator::Len:
+      return {anyArray(), "len must be applied to an array", SemType::Int()};
+    case mv::UnaryOperator::Ord:
+      return {SemType::Char(), "ord must be applied to a char", SemType::Int()};
+    case mv::UnaryOperator::Chr:
+      return {SemType::Int(), "chr must be applied to an int", SemType::Char()};
+  }
+  throw UnexpectedFailure("unknown prefix operator");
 }
 
 mv::Expr checkUnary(ast::UnaryOp node, const Constraint& c, Checker& checker) {
-  const UnaryRule& rule = unaryRule(node.kind());
+  const mv::UnaryOperator op = mv::fromAst(node);
+  const UnaryRule rule = unaryRule(op);
   const mv::Expr x = checkValue(node.x(), Constraint::Is{rule.operand, Message(rule.msg)}, checker);
   // The result is checked where the operand stands, not at the operator.
   const SemType t = satisfiesFast(rule.result, c, node.x().pos(), checker);
-  return build<mv::UnaryOp>(checker, x, rule.op, t);
+  return build<mv::UnaryOp>(checker, x, op, t);
 }
 
 // The constraint on an operand of `node`: its description followed by `phrase`. Messages are
