@@ -297,6 +297,7 @@ mv::Stmt checkWhile(const ast::While* loop, const Constraint& rc, Checker& check
 
 void checkStmtInto(ast::Stmt stmt, const Constraint& rc, Checker& checker,
                    std::vector<mv::Stmt>& out) {
+  checker.stack.check();
   switch (stmt.kind()) {
     case ast::StmtKind::Skip:
       return;
