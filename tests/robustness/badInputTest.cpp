@@ -14,6 +14,7 @@
 #include "driver/Main.h"
 #include "support/Failure.h"
 #include "support/text.h"
+#include "testing/tempDir.h"
 
 namespace velk {
 namespace {
@@ -24,20 +25,8 @@ struct Outcome {
   bool written;
 };
 
-class BadInputTest : public ::testing::Test {
+class BadInputTest : public test::InTempDir {
  protected:
-  void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "velk-bad-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
-  }
-
   static void write(const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary) << bytes;
   }
@@ -60,8 +49,6 @@ class BadInputTest : public ::testing::Test {
     EXPECT_EQ(o.err.rfind("velk-compiler: prog.velk: ", 0), 0u) << o.err;
     EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
   }
-
-  std::filesystem::path previous_, dir_;
 };
 
 // Whether the bytes are well-formed UTF-8: decoding replaces nothing that encoding does not
