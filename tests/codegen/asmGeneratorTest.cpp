@@ -17,6 +17,7 @@
 #include "support/arena.h"
 #include "support/bigStack.h"
 #include "support/text.h"
+#include "testing/largeProgram.h"
 #include "testing/runProgram.h"
 
 namespace velk::asmGenerator {
@@ -249,26 +250,7 @@ TEST(AsmGenerator, ConstantsAreNumberedMainFirstThenHandlersThenFunctions) {
   EXPECT_LT(lastHandler, velkF);
 }
 
-// A program large enough to be generated in many pieces on several threads: a main body of
-// thousands of statements, a declaration among them every other one (so the stack model grows
-// as it goes), branches and loops (local labels) and prints of texts met for the first time
-// (string constants), and two hundred functions doing the same, in several runs of functions.
-std::string manyPieces() {
-  std::string source = "begin\n";
-  for (int f = 0; f < 200; ++f) {
-    const std::string n = std::to_string(f);
-    source += "int f" + n + "(int a) is\n  if a > " + n + " then println \"f" + n +
-              "\" else skip fi;\n  int i = 0;\n  while i < a do i = i + 1; print \"w" + n +
-              "\" done;\n  return i\nend\n";
-  }
-  for (int k = 0; k < 3000; ++k) {
-    const std::string n = std::to_string(k);
-    source += "int x" + n + " = " + n + ";\n";
-    source += k % 3 == 0 ? "if x" + n + " > 1 then print \"m" + n + "\" else skip fi;\n"
-                         : "x" + n + " = call f" + std::to_string(k % 40) + "(x" + n + ");\n";
-  }
-  return source + "println x0 + x1500 + x2999\nend\n";
-}
+using test::manyPieces;
 
 // Pieces made apart and renumbered give what one generator going through the program in order
 // gives: local labels defined in order (none of the branches nest), each string constant numbered
