@@ -85,8 +85,9 @@ std::string Error::toString() const {
 
 namespace {
 
-// A report is built in a string and written with others: a program with many errors prints many
-// short pieces, which streams and temporary strings would make the larger part of its cost.
+// A report is built in one string, kept from report to report, and written at once: a program
+// with many errors prints many short pieces, which streams and temporary strings would make the
+// larger part of its cost.
 void appendNumber(std::string& out, std::int64_t value) {
   char digits[24];
   const auto result = std::to_chars(digits, digits + sizeof digits, value);
@@ -145,7 +146,7 @@ struct Underline {
 };
 
 // Identifier errors underline the whole name: its length in UTF-16 code units, as columns count.
-Underline appendNamed(std::string& out, const ast::Ident* ident, const char* prefix) {
+Underline appendNamed(std::string& out, const ast::Ident* ident, std::string_view prefix) {
   appendPosition(out, ident->pos);
   out += prefix;
   appendUtf8(out, ident->v);
@@ -225,16 +226,12 @@ void appendReport(std::string& out, const Error& error, const text::LineIndex& s
 
 void printReports(const std::vector<Error>& errors, const text::LineIndex& source,
                   std::ostream& out) {
-  constexpr std::size_t flushAt = 64 * 1024;
   std::string text;
   for (const Error& error : errors) {
+    text.clear();
     appendReport(text, error, source);
-    if (text.size() >= flushAt) {
-      write(out, text);
-      text.clear();
-    }
+    write(out, text);
   }
-  write(out, text);
 }
 
 }  // namespace velk

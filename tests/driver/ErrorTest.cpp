@@ -197,8 +197,8 @@ TEST_F(ErrorTest, StatusRulePrintsEveryReportThenDecides) {
       {"many ordinary errors, also equal ones", {undeclared, undeclared, mismatch}, 200},
       {"only an internal error", {internal}, 201},
       {"an internal error among others", {undeclared, internal, mismatch}, 201},
-      // Reports are written some kilobytes at a time.
-      {"reports of several writes", std::vector<Error>(5000, mismatch), 200},
+      // One buffer serves every report: none keeps a part of the one before.
+      {"a short report after a long one", {mismatch, undeclared}, 200},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
