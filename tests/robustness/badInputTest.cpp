@@ -14,16 +14,13 @@
 #include "driver/Main.h"
 #include "support/Failure.h"
 #include "support/text.h"
+#include "testing/driverRun.h"
 #include "testing/tempDir.h"
 
 namespace velk {
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out, err;
-  bool written;
-};
+using Outcome = test::DriverRun;
 
 class BadInputTest : public test::InTempDir {
  protected:
@@ -31,16 +28,9 @@ class BadInputTest : public test::InTempDir {
     std::ofstream(name, std::ios::binary) << bytes;
   }
 
-  static Outcome compile(const std::string& bytes) {
-    write("prog.velk", bytes);
-    return run();
-  }
+  static Outcome compile(const std::string& bytes) { return test::runDriver("prog", bytes); }
 
-  static Outcome run() {
-    std::ostringstream out, err;
-    const int status = Main::main({"prog.velk"}, out, err);
-    return {status, out.str(), err.str(), std::filesystem::is_regular_file("prog.s")};
-  }
+  static Outcome run() { return test::runDriver("prog"); }
 
   // A failure of the run: one diagnostic naming the file, nothing on standard output.
   static void expectFailure(const Outcome& o) {

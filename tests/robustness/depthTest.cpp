@@ -17,6 +17,7 @@
 #include "driver/Main.h"
 #include "support/Failure.h"
 #include "support/bigStack.h"
+#include "testing/driverRun.h"
 #include "testing/runProgram.h"
 #include "testing/tempDir.h"
 
@@ -51,20 +52,13 @@ std::string standardErrorOf(const std::function<void()>& body) {
   return text.str();
 }
 
-struct Outcome {
-  int status;
-  std::string out, err;
-  bool written;
-};
+using Outcome = test::DriverRun;
 
 class DepthTest : public test::InTempDir {
  protected:
   static Outcome compile(const std::string& source) {
     std::filesystem::remove("deep.s");
-    std::ofstream("deep.velk", std::ios::binary) << source;
-    std::ostringstream out, err;
-    const int status = Main::main({"deep.velk"}, out, err);
-    return {status, out.str(), err.str(), std::filesystem::exists("deep.s")};
+    return test::runDriver("deep", source);
   }
 
   static void expectCompiled(const Outcome& o) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/Main.h"
+#include "testing/driverRun.h"
 #include "testing/largeProgram.h"
 #include "testing/tempDir.h"
 
@@ -24,13 +25,11 @@ struct Outcome {
 
 // Compiles `source` as NAME.velk in the working directory, as the executable does.
 Outcome compile(const std::string& name, const std::string& source) {
-  std::ofstream(name + ".velk", std::ios::binary) << source;
-  std::ostringstream out, err;
-  const int status = Main::main({name + ".velk"}, out, err);
+  const test::DriverRun run = test::runDriver(name, source);
   std::ifstream written(name + ".s", std::ios::binary);
   std::stringstream assembly;
   assembly << written.rdbuf();
-  return {status, out.str(), err.str(), assembly.str()};
+  return {run.status, run.out, run.err, assembly.str()};
 }
 
 class Threads : public test::InTempDir {};
