@@ -7,20 +7,11 @@
 #include <string>
 #include <utility>
 
-#include "support/record.h"
 #include "support/variant.h"
 
 namespace velk {
 
 namespace {
-
-std::size_t hashOf(ast::Position pos) {
-  return record::mix(std::hash<std::int32_t>{}(pos.line), std::hash<std::int32_t>{}(pos.column));
-}
-
-std::size_t hashOf(const std::string& text) {
-  return std::hash<std::string>{}(text);
-}
 
 bool sameIdent(const ast::Ident* a, const ast::Ident* b) {
   return ast::equal(a, b);
@@ -62,36 +53,6 @@ bool operator==(const Error& a, const Error& b) {
       a.value);
 }
 
-std::size_t Error::hash() const {
-  // The case index stands for the case name: both tell the cases apart.
-  const std::size_t seed = value.index() + 1;
-  return std::visit(
-      overloaded{
-          [&](const DuplicateDeclaration& x) { return record::mix(seed, ast::hash(x.ident)); },
-          [&](const UndeclaredVariable& x) { return record::mix(seed, ast::hash(x.ident)); },
-          [&](const UndefinedFunction& x) { return record::mix(seed, ast::hash(x.ident)); },
-          [&](const FunctionParamsMismatch& x) {
-            std::size_t h = record::mix(seed, ast::hash(x.ident));
-            h = record::mix(h, std::hash<std::int32_t>{}(x.expected));
-            h = record::mix(h, std::hash<std::int32_t>{}(x.got));
-            return record::mix(h, x.funcType.hash());
-          },
-          [&](const SemanticError& x) {
-            return record::mix(record::mix(seed, hashOf(x.pos)), hashOf(x.msg));
-          },
-          [&](const TypeMismatch& x) {
-            std::size_t h = record::mix(seed, hashOf(x.pos));
-            h = record::mix(h, x.expected.hash());
-            h = record::mix(h, x.got.hash());
-            return record::mix(h, hashOf(x.msg));
-          },
-          [&](const InternalError& x) {
-            return record::mix(record::mix(seed, hashOf(x.pos)), hashOf(x.msg));
-          },
-      },
-      value);
-}
-
 std::string Error::toString() const {
   return std::visit(overloaded{
                         [](const DuplicateDeclaration& x) {
@@ -124,8 +85,9 @@ std::string Error::toString() const {
 
 namespace {
 
-// A report is written into one string and sent with one write: a program with many errors prints
-// many short pieces, which streams and temporary strings would make the larger part of its cost.
+// A report is built in one string, kept from report to report, and written at once: a program
+// with many errors prints many short pieces, which streams and temporary strings would make the
+// larger part of its cost.
 void appendNumber(std::string& out, std::int64_t value) {
   char digits[24];
   const auto result = std::to_chars(digits, digits + sizeof digits, value);
@@ -159,6 +121,9 @@ void appendExcerptLine(std::string& out, const text::LineIndex& source, std::int
   out += '\n';
 }
 
+// The excerpt at `pos`: the previous, current and next source lines behind "  >", with `width`
+// carets under the current one, column + 2 blanks in. Source lines are printed as they are (tabs
+// and carriage returns kept); the caret line is computed from the column alone.
 void appendHighlight(std::string& out, ast::Position pos, std::int32_t width,
                      const text::LineIndex& source) {
   const std::int64_t blanks = std::int64_t{pos.column} + 2;
@@ -174,93 +139,99 @@ void write(std::ostream& out, const std::string& text) {
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
+// Where a report underlines, and how many columns wide.
+struct Underline {
+  ast::Position pos;
+  std::int32_t width;
+};
+
+// Identifier errors underline the whole name: its length in UTF-16 code units, as columns count.
+Underline appendNamed(std::string& out, const ast::Ident* ident, std::string_view prefix) {
+  appendPosition(out, ident->pos);
+  out += prefix;
+  appendUtf8(out, ident->v);
+  return {ident->pos, static_cast<std::int32_t>(ident->v.size())};
+}
+
+// "(int, char[]) -> bool"
+void appendFunctionType(std::string& out, const types::FuncType& type) {
+  out += '(';
+  for (std::size_t i = 0; i < type.params.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += type.params[i].toString();
+  }
+  out += ") -> ";
+  out += type.returnType.toString();
+}
+
+// The position line and the message lines of `error`, without the last newline.
+Underline appendMessage(std::string& out, const Error& error) {
+  return std::visit(overloaded{
+                        [&](const Error::DuplicateDeclaration& x) {
+                          return appendNamed(out, x.ident, "Duplicate declaration of identifier ");
+                        },
+                        [&](const Error::UndeclaredVariable& x) {
+                          return appendNamed(out, x.ident, "Undeclared variable ");
+                        },
+                        [&](const Error::UndefinedFunction& x) {
+                          return appendNamed(out, x.ident, "Undefined function ");
+                        },
+                        [&](const Error::FunctionParamsMismatch& x) {
+                          appendPosition(out, x.ident->pos);
+                          out += "Function expects ";
+                          appendNumber(out, x.expected);
+                          out += " parameters, got ";
+                          appendNumber(out, x.got);
+                          out += "\n(function ";
+                          appendUtf8(out, x.ident->v);
+                          out += " has type ";
+                          appendFunctionType(out, x.funcType);
+                          out += ')';
+                          return Underline{x.ident->pos, 1};
+                        },
+                        [&](const Error::SemanticError& x) {
+                          appendPosition(out, x.pos);
+                          out += x.msg;
+                          return Underline{x.pos, 1};
+                        },
+                        [&](const Error::TypeMismatch& x) {
+                          appendPosition(out, x.pos);
+                          out += "Type mismatch: ";
+                          out += x.msg;
+                          out += "\nExpected: ";
+                          out += x.expected.toString();
+                          out += "\nGot: ";
+                          out += x.got.toString();
+                          return Underline{x.pos, 1};
+                        },
+                        [&](const Error::InternalError& x) {
+                          appendPosition(out, x.pos);
+                          out += "Internal error: ";
+                          out += x.msg;
+                          return Underline{x.pos, 1};
+                        },
+                    },
+                    error.value);
+}
+
+// One whole report, its last line ending in a newline too.
+void appendReport(std::string& out, const Error& error, const text::LineIndex& source) {
+  out += "Semantic error:\n";
+  const Underline at = appendMessage(out, error);
+  out += '\n';
+  appendHighlight(out, at.pos, at.width, source);
+}
+
 }  // namespace
 
-void printPosition(ast::Position pos, std::ostream& out) {
+void printReports(const std::vector<Error>& errors, const text::LineIndex& source,
+                  std::ostream& out) {
   std::string text;
-  appendPosition(text, pos);
-  write(out, text);
-}
-
-void highlight(ast::Position pos, std::int32_t width, const text::LineIndex& source,
-               std::ostream& out) {
-  std::string text;
-  appendHighlight(text, pos, width, source);
-  write(out, text);
-}
-
-void printError(const Error& error, const text::LineIndex& source, std::ostream& out) {
-  // One buffer per thread, kept from report to report.
-  static thread_local std::string buffer;
-  std::string& text = buffer;
-  text.assign("Semantic error:\n");
-  // Identifier errors underline the whole name: its length in UTF-16 code units, as columns count.
-  auto name = [&text](const ast::Ident* ident, const char* prefix) {
-    appendPosition(text, ident->pos);
-    text += prefix;
-    appendUtf8(text, ident->v);
-    return static_cast<std::int32_t>(ident->v.size());
-  };
-  // Each case writes the position and the message, and gives where to underline and how wide.
-  const auto [pos, width] = std::visit(
-      overloaded{
-          [&](const Error::DuplicateDeclaration& x) {
-            return std::pair(x.ident->pos, name(x.ident, "Duplicate declaration of identifier "));
-          },
-          [&](const Error::UndeclaredVariable& x) {
-            return std::pair(x.ident->pos, name(x.ident, "Undeclared variable "));
-          },
-          [&](const Error::UndefinedFunction& x) {
-            return std::pair(x.ident->pos, name(x.ident, "Undefined function "));
-          },
-          [&](const Error::FunctionParamsMismatch& x) {
-            appendPosition(text, x.ident->pos);
-            text += "Function expects ";
-            appendNumber(text, x.expected);
-            text += " parameters, got ";
-            appendNumber(text, x.got);
-            text += "\n(function ";
-            appendUtf8(text, x.ident->v);
-            text += " has type (";
-            for (std::size_t i = 0; i < x.funcType.params.size(); ++i) {
-              if (i > 0) text += ", ";
-              text += x.funcType.params[i].toString();
-            }
-            text += ") -> ";
-            text += x.funcType.returnType.toString();
-            text += ')';
-            return std::pair(x.ident->pos, std::int32_t{1});
-          },
-          [&](const Error::SemanticError& x) {
-            appendPosition(text, x.pos);
-            text += x.msg;
-            return std::pair(x.pos, std::int32_t{1});
-          },
-          [&](const Error::TypeMismatch& x) {
-            appendPosition(text, x.pos);
-            text += "Type mismatch: ";
-            text += x.msg;
-            text += "\nExpected: ";
-            text += x.expected.toString();
-            text += "\nGot: ";
-            text += x.got.toString();
-            return std::pair(x.pos, std::int32_t{1});
-          },
-          [&](const Error::InternalError& x) {
-            appendPosition(text, x.pos);
-            text += "Internal error: ";
-            text += x.msg;
-            return std::pair(x.pos, std::int32_t{1});
-          },
-      },
-      error.value);
-  text += '\n';
-  appendHighlight(text, pos, width, source);
-  write(out, text);
-}
-
-void printError(const Error& error, std::u16string_view source, std::ostream& out) {
-  printError(error, text::LineIndex(source), out);
+  for (const Error& error : errors) {
+    text.clear();
+    appendReport(text, error, source);
+    write(out, text);
+  }
 }
 
 }  // namespace velk

@@ -1,10 +1,9 @@
 // Semantic errors: the values the renamer and the type checker record when a program breaks a
 // scope or type rule, and their reports. The error collector of a run is a plain
 // std::vector<Error>: the stages only append to it (push_back) and carry on; the driver reads it
-// once type checking is over and prints every error, in order, with printError.
+// once type checking is over and prints every error, in order, with printReports.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -71,27 +70,14 @@ struct Error {
 
   // Same case and equal fields in order; identifiers compare by text and number, never position.
   friend bool operator==(const Error& a, const Error& b);
-  std::size_t hash() const;
-  // The record text form, such as "UndeclaredVariable(Ident(x,-1))"; no report uses it.
+  // The record text form, such as "UndeclaredVariable(Ident(x,-1))", for tests; no report uses it.
   std::string toString() const;
 };
 
-struct ErrorHash {
-  std::size_t operator()(const Error& error) const { return error.hash(); }
-};
-
-// Prints the report of one error: "Semantic error:", the position line, the message lines and
-// the four-line excerpt of `source` (the decoded text that was parsed), each line ending in "\n".
-void printError(const Error& error, const text::LineIndex& source, std::ostream& out);
-void printError(const Error& error, std::u16string_view source, std::ostream& out);
-
-// Prints "(line L, column C):".
-void printPosition(ast::Position pos, std::ostream& out);
-
-// Prints the excerpt at `pos`: the previous, current and next source lines behind "  >", with
-// `width` carets under the current one, column + 2 blanks in. Source lines are printed as they
-// are (tabs and carriage returns kept); the caret line is computed from the column alone.
-void highlight(ast::Position pos, std::int32_t width, const text::LineIndex& source,
-               std::ostream& out);
+// Prints the report of every error, in order. A report is "Semantic error:", the position line,
+// the message lines and the four-line excerpt of `source` (the decoded text that was parsed),
+// each line ending in "\n".
+void printReports(const std::vector<Error>& errors, const text::LineIndex& source,
+                  std::ostream& out);
 
 }  // namespace velk

@@ -1,5 +1,6 @@
 #include "driver/Main.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <new>
@@ -15,6 +16,7 @@
 #include "support/Failure.h"
 #include "support/bigStack.h"
 #include "support/files.h"
+#include "support/options.h"
 #include "support/text.h"
 
 namespace velk {
@@ -67,13 +69,8 @@ struct ReleaseRun {
   }
 };
 
-}  // namespace
-
-void Main::keepMemoryUntilExit() {
-  keepMemory = true;
-}
-
-const options::Description& Main::cliParser() {
+// The description of the command line: "velk-compiler", --help/-h and the required <file>.
+const options::Description& cliParser() {
   static const options::Description description{
       "velk-compiler",
       "help",
@@ -84,8 +81,11 @@ const options::Description& Main::cliParser() {
   return description;
 }
 
-std::variant<CliConfig, int> Main::parseCommandLine(const std::vector<std::string>& args,
-                                                    std::ostream& out, std::ostream& err) {
+// Scans the arguments and prints the queued usage, errors and hint. Returns the source file as
+// written (not yet resolved or opened), or the exit status when the process ends here (0 after
+// help, 1 when rejected).
+std::variant<std::filesystem::path, int> parseCommandLine(const std::vector<std::string>& args,
+                                                          std::ostream& out, std::ostream& err) {
   options::Outcome outcome = options::scan(cliParser(), args);
   options::flush(outcome.queued, out, err);
   switch (outcome.kind) {
@@ -94,16 +94,22 @@ std::variant<CliConfig, int> Main::parseCommandLine(const std::vector<std::strin
       if (!out) {
         err << "velk-compiler: cannot write the usage to standard output\n";
         err.flush();
-        return unexpectedFailure;
+        return Main::unexpectedFailure;
       }
-      return success;
+      return Main::success;
     case options::Outcome::Kind::Rejected:
       // A rejected command line is a failure of the run, not a success.
-      return unexpectedFailure;
+      return Main::unexpectedFailure;
     case options::Outcome::Kind::Accepted:
-      return CliConfig{outcome.value};
+      return std::filesystem::path(outcome.value);
   }
-  return unexpectedFailure;
+  return Main::unexpectedFailure;
+}
+
+}  // namespace
+
+void Main::keepMemoryUntilExit() {
+  keepMemory = true;
 }
 
 std::filesystem::path Main::outputFileFor(const std::filesystem::path& fileAsWritten) {
@@ -113,9 +119,9 @@ std::filesystem::path Main::outputFileFor(const std::filesystem::path& fileAsWri
 }
 
 int Main::main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::variant<CliConfig, int> parsed = parseCommandLine(args, out, err);
+  std::variant<std::filesystem::path, int> parsed = parseCommandLine(args, out, err);
   if (const int* status = std::get_if<int>(&parsed)) return *status;
-  const std::filesystem::path file = std::get<CliConfig>(parsed).file;
+  const std::filesystem::path file = std::get<std::filesystem::path>(parsed);
 
   // Reports are held back until the run has finished, so that an unexpected failure leaves
   // nothing on standard output.
@@ -191,12 +197,10 @@ std::variant<const microVelk::Program*, int> Main::analyse(const ast::Program* p
 
 int Main::reportErrors(const std::vector<Error>& errors, const text::LineIndex& source,
                        std::ostream& reports) {
-  int status = semanticErrors;
-  for (const Error& error : errors) {
-    printError(error, source, reports);
-    if (error.isInternal()) status = semanticInternalError;
-  }
-  return status;
+  printReports(errors, source, reports);
+  const bool internal = std::any_of(errors.begin(), errors.end(),
+                                    [](const Error& error) { return error.isInternal(); });
+  return internal ? semanticInternalError : semanticErrors;
 }
 
 OutputLines Main::backend(const microVelk::Program& program) {

@@ -18,17 +18,10 @@
 #include "semantics/microVelk.h"
 #include "support/arena.h"
 #include "support/files.h"
-#include "support/options.h"
 #include "support/text.h"
 #include "syntax/ast.h"
 
 namespace velk {
-
-// The accepted command line: the source file as written, not yet resolved or opened.
-struct CliConfig {
-  std::filesystem::path file{"."};
-  bool operator==(const CliConfig&) const = default;
-};
 
 // The lines of the output file; the writer prints each followed by a newline.
 using OutputLines = assemblyIR::Listing;
@@ -45,14 +38,6 @@ class Main {
   // The whole process: the arguments without the program name, and the two standard streams.
   // Returns the exit status.
   static int main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-
-  // The description of the command line: "velk-compiler", --help/-h and the required <file>.
-  static const options::Description& cliParser();
-
-  // Scans the arguments and prints the queued usage, errors and hint. Returns the accepted
-  // configuration, or the exit status when the process ends here (0 after help, 1 when rejected).
-  static std::variant<CliConfig, int> parseCommandLine(const std::vector<std::string>& args,
-                                                       std::ostream& out, std::ostream& err);
 
   // The output file of a source argument: its last name component without one trailing ".velk",
   // followed by ".s", in the working directory.

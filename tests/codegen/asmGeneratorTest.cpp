@@ -17,6 +17,8 @@
 #include "support/arena.h"
 #include "support/bigStack.h"
 #include "support/text.h"
+#include "testing/largeProgram.h"
+#include "testing/runProgram.h"
 
 namespace velk::asmGenerator {
 namespace {
@@ -203,139 +205,8 @@ TEST(AsmGenerator, TheReasonNamesWhatMakesTheCommentsLarge) {
 namespace velk::asmGenerator {
 namespace {
 
-TEST(AsmGenerator, BuiltInFunctionsInTheirFixedOrder) {
-  Stack stack;
-  LabelGenerator labels;
-  EXPECT_EQ(texts(generateBuiltInFuncs(stack, labels)),
-            (std::vector<std::string>{"_exit:",
-                                      "\tpush rbp",
-                                      "\tmov rbp, rsp",
-                                      "\tand rsp, -16",
-                                      "\tcall exit@plt",
-                                      "\tmov rsp, rbp",
-                                      "\tpop rbp",
-                                      "\tret ",
-                                      "_printf:",
-                                      "\tpush rbp",
-                                      "\tmov rbp, rsp",
-                                      "\tand rsp, -16",
-                                      "\tcall printf@plt",
-                                      "\txor rdi, rdi",
-                                      "\tcall fflush@plt",
-                                      "\tmov rsp, rbp",
-                                      "\tpop rbp",
-                                      "\tret ",
-                                      "_printCharArray:",
-                                      "\tpush rbp",
-                                      "\tmov rbp, rsp",
-                                      "\tand rsp, -16",
-                                      "\tcmp rsi, 0",
-                                      "\tje .L.errNullPtr",
-                                      "\tlea  rdx, [rsi + 4]",
-                                      "\tmov esi, dword ptr [rsi]",
-                                      "\tcall printf@plt",
-                                      "\txor rdi, rdi",
-                                      "\tcall fflush@plt",
-                                      "\tmov rsp, rbp",
-                                      "\tpop rbp",
-                                      "\tret ",
-                                      "_malloc:",
-                                      "\tpush rbp",
-                                      "\tmov rbp, rsp",
-                                      "\tand rsp, -16",
-                                      "\tcall malloc@plt",
-                                      "\tcmp rax, 0",
-                                      "\tje .L.errOutOfMemory",
-                                      "\tmov rsp, rbp",
-                                      "\tpop rbp",
-                                      "\tret ",
-                                      "_free:",
-                                      "\tpush rbp",
-                                      "\tmov rbp, rsp",
-                                      "\tand rsp, -16",
-                                      "\tcmp rdi, 0",
-                                      "\tje .L.errNullPtr",
-                                      "\tcall free@plt",
-                                      "\tmov rsp, rbp",
-                                      "\tpop rbp",
-                                      "\tret ",
-                                      "_read:",
-                                      "\tpush rbp",
-                                      "\tmov rbp, rsp",
-                                      "\tand rsp, -16",
-                                      "\tsub rsp, 8",
-                                      "\tpush rsi",
-                                      "\tlea  rsi, qword ptr [rsp]",
-                                      "\tcall scanf@plt",
-                                      "\tpop rax",
-                                      "\tmov rsp, rbp",
-                                      "\tpop rbp",
-                                      "\tret "}));
-  // They take no local label and no string constant; each prologue records its saved rbp.
-  EXPECT_EQ(labels.labelVal(), -1);
-  EXPECT_TRUE(labels.generateConstants().empty());
-  EXPECT_EQ(stack.size(), 6u);
-}
-
-}  // namespace
-}  // namespace velk::asmGenerator
-
-namespace velk::asmGenerator {
-namespace {
-
 namespace mv = microVelk;
 using types::SemType;
-
-std::vector<std::string> slice(const std::vector<std::string>& all, std::size_t from,
-                               std::size_t count) {
-  return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(from),
-                                  all.begin() + static_cast<std::ptrdiff_t>(from + count));
-}
-
-TEST(AsmGenerator, EmptyProgramGivesTheWholeFrame) {
-  const mv::Program program({}, {});
-  const std::vector<std::string> lines = texts(generateAsm(program));
-  const std::vector<std::string> head{
-      ".intel_syntax noprefix",
-      ".globl main",
-      ".section .rodata",
-      ".L.errOutOfMemory.str5:",
-      "\t.asciz \"fatal error: out of memory\"",
-      ".L.errOverflow.str3:",
-      "\t.asciz \"fatal error: integer overflow or underflow occurred\"",
-      ".L.errDivZero.str0:",
-      "\t.asciz \"fatal error: division or modulo by zero\"",
-      ".L.errOutOfBounds.str4:",
-      "\t.asciz \"fatal error: array index %d out of bounds\"",
-      ".L.errNullPtr.str2:",
-      "\t.asciz \"fatal error: null pair dereferenced or freed\"",
-      ".L.errBadChr.str1:",
-      "\t.asciz \"fatal error: int %d is not an ASCII character 0-127\"",
-      ".text",
-      "main:",
-      "\tpush rbp",
-      "\tmov rbp, rsp",
-      "\txor rax, rax",
-      "\tmov rsp, rbp",
-      "\tpop rbp",
-      "\tret "};
-  ASSERT_GE(lines.size(), head.size());
-  EXPECT_EQ(slice(lines, 0, head.size()), head);
-
-  Stack stack;
-  LabelGenerator labels;
-  stack.push(assemblyIR::Size::Q64, assemblyIR::RBP);
-  const std::vector<std::string> builtins = texts(generateBuiltInFuncs(stack, labels));
-  std::vector<std::string> handlers;
-  for (const RuntimeError& error : RuntimeError::all())
-    for (const std::string& line : texts(error.generate(labels)))
-      handlers.push_back(line);
-  ASSERT_EQ(lines.size(), head.size() + builtins.size() + handlers.size());
-  EXPECT_EQ(slice(lines, head.size(), builtins.size()), builtins);
-  EXPECT_EQ(slice(lines, head.size() + builtins.size(), handlers.size()), handlers);
-  // A second run starts afresh.
-  EXPECT_EQ(texts(generateAsm(program)), lines);
-}
 
 // A print of `text`, as the type checker lowers it.
 mv::Stmt printString(Arena& arena, std::u16string_view format, std::u16string_view text) {
@@ -379,26 +250,7 @@ TEST(AsmGenerator, ConstantsAreNumberedMainFirstThenHandlersThenFunctions) {
   EXPECT_LT(lastHandler, velkF);
 }
 
-// A program large enough to be generated in many pieces on several threads: a main body of
-// thousands of statements, a declaration among them every other one (so the stack model grows
-// as it goes), branches and loops (local labels) and prints of texts met for the first time
-// (string constants), and two hundred functions doing the same, in several runs of functions.
-std::string manyPieces() {
-  std::string source = "begin\n";
-  for (int f = 0; f < 200; ++f) {
-    const std::string n = std::to_string(f);
-    source += "int f" + n + "(int a) is\n  if a > " + n + " then println \"f" + n +
-              "\" else skip fi;\n  int i = 0;\n  while i < a do i = i + 1; print \"w" + n +
-              "\" done;\n  return i\nend\n";
-  }
-  for (int k = 0; k < 3000; ++k) {
-    const std::string n = std::to_string(k);
-    source += "int x" + n + " = " + n + ";\n";
-    source += k % 3 == 0 ? "if x" + n + " > 1 then print \"m" + n + "\" else skip fi;\n"
-                         : "x" + n + " = call f" + std::to_string(k % 40) + "(x" + n + ");\n";
-  }
-  return source + "println x0 + x1500 + x2999\nend\n";
-}
+using test::manyPieces;
 
 // Pieces made apart and renumbered give what one generator going through the program in order
 // gives: local labels defined in order (none of the branches nest), each string constant numbered
@@ -448,6 +300,24 @@ TEST(AsmGenerator, PiecesAreNumberedAsOneGeneratorWould) {
   }
   EXPECT_GT(locals, 2000u);
   EXPECT_TRUE(ordered);
+}
+
+// A compilation leaves nothing behind that changes the next one: labels, string constants and
+// the generator's tables start afresh, so a program compiles to the same assembly after others.
+TEST(AsmGenerator, EachCompilationStartsAfresh) {
+  const std::string first = "begin println \"a\"; if true then skip else skip fi end";
+  const std::string others[] = {
+      "begin skip end",
+      "begin int f(int x) is while x > 0 do x = x - 1 done; return x end "
+      "println \"b\"; int y = call f(3); if y == 0 then println \"c\" else skip fi end",
+      manyPieces(),
+  };
+  const std::string alone = test::compileSource(first);
+  ASSERT_NE(alone, "");
+  for (const std::string& other : others) {
+    (void)test::compileSource(other);
+    EXPECT_EQ(test::compileSource(first), alone);
+  }
 }
 
 }  // namespace

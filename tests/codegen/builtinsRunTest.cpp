@@ -2,12 +2,6 @@
 // linked with gcc, and run.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -17,6 +11,7 @@
 #include "driver/Main.h"
 #include "driver/writer.h"
 #include "support/text.h"
+#include "testing/runProgram.h"
 
 namespace velk::asmGenerator {
 namespace {
@@ -24,39 +19,14 @@ namespace {
 namespace mv = microVelk;
 using types::SemType;
 
-struct RunResult {
-  int status;
-  std::string output;
-};
+using test::RunResult;
 
 // Writes, links and runs the program, feeding it `input`; `limits` are shell commands run first.
 RunResult run(const mv::Program& program, const std::string& input = "",
               const std::string& limits = "") {
-  // A fresh directory: the same test may be running from another build tree at the same time.
-  std::string pattern = (std::filesystem::temp_directory_path() / "velk-builtins-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    ADD_FAILURE() << "no temporary directory";
-    return {-1, ""};
-  }
-  const std::filesystem::path dir = pattern;
-  {
-    std::ofstream out(dir / "prog.s");
-    writer::writeTo(generateAsm(program), out);
-    std::ofstream(dir / "in") << input;
-  }
-  const std::string d = dir.string();
-  if (std::system(("gcc -z noexecstack -o " + d + "/prog " + d + "/prog.s").c_str()) != 0) {
-    ADD_FAILURE() << "the generated program does not assemble and link";
-    return {-1, ""};
-  }
-  FILE* pipe = popen(("(" + limits + d + "/prog < " + d + "/in)").c_str(), "r");
-  std::string output;
-  char buffer[256];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    output.append(buffer, n);
-  const int status = pclose(pipe);
-  std::filesystem::remove_all(dir);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+  std::ostringstream assembly;
+  writer::writeTo(generateAsm(program), assembly);
+  return test::assembleAndRun(assembly.str(), input, limits);
 }
 
 class BuiltinsRun : public ::testing::Test {

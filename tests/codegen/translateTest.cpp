@@ -1,11 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +7,7 @@
 #include "semantics/microVelk.h"
 #include "support/Failure.h"
 #include "support/arena.h"
+#include "testing/runProgram.h"
 
 namespace velk {
 namespace {
@@ -261,32 +256,10 @@ TEST_F(Translate, ACharArrayAssignedToAStringIsCopiedIntoText) {
 }
 
 // Writes, links and runs a whole program; its status and standard output.
+std::string assembly(const mv::Program& program);
 std::pair<int, std::string> run(const mv::Program& program) {
-  // A fresh directory: the same test may be running from another build tree at the same time.
-  std::string pattern = (std::filesystem::temp_directory_path() / "velk-translate-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    ADD_FAILURE() << "no temporary directory";
-    return {-1, ""};
-  }
-  const std::filesystem::path dir = pattern;
-  {
-    std::ofstream out(dir / "prog.s");
-    for (const AsmLine& line : asmGenerator::generateAsm(program))
-      out << line << '\n';
-  }
-  const std::string d = dir.string();
-  if (std::system(("gcc -z noexecstack -o " + d + "/prog " + d + "/prog.s").c_str()) != 0) {
-    ADD_FAILURE() << "the generated program does not assemble and link";
-    return {-1, ""};
-  }
-  FILE* pipe = popen((d + "/prog </dev/null").c_str(), "r");
-  std::string output;
-  char buffer[256];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    output.append(buffer, n);
-  const int status = pclose(pipe);
-  std::filesystem::remove_all(dir);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+  const test::RunResult result = test::assembleAndRun(assembly(program));
+  return {result.status, result.output};
 }
 
 std::string assembly(const mv::Program& program) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
-#include <unordered_set>
 
 #include "driver/Main.h"
 
@@ -23,7 +22,7 @@ class ErrorTest : public ::testing::Test {
 
   static std::string render(const Error& error, std::u16string_view source) {
     std::ostringstream out;
-    printError(error, source, out);
+    printReports({error}, text::LineIndex(source), out);
     return out.str();
   }
 
@@ -140,11 +139,16 @@ TEST_F(ErrorTest, ExcerptEdges) {
        1,
        "  >\xc3\xa9t\xc3\xa9\n  >x\n   ^\n  >\n"},
   };
+  // A name of `width` letters at the position underlines it whole.
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::ostringstream out;
-    highlight(c.pos, c.width, text::LineIndex(c.source), out);
-    EXPECT_EQ(out.str(), c.excerpt);
+    const std::u16string name(static_cast<std::size_t>(c.width), u'n');
+    const std::string report =
+        render(Error::UndeclaredVariable{ident(name, c.pos.line, c.pos.column)}, c.source);
+    const std::string message = "Semantic error:\n(line " + std::to_string(c.pos.line) +
+                                ", column " + std::to_string(c.pos.column) +
+                                "):\nUndeclared variable " + std::string(name.size(), 'n') + "\n";
+    EXPECT_EQ(report, message + c.excerpt);
   }
 }
 
@@ -155,13 +159,12 @@ TEST_F(ErrorTest, NameWidthCountsUtf16CodeUnits) {
             "  >\n  >\xF0\x9D\x92\x9C\n   ^^\n  >\n");
 }
 
-TEST_F(ErrorTest, EqualityAndHash) {
+TEST_F(ErrorTest, Equality) {
   const Error xHere = Error::UndeclaredVariable{ident(u"x", 1, 1, 0)};
   const Error xThere = Error::UndeclaredVariable{ident(u"x", 7, 9, 0)};
   const Error xRenumbered = Error::UndeclaredVariable{ident(u"x", 1, 1, 1)};
   const Error xAsDuplicate = Error::DuplicateDeclaration{ident(u"x", 1, 1, 0)};
   EXPECT_EQ(xHere, xThere);  // positions of identifiers never count
-  EXPECT_EQ(xHere.hash(), xThere.hash());
   EXPECT_NE(xHere, xRenumbered);
   EXPECT_NE(xHere, xAsDuplicate);
 
@@ -174,9 +177,6 @@ TEST_F(ErrorTest, EqualityAndHash) {
   const Error mismatch = Error::TypeMismatch{{1, 2}, SemType::Int(), SemType::Bool(), "m"};
   EXPECT_EQ(mismatch, Error(Error::TypeMismatch{{1, 2}, SemType::Int(), SemType::Bool(), "m"}));
   EXPECT_NE(mismatch, Error(Error::TypeMismatch{{1, 2}, SemType::Bool(), SemType::Int(), "m"}));
-
-  const std::unordered_set<Error, ErrorHash> set{xHere, xThere, xRenumbered, semantic, internal};
-  EXPECT_EQ(set.size(), 4u);
 
   EXPECT_EQ(xHere.toString(), "UndeclaredVariable(Ident(x,0))");
   EXPECT_EQ(internal.toString(), "InternalError(Position(1,2),m)");
@@ -197,13 +197,15 @@ TEST_F(ErrorTest, StatusRulePrintsEveryReportThenDecides) {
       {"many ordinary errors, also equal ones", {undeclared, undeclared, mismatch}, 200},
       {"only an internal error", {internal}, 201},
       {"an internal error among others", {undeclared, internal, mismatch}, 201},
+      // One buffer serves every report: none keeps a part of the one before.
+      {"a short report after a long one", {mismatch, undeclared}, 200},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::ostringstream out, expected;
     EXPECT_EQ(Main::reportErrors(c.errors, lines, out), c.status);
     for (const Error& error : c.errors)
-      printError(error, source, expected);
+      expected << render(error, source);
     EXPECT_EQ(out.str(), expected.str());
   }
 }

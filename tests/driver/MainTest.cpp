@@ -6,30 +6,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "testing/tempDir.h"
+
 namespace velk {
 namespace {
 
-// Runs each test in a fresh working directory, so relative file arguments and the output file
-// stay inside it.
-class MainTest : public ::testing::Test {
+class MainTest : public test::InTempDir {
  protected:
-  void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "velk-main-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
-  }
-
   static void touch(const std::string& name, const std::string& content = "") {
     std::ofstream(name, std::ios::binary) << content;
   }
-
-  std::filesystem::path previous_, dir_;
 };
 
 const std::string usageText =

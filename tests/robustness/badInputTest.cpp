@@ -14,44 +14,23 @@
 #include "driver/Main.h"
 #include "support/Failure.h"
 #include "support/text.h"
+#include "testing/driverRun.h"
+#include "testing/tempDir.h"
 
 namespace velk {
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out, err;
-  bool written;
-};
+using Outcome = test::DriverRun;
 
-class BadInputTest : public ::testing::Test {
+class BadInputTest : public test::InTempDir {
  protected:
-  void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "velk-bad-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
-  }
-
   static void write(const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary) << bytes;
   }
 
-  static Outcome compile(const std::string& bytes) {
-    write("prog.velk", bytes);
-    return run();
-  }
+  static Outcome compile(const std::string& bytes) { return test::runDriver("prog", bytes); }
 
-  static Outcome run() {
-    std::ostringstream out, err;
-    const int status = Main::main({"prog.velk"}, out, err);
-    return {status, out.str(), err.str(), std::filesystem::is_regular_file("prog.s")};
-  }
+  static Outcome run() { return test::runDriver("prog"); }
 
   // A failure of the run: one diagnostic naming the file, nothing on standard output.
   static void expectFailure(const Outcome& o) {
@@ -60,8 +39,6 @@ class BadInputTest : public ::testing::Test {
     EXPECT_EQ(o.err.rfind("velk-compiler: prog.velk: ", 0), 0u) << o.err;
     EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
   }
-
-  std::filesystem::path previous_, dir_;
 };
 
 // Whether the bytes are well-formed UTF-8: decoding replaces nothing that encoding does not

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +17,9 @@
 #include "driver/Main.h"
 #include "support/Failure.h"
 #include "support/bigStack.h"
+#include "testing/driverRun.h"
+#include "testing/runProgram.h"
+#include "testing/tempDir.h"
 
 namespace velk {
 namespace {
@@ -50,32 +52,13 @@ std::string standardErrorOf(const std::function<void()>& body) {
   return text.str();
 }
 
-struct Outcome {
-  int status;
-  std::string out, err;
-  bool written;
-};
+using Outcome = test::DriverRun;
 
-class DepthTest : public ::testing::Test {
+class DepthTest : public test::InTempDir {
  protected:
-  void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "velk-depth-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
-  }
-
   static Outcome compile(const std::string& source) {
     std::filesystem::remove("deep.s");
-    std::ofstream("deep.velk", std::ios::binary) << source;
-    std::ostringstream out, err;
-    const int status = Main::main({"deep.velk"}, out, err);
-    return {status, out.str(), err.str(), std::filesystem::exists("deep.s")};
+    return test::runDriver("deep", source);
   }
 
   static void expectCompiled(const Outcome& o) {
@@ -100,8 +83,6 @@ class DepthTest : public ::testing::Test {
     EXPECT_TRUE(o.err == prefix + parser + "\n" || o.err == prefix + compiler + "\n") << o.err;
     expectStopped(o, o.err.substr(prefix.size(), o.err.size() - prefix.size() - 1));
   }
-
-  std::filesystem::path previous_, dir_;
 };
 
 // The reason ends with the size the comments would take.
@@ -252,11 +233,9 @@ TEST_F(DepthTest, DeepExpressionsAssembleAndRun) {
                             repeat("a[", 5000) + "0" + repeat(" * 0]", 5000) + repeat(")", 10'000) +
                             "; println " + repeat("- ", 1001) + "x end\n");
   ASSERT_EQ(o.status, 0) << o.out.substr(0, 500) << o.err;
-  ASSERT_EQ(std::system("gcc -z noexecstack -o deep deep.s && ./deep > run.txt"), 0);
-  std::ifstream run("run.txt");
-  std::stringstream printed;
-  printed << run.rdbuf();
-  EXPECT_EQ(printed.str(), "-7\n");
+  const test::RunResult run = test::linkAndRun("deep.s");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "-7\n");
 }
 
 }  // namespace
