@@ -199,6 +199,7 @@ TEST_F(ErrorTest, StatusRulePrintsEveryReportThenDecides) {
       {"an internal error among others", {undeclared, internal, mismatch}, 201},
       // One buffer serves every report: none keeps a part of the one before.
       {"a short report after a long one", {mismatch, undeclared}, 200},
+      {"thousands of reports", std::vector<Error>(5000, mismatch), 200},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
