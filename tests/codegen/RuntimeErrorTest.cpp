@@ -18,9 +18,10 @@ std::vector<std::string> texts(const Lines& lines) {
 }
 
 std::vector<std::string> allHandlers(LabelGenerator& labels) {
+  LineStore store;
   std::vector<std::string> out;
   for (const RuntimeError& error : RuntimeError::all())
-    for (std::string& line : texts(error.generate(labels)))
+    for (std::string& line : texts(error.generate(store, labels)))
       out.push_back(std::move(line));
   return out;
 }
@@ -111,7 +112,7 @@ TEST(RuntimeError, NamesAndMessages) {
       {RuntimeError::OutOfMemoryError, "OutOfMemoryError", "errOutOfMemory",
        u"fatal error: out of memory"},
   };
-  auto all = RuntimeError::all().toVector();
+  const auto& all = RuntimeError::all();
   ASSERT_EQ(all.size(), std::size(cases));
   for (std::size_t i = 0; i < all.size(); ++i) {
     SCOPED_TRACE(cases[i].caseName);

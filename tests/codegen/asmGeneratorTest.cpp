@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/Main.h"
+#include "driver/writer.h"
 #include "support/Failure.h"
 #include "support/arena.h"
 #include "support/bigStack.h"
@@ -63,20 +64,23 @@ TEST(AsmGenerator, EscapesOnlyTheSourceEscapes) {
 }
 
 TEST(AsmGenerator, FramesAndAlignment) {
+  LineStore store;
   Stack stack;
   stack.push(Size::D32, ImmediateVal{1});
-  EXPECT_EQ(texts(funcPrologue(stack)), (std::vector<std::string>{"\tpush rbp", "\tmov rbp, rsp"}));
+  EXPECT_EQ(texts(funcPrologue(stack, store)),
+            (std::vector<std::string>{"\tpush rbp", "\tmov rbp, rsp"}));
   EXPECT_EQ(stack.size(), 2u);
   EXPECT_EQ(toString(stack.head()), "qword ptr [rsp]");
-  EXPECT_EQ(texts(funcEpilogue()),
+  EXPECT_EQ(texts(funcEpilogue(store)),
             (std::vector<std::string>{"\tmov rsp, rbp", "\tpop rbp", "\tret "}));
   EXPECT_EQ(toString(stackAlign()), "\tand rsp, -16");
   EXPECT_EQ(stack.size(), 2u);
 }
 
 TEST(AsmGenerator, ConcatAllKeepsOrderAndSkipsEmptyRuns) {
-  Lines a{LabelDef{"a"}};
-  Lines b{LabelDef{"b"}, LabelDef{"c"}};
+  LineStore store;
+  Lines a(store, LabelDef{"a"});
+  Lines b(store, LabelDef{"b"}, LabelDef{"c"});
   EXPECT_EQ(texts(concatAll(a, {Lines(), b, Lines(), a})),
             (std::vector<std::string>{"a:", "b:", "c:", "a:"}));
   EXPECT_TRUE(concatAll(Lines(), {}).empty());
@@ -206,7 +210,9 @@ namespace {
 TEST(AsmGenerator, BuiltInFunctionsInTheirFixedOrder) {
   Stack stack;
   LabelGenerator labels;
-  EXPECT_EQ(texts(generateBuiltInFuncs(stack, labels)),
+  LineStore store;
+  Context cx{store, labels};
+  EXPECT_EQ(texts(generateBuiltInFuncs(stack, cx)),
             (std::vector<std::string>{"_exit:",
                                       "\tpush rbp",
                                       "\tmov rbp, rsp",
@@ -273,7 +279,7 @@ TEST(AsmGenerator, BuiltInFunctionsInTheirFixedOrder) {
                                       "\tret "}));
   // They take no local label and no string constant; each prologue records its saved rbp.
   EXPECT_EQ(labels.labelVal(), -1);
-  EXPECT_TRUE(labels.generateConstants().empty());
+  EXPECT_TRUE(labels.generateConstants(store).empty());
   EXPECT_EQ(stack.size(), 6u);
 }
 
@@ -324,11 +330,13 @@ TEST(AsmGenerator, EmptyProgramGivesTheWholeFrame) {
 
   Stack stack;
   LabelGenerator labels;
+  assemblyIR::LineStore store;
+  Context cx{store, labels};
   stack.push(assemblyIR::Size::Q64, assemblyIR::RBP);
-  const std::vector<std::string> builtins = texts(generateBuiltInFuncs(stack, labels));
+  const std::vector<std::string> builtins = texts(generateBuiltInFuncs(stack, cx));
   std::vector<std::string> handlers;
   for (const RuntimeError& error : RuntimeError::all())
-    for (const std::string& line : texts(error.generate(labels)))
+    for (const std::string& line : texts(error.generate(store, labels)))
       handlers.push_back(line);
   ASSERT_EQ(lines.size(), head.size() + builtins.size() + handlers.size());
   EXPECT_EQ(slice(lines, head.size(), builtins.size()), builtins);
@@ -410,7 +418,7 @@ TEST(AsmGenerator, PiecesAreNumberedAsOneGeneratorWould) {
   // The whole text, made on `writers` threads.
   const auto text = [&](unsigned generators, unsigned writers) {
     std::string out;
-    writeText(
+    writer::writeText(
         generateAsm(program, generators),
         [&](std::string_view piece) {
           out += piece;
