@@ -173,10 +173,6 @@ class Lines {
       : store_(&store) {
     (append(items), ...);
   }
-  Lines(LineStore& store, const std::vector<AsmLine>& items) : store_(&store) {
-    for (const AsmLine& line : items)
-      append(line);
-  }
 
   std::size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
@@ -239,8 +235,6 @@ class Lines {
 
   const_iterator begin() const { return const_iterator(count_ == 0 ? nullptr : this, nullptr); }
   const_iterator end() const { return const_iterator(); }
-
-  std::vector<AsmLine> toVector() const { return std::vector<AsmLine>(begin(), end()); }
 
   // The stretches, in order, and their store (null while there is none).
   std::size_t spanCount() const { return count_ == 0 ? 0 : 1 + more_.size(); }

@@ -89,71 +89,30 @@ ShortText shortText(std::string_view s) {
   return t;
 }
 
+// rax, eax, ax, al for the classic families (in the order of RegName up to IP), r8, r8d, r8w,
+// r8b for the numbered ones.
 std::string registerName(Register reg) {
-  const auto classic = [&](std::string_view base, std::string_view byte) {
-    switch (reg.size) {
-      case Size::Q64:
-        return "r" + std::string(base);
-      case Size::D32:
-        return "e" + std::string(base);
-      case Size::W16:
-        return std::string(base);
-      case Size::B8:
-        return std::string(byte);
-    }
-    return std::string();
-  };
-  const auto numbered = [&](int number) {
-    std::string s = "r" + std::to_string(number);
-    switch (reg.size) {
-      case Size::Q64:
-        return s;
-      case Size::D32:
-        return s + "d";
-      case Size::W16:
-        return s + "w";
-      case Size::B8:
-        return s + "b";
-    }
-    return s;
-  };
-  switch (reg.name) {
-    case RegName::AX:
-      return classic("ax", "al");
-    case RegName::BX:
-      return classic("bx", "bl");
-    case RegName::CX:
-      return classic("cx", "cl");
-    case RegName::DX:
-      return classic("dx", "dl");
-    case RegName::SI:
-      return classic("si", "sil");
-    case RegName::DI:
-      return classic("di", "dil");
-    case RegName::SP:
-      return classic("sp", "spl");
-    case RegName::BP:
-      return classic("bp", "bpl");
-    case RegName::IP:
-      return classic("ip", "");
-    case RegName::R8:
-      return numbered(8);
-    case RegName::R9:
-      return numbered(9);
-    case RegName::R10:
-      return numbered(10);
-    case RegName::R11:
-      return numbered(11);
-    case RegName::R12:
-      return numbered(12);
-    case RegName::R13:
-      return numbered(13);
-    case RegName::R14:
-      return numbered(14);
-    case RegName::R15:
-      return numbered(15);
+  static constexpr std::string_view classic[] = {"ax", "bx", "cx", "dx", "si",
+                                                 "di", "sp", "bp", "ip"};
+  static constexpr std::string_view classicByte[] = {"al",  "bl",  "cl",  "dl", "sil",
+                                                     "dil", "spl", "bpl", ""};
+  static constexpr std::string_view numberedSuffix[] = {"", "d", "w", "b"};
+  const auto family = static_cast<std::size_t>(reg.name);
+  const auto size = static_cast<std::size_t>(reg.size);
+  if (reg.name > RegName::IP)
+    return "r" + std::to_string(8 + family - static_cast<std::size_t>(RegName::R8)) +
+           std::string(numberedSuffix[size]);
+  switch (reg.size) {
+    case Size::Q64:
+      return "r" + std::string(classic[family]);
+    case Size::D32:
+      return "e" + std::string(classic[family]);
+    case Size::W16:
+      return std::string(classic[family]);
+    case Size::B8:
+      break;
   }
-  return "";
+  return std::string(classicByte[family]);
 }
 
 std::string_view libraryName(CLibFunc func) {
@@ -328,46 +287,6 @@ std::string_view toString(Size size) {
       return "word ptr ";
     case Size::B8:
       return "byte ptr ";
-  }
-  return "";
-}
-
-std::string_view toString(RegName name) {
-  switch (name) {
-    case RegName::AX:
-      return "AX";
-    case RegName::BX:
-      return "BX";
-    case RegName::CX:
-      return "CX";
-    case RegName::DX:
-      return "DX";
-    case RegName::SI:
-      return "SI";
-    case RegName::DI:
-      return "DI";
-    case RegName::SP:
-      return "SP";
-    case RegName::BP:
-      return "BP";
-    case RegName::IP:
-      return "IP";
-    case RegName::R8:
-      return "R8";
-    case RegName::R9:
-      return "R9";
-    case RegName::R10:
-      return "R10";
-    case RegName::R11:
-      return "R11";
-    case RegName::R12:
-      return "R12";
-    case RegName::R13:
-      return "R13";
-    case RegName::R14:
-      return "R14";
-    case RegName::R15:
-      return "R15";
   }
   return "";
 }

@@ -59,9 +59,6 @@ enum class RegName : std::uint8_t {
   R15
 };
 
-// The family's case name; registers print through `Register`, never through this.
-std::string_view toString(RegName name);
-
 // A machine register: a width and a family. The byte register of IP does not exist.
 struct Register {
   Size size;
@@ -229,7 +226,6 @@ class Operand {
   }
 
   Kind kind() const { return kind_; }
-  Register reg() const { return registerOf(a_); }
   MemLocation mem() const;
   ImmediateVal imm() const { return {static_cast<std::int32_t>(x_)}; }
   LabelArg label() const { return LabelArg(Label::fromBits(x_)); }

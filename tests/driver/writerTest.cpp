@@ -9,6 +9,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,44 +22,46 @@ namespace {
 
 using namespace assemblyIR;
 
-// A listing of one run of label definitions, one per name: each line is the name and a colon.
-struct Labels {
+// A listing of one run, the lines that `fill` appends, in a store of its own.
+struct Output {
   LineStore store;
   Listing listing;
-  explicit Labels(std::initializer_list<const char*> names) {
+  template <typename Fill>
+  explicit Output(Fill&& fill, std::optional<Relocation> relocation = std::nullopt) {
     Lines lines(store);
-    for (const char* name : names)
-      lines.append(LabelDef{name});
-    listing.add(lines);
+    fill(lines);
+    listing.add(lines, std::move(relocation));
   }
 };
 
+// A label definition per name: each line is the name and a colon.
+Output labelLines(std::initializer_list<const char*> names) {
+  return Output([&](Lines& lines) {
+    for (const char* name : names)
+      lines.append(LabelDef{name});
+  });
+}
+
 // `count` lines of "\tmov rax, rbx".
-struct Moves {
-  LineStore store;
-  Listing listing;
-  explicit Moves(std::size_t count) {
-    Lines lines(store);
+Output moveLines(std::size_t count) {
+  return Output([&](Lines& lines) {
     for (std::size_t k = 0; k < count; ++k)
       lines.append(Move(RAX, Register(Size::Q64, RegName::BX)));
-    listing.add(lines);
-  }
-};
+  });
+}
 
 // Lines whose text cannot be made once written (as a statement's comment nested beyond the
 // stack would fail): a constant label that the run's relocation does not place, after `before`
 // good lines.
-struct Failing {
-  LineStore store;
-  Listing listing;
-  explicit Failing(std::size_t before) {
-    Lines lines(store);
-    for (std::size_t k = 0; k < before; ++k)
-      lines.append(Return());
-    lines.append(Jump(LabelArg{Label::constant(3)}, Cond::Always));
-    listing.add(lines, Relocation{0, {}});
-  }
-};
+Output failingLines(std::size_t before) {
+  return Output(
+      [&](Lines& lines) {
+        for (std::size_t k = 0; k < before; ++k)
+          lines.append(Return());
+        lines.append(Jump(LabelArg{Label::constant(3)}, Cond::Always));
+      },
+      Relocation{0, {}});
+}
 
 std::string textOf(const Listing& listing, unsigned threads) {
   std::string text;
@@ -127,7 +130,7 @@ TEST(WriterTest, AListingIsWrittenTheSameOnAnyNumberOfThreads) {
 // A sink that refuses or throws ends the writing at once, on every thread, and so does a line
 // whose text cannot be made.
 TEST(WriterTest, WritingStopsOnceTheSinkRefusesOrALineFails) {
-  const Moves moves(400000);
+  const Output moves = moveLines(400000);
   for (unsigned threads : {1u, 8u}) {
     SCOPED_TRACE(threads);
     int pieces = 0;
@@ -143,7 +146,7 @@ TEST(WriterTest, WritingStopsOnceTheSinkRefusesOrALineFails) {
                      moves.listing,
                      [](std::string_view) -> bool { throw UnexpectedFailure("full"); }, threads),
                  UnexpectedFailure);
-    const Failing failing(400000);
+    const Output failing = failingLines(400000);
     EXPECT_THROW((void)textOf(failing.listing, threads), UnexpectedFailure);
   }
 }
@@ -179,7 +182,7 @@ class WriterFileTest : public ::testing::Test {
 TEST_F(WriterFileTest, WritesAFreshFileReplacingOldContent) {
   const auto file = dir_ / "prog.s";
   std::ofstream(file) << "old content that is longer\n";
-  writeFile(Labels{"x", "y"}.listing, file);
+  writeFile(labelLines({"x", "y"}).listing, file);
   EXPECT_EQ(content(file), "x:\ny:\n");
   EXPECT_EQ(names(dir_), std::vector<std::string>{"prog.s"});
 }
@@ -189,9 +192,9 @@ TEST_F(WriterFileTest, WritesAFreshFileReplacingOldContent) {
 TEST_F(WriterFileTest, TheResultHasTheModeOfANewFile) {
   const auto file = dir_ / "prog.s";
   const mode_t previous = ::umask(027);
-  writeFile(Labels{"x"}.listing, file);
+  writeFile(labelLines({"x"}).listing, file);
   std::filesystem::permissions(file, std::filesystem::perms::all);
-  writeFile(Labels{"y"}.listing, file);
+  writeFile(labelLines({"y"}).listing, file);
   ::umask(previous);
   struct stat info {};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
@@ -206,7 +209,7 @@ TEST_F(WriterFileTest, ALineThatFailsToBeMadeLeavesNoFileOrTheEarlierOne) {
       SCOPED_TRACE(std::to_string(earlier) + " " + std::to_string(before));
       std::filesystem::remove(file);
       if (earlier) std::ofstream(file) << "earlier\n";
-      const Failing failing(before);
+      const Output failing = failingLines(before);
       EXPECT_THROW(writeFile(failing.listing, file), UnexpectedFailure);
       if (earlier) {
         EXPECT_EQ(content(file), "earlier\n");
@@ -222,7 +225,7 @@ TEST_F(WriterFileTest, UncreatableFileIsAnUnexpectedFailure) {
   const auto file = dir_ / "prog.s";
   std::filesystem::create_directory(file);
   try {
-    writeFile(Labels{"x"}.listing, file);
+    writeFile(labelLines({"x"}).listing, file);
     ADD_FAILURE() << "no failure reported";
   } catch (const UnexpectedFailure& failure) {
     EXPECT_EQ(std::string(failure.what()),
@@ -239,14 +242,14 @@ TEST_F(WriterFileTest, ALinkStaysALinkAndItsTargetIsReplaced) {
   std::ofstream(dir_ / "out" / "deep" / "real.s") << "old\n";
   std::filesystem::create_symlink("deep/real.s", dir_ / "out" / "hop.s");
   std::filesystem::create_symlink("out/hop.s", dir_ / "prog.s");
-  writeFile(Labels{"new"}.listing, dir_ / "prog.s");
+  writeFile(labelLines({"new"}).listing, dir_ / "prog.s");
   EXPECT_EQ(std::filesystem::read_symlink(dir_ / "prog.s"), "out/hop.s");
   EXPECT_EQ(std::filesystem::read_symlink(dir_ / "out" / "hop.s"), "deep/real.s");
   EXPECT_EQ(content(dir_ / "out" / "deep" / "real.s"), "new:\n");
   EXPECT_EQ(names(dir_ / "out" / "deep"), std::vector<std::string>{"real.s"});
 
   std::filesystem::create_symlink(dir_ / "out" / "later.s", dir_ / "dangling.s");
-  writeFile(Labels{"first"}.listing, dir_ / "dangling.s");
+  writeFile(labelLines({"first"}).listing, dir_ / "dangling.s");
   EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "dangling.s"));
   EXPECT_EQ(content(dir_ / "out" / "later.s"), "first:\n");
 }
@@ -266,7 +269,7 @@ TEST_F(WriterFileTest, ALinkToAnotherFileSystemIsFollowed) {
     GTEST_SKIP() << "/dev/shm is on the same file system";
   }
   std::filesystem::create_symlink(other / "real.s", dir_ / "prog.s");
-  EXPECT_NO_THROW(writeFile(Labels{"x"}.listing, dir_ / "prog.s"));
+  EXPECT_NO_THROW(writeFile(labelLines({"x"}).listing, dir_ / "prog.s"));
   EXPECT_EQ(content(other / "real.s"), "x:\n");
   EXPECT_EQ(names(other), std::vector<std::string>{"real.s"});
   std::filesystem::remove_all(other);
@@ -281,7 +284,7 @@ TEST_F(WriterFileTest, AFailedWriteLeavesTheLinkAndWhatItLeadsTo) {
   for (std::size_t count : {std::size_t{1}, std::size_t{100000}}) {
     SCOPED_TRACE(count);
     try {
-      writeFile(Moves(count).listing, file);
+      writeFile(moveLines(count).listing, file);
       ADD_FAILURE() << "no failure reported";
     } catch (const UnexpectedFailure& failure) {
       EXPECT_EQ(std::string(failure.what()),
@@ -295,7 +298,7 @@ TEST_F(WriterFileTest, AFailedWriteLeavesTheLinkAndWhatItLeadsTo) {
   std::filesystem::remove(file);
   std::ofstream(dir_ / "real.s") << "earlier\n";
   std::filesystem::create_symlink("real.s", file);
-  EXPECT_THROW(writeFile(Failing(1).listing, file), UnexpectedFailure);
+  EXPECT_THROW(writeFile(failingLines(1).listing, file), UnexpectedFailure);
   EXPECT_EQ(std::filesystem::read_symlink(file), "real.s");
   EXPECT_EQ(content(dir_ / "real.s"), "earlier\n");
   EXPECT_EQ(names(dir_), (std::vector<std::string>{"prog.s", "real.s"}));
@@ -307,7 +310,7 @@ TEST_F(WriterFileTest, AFifoIsWrittenInPlace) {
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
   std::string received;
   std::thread reader([&] { received = content(file); });
-  writeFile(Moves(100000).listing, file);
+  writeFile(moveLines(100000).listing, file);
   reader.join();
   EXPECT_EQ(received.size(), 100000 * std::string("\tmov rax, rbx\n").size());
   struct stat info {};
@@ -327,7 +330,7 @@ TEST_F(WriterFileTest, AFileBeyondTheSizeLimitIsAWriteError) {
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
   std::string message;
   try {
-    writeFile(Moves(100000).listing, file);
+    writeFile(moveLines(100000).listing, file);
   } catch (const UnexpectedFailure& failure) {
     message = failure.what();
   }
