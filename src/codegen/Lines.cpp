@@ -168,7 +168,9 @@ AsmLine valueOf(const LineView& line, const Relocation* relocation) {
   };
   switch (line.kind) {
     case LineView::Kind::Instruction: {
-      Operation op{line.code != mnemonics::count ? mnemonics::of(line.code) : line.text, {}};
+      Operation op{line.code != mnemonics::count ? mnemonics::of(line.code) : line.text,
+                   {},
+                   static_cast<mnemonics::Code>(line.code)};
       for (const Operand& operand : line.ops) {
         if (operand.kind() == Operand::Kind::Label) {
           op.ops.push_back(LabelArg(moved(operand.label().name)));

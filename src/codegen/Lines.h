@@ -98,7 +98,7 @@ unsigned char* encodeNamedOperation(LineStore& store, unsigned char* p, const Op
 
 [[gnu::always_inline]] inline unsigned char* encodeOperation(LineStore& store, unsigned char* p,
                                                              const Operation& op) {
-  const mnemonics::Code code = mnemonics::codeOf(op.ins);
+  const mnemonics::Code code = op.code;
   if (code == mnemonics::count) return encodeNamedOperation(store, p, op);
   const std::size_t count = op.ops.size();
   const Operand first = count > 0 ? op.ops[0] : Operand(ImmediateVal{0});

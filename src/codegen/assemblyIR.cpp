@@ -204,7 +204,7 @@ constexpr std::size_t lineRoom = 256;
 
 // The text of one operand.
 std::string operandText(const Operand& op) {
-  const Operation push{mnemonics::of(mnemonics::Push), {op}};
+  const Operation push = detail::fixed(mnemonics::Push, {op});
   return toString(push).substr(mnemonics::of(mnemonics::Push).size() + 2);
 }
 
@@ -352,12 +352,6 @@ void Operands::throwTooMany() {
   throw UnexpectedFailure("an instruction takes at most three operands");
 }
 
-mnemonics::Code mnemonics::codeOfText(std::string_view ins) {
-  for (std::size_t code = 0; code < count; ++code)
-    if (of(code) == ins) return static_cast<Code>(code);
-  return count;
-}
-
 std::string Comment::text() const {
   return statement != nullptr ? microVelk::toString(statement) : comment;
 }
@@ -448,7 +442,7 @@ LineView viewOf(const AsmLine& line) {
       [&view](const auto& item) {
         using Item = std::decay_t<decltype(item)>;
         if constexpr (std::is_same_v<Item, Operation>) {
-          view.code = mnemonics::codeOf(item.ins);
+          view.code = item.code;
           if (view.code == mnemonics::count) view.text = item.ins;
           view.ops = item.ops;
         } else if constexpr (std::is_same_v<Item, Comment>) {

@@ -344,7 +344,7 @@ class Operands {
   std::uint8_t size_ = 0;
 };
 
-// The fixed mnemonics, in one piece of text so that a mnemonic's place in it names it.
+// The fixed mnemonics, each known by its code.
 namespace mnemonics {
 inline constexpr char text[] =
     "add\0sub\0imul\0idiv\0and\0or\0xor\0cmp\0cdq\0push\0pop\0mov\0lea \0call\0ret\0"
@@ -373,17 +373,12 @@ enum Code : std::uint8_t {
 struct Table {
   std::array<std::uint16_t, count> offset{};
   std::array<std::uint8_t, count> length{};
-  // The code of the mnemonic starting at each offset of `text`, or `count`.
-  std::array<std::uint8_t, sizeof(text)> codeAt{};
 };
 inline constexpr Table table = [] {
   Table t;
-  for (std::uint8_t& c : t.codeAt)
-    c = count;
   std::size_t at = 0;
   for (std::size_t code = 0; code < count; ++code) {
     t.offset[code] = static_cast<std::uint16_t>(at);
-    t.codeAt[at] = static_cast<std::uint8_t>(code);
     std::size_t n = 0;
     while (text[at + n] != '\0')
       ++n;
@@ -395,18 +390,6 @@ inline constexpr Table table = [] {
 inline constexpr std::string_view of(std::size_t code) {
   return {text + table.offset[code], table.length[code]};
 }
-// The code of `ins` when it is one of the fixed mnemonics above, else `count`.
-Code codeOfText(std::string_view ins);
-inline Code codeOf(std::string_view ins) {
-  // The named constructors' mnemonics point into `text`: their place there is their code.
-  const auto at =
-      reinterpret_cast<std::uintptr_t>(ins.data()) - reinterpret_cast<std::uintptr_t>(text);
-  if (at < sizeof(text)) {
-    const std::uint8_t code = table.codeAt[at];
-    if (code != count && table.length[code] == ins.size()) return static_cast<Code>(code);
-  }
-  return codeOfText(ins);
-}
 }  // namespace mnemonics
 
 // One instruction: the mnemonic exactly as printed and the operands in Intel order (destination
@@ -414,6 +397,9 @@ inline Code codeOf(std::string_view ins) {
 struct Operation {
   std::string_view ins;  // one of the fixed mnemonics, which live as long as the program
   Operands ops;
+  // The code of `ins` when a named constructor made it; an instruction made from another text
+  // keeps its text instead.
+  mnemonics::Code code = mnemonics::count;
 
   friend bool operator==(const Operation& a, const Operation& b) {
     return a.ins == b.ins && a.ops == b.ops;
@@ -424,8 +410,11 @@ struct Operation {
 std::string toString(const Operation& op);
 
 namespace detail {
+inline Operation fixed(mnemonics::Code code, Operands ops) {
+  return Operation{mnemonics::of(code), ops, code};
+}
 inline Operation binary(mnemonics::Code code, const Dest& op1, const Src& op2) {
-  return Operation{mnemonics::of(code), {op1.operand(), op2.operand()}};
+  return fixed(code, {op1.operand(), op2.operand()});
 }
 }  // namespace detail
 
@@ -436,10 +425,10 @@ inline Operation Subtract(Dest op1, Src op2) {
   return detail::binary(mnemonics::Sub, op1, op2);
 }
 inline Operation Multiply(Operands ops) {
-  return Operation{mnemonics::of(mnemonics::Imul), ops};
+  return detail::fixed(mnemonics::Imul, ops);
 }
 inline Operation Divide(Dest op1) {
-  return Operation{mnemonics::of(mnemonics::Idiv), {op1.operand()}};
+  return detail::fixed(mnemonics::Idiv, {op1.operand()});
 }
 inline Operation And(Dest op1, Src op2) {
   return detail::binary(mnemonics::And, op1, op2);
@@ -454,37 +443,38 @@ inline Operation Compare(Dest op1, Src op2) {
   return detail::binary(mnemonics::Cmp, op1, op2);
 }
 inline Operation CDQ() {
-  return Operation{mnemonics::of(mnemonics::Cdq), {}};
+  return detail::fixed(mnemonics::Cdq, {});
 }
 inline Operation Push(Src op1) {
-  return Operation{mnemonics::of(mnemonics::Push), {op1.operand()}};
+  return detail::fixed(mnemonics::Push, {op1.operand()});
 }
 inline Operation Pop(Dest op1) {
-  return Operation{mnemonics::of(mnemonics::Pop), {op1.operand()}};
+  return detail::fixed(mnemonics::Pop, {op1.operand()});
 }
 inline Operation Move(Dest op1, Src op2) {
   return detail::binary(mnemonics::Mov, op1, op2);
 }
 // "lea " with its own blank: the line reads lea, two blanks, then the operands.
 inline Operation Load(Register op1, MemLocation op2) {
-  return Operation{mnemonics::of(mnemonics::Lea), {op1, op2}};
+  return detail::fixed(mnemonics::Lea, {op1, op2});
 }
 inline Operation Call(LabelArg op1) {
-  return Operation{mnemonics::of(mnemonics::Call), {op1}};
+  return detail::fixed(mnemonics::Call, {op1});
 }
 inline Operation Call(CLibFunc op1) {
-  return Operation{mnemonics::of(mnemonics::Call), {op1}};
+  return detail::fixed(mnemonics::Call, {op1});
 }
 inline Operation Return() {
-  return Operation{mnemonics::of(mnemonics::Ret), {}};
+  return detail::fixed(mnemonics::Ret, {});
 }
 inline Operation Jump(LabelArg op1, Cond condition) {
-  return Operation{mnemonics::of(mnemonics::JumpFirst + static_cast<std::size_t>(condition)),
-                   {op1}};
+  return detail::fixed(
+      static_cast<mnemonics::Code>(mnemonics::JumpFirst + static_cast<unsigned>(condition)), {op1});
 }
 inline Operation Set(Dest op1, Cond condition) {
-  return Operation{mnemonics::of(mnemonics::SetFirst + static_cast<std::size_t>(condition)),
-                   {op1.operand()}};
+  return detail::fixed(
+      static_cast<mnemonics::Code>(mnemonics::SetFirst + static_cast<unsigned>(condition)),
+      {op1.operand()});
 }
 
 // Free text before a statement's code. Printed as one "# " line per piece between newlines,
