@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "codegen/RuntimeError.h"
-#include "codegen/asmGenerator.h"
+#include "parsing/lexer.h"
 #include "support/Failure.h"
 #include "support/text.h"
 
@@ -12,19 +11,38 @@ namespace velk {
 
 using namespace assemblyIR;
 
-Label LabelGenerator::getLabel() {
-  return Label::local(static_cast<std::uint32_t>(++labelVal_));
+const std::map<char16_t, std::u16string>& asmGenerator::escapedCharsMapping() {
+  // The lexer's table read backwards: each code is written as a backslash and its letter.
+  static const std::map<char16_t, std::u16string> mapping = [] {
+    std::map<char16_t, std::u16string> table;
+    for (const lexer::EscapedChar& e : lexer::escapedChars)
+      table.emplace(static_cast<char16_t>(e.code),
+                    std::u16string{u'\\', static_cast<char16_t>(e.key)});
+    return table;
+  }();
+  return mapping;
 }
 
-Label LabelGenerator::getLabel(const RuntimeError& error) const {
-  static const std::array<Label, 6> labels = [] {
-    std::array<Label, 6> all{Label::local(0), Label::local(0), Label::local(0),
-                             Label::local(0), Label::local(0), Label::local(0)};
-    for (const RuntimeError& e : RuntimeError::all())
-      all[static_cast<std::size_t>(e.kind())] = Label(".L." + std::string(e.name()));
-    return all;
-  }();
-  return labels[static_cast<std::size_t>(error.kind())];
+std::string asmGenerator::escaped(std::u16string_view text) {
+  const auto& mapping = escapedCharsMapping();
+  std::u16string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    auto found = mapping.find(c);
+    if (found == mapping.end()) {
+      out += c;
+    } else if (c == 0 && i + 1 < text.size() && text[i + 1] >= u'0' && text[i + 1] <= u'9') {
+      out += u"\\000";
+    } else {
+      out += found->second;
+    }
+  }
+  return text::encodeUtf8(out);
+}
+
+Label LabelGenerator::getLabel() {
+  return Label::local(static_cast<std::uint32_t>(++labelVal_));
 }
 
 Label LabelGenerator::getLabel(const microVelk::Ident& func) const {
@@ -115,7 +133,7 @@ std::uint32_t spreadHash(std::u16string_view text) {
 // The entries come out as a table of chained buckets would iterate them: 16 buckets, doubled while
 // the entries reach three quarters of the count, bucket h & (count - 1), each chain ordered by h as
 // a signed number and then by registration. Sorting by that key gives the same order directly.
-Lines LabelGenerator::generateConstants() const {
+Lines LabelGenerator::generateConstants(LineStore& store) const {
   const std::size_t n = strings_.size();
   std::size_t buckets = 16;
   while (4 * n >= 3 * buckets)
@@ -137,7 +155,7 @@ Lines LabelGenerator::generateConstants() const {
     if (a.hash != b.hash) return a.hash < b.hash;
     return a.order < b.order;
   });
-  Lines lines;
+  Lines lines(store);
   for (const Key& key : keys) {
     const Entry& entry = strings_[key.order];
     lines.append(LabelDef{entry.label});

@@ -3,13 +3,15 @@
 // labels of the read-only string constants. One LabelGenerator serves a whole program, so its
 // numbers run across the main program and all functions in generation order. The pool is emitted
 // once, at the end, in the iteration order of a chained hash table (see generateConstants).
-// A piece of the program generated apart from the rest (a user function, on a thread of its own)
-// takes its labels from a generator of its own, `forPiece`, which the program's generator then
-// adopts in generation order: the piece's labels are renumbered as if one generator had served.
+// A piece of the program generated apart from the rest (a stretch of the main program or a run
+// of functions, on whichever thread takes it) takes its labels from a generator of its own,
+// `forPiece`, which the program's generator then adopts in generation order: the piece's labels
+// land, when written, where one generator going through the pieces in turn would have put them.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,7 +23,18 @@
 
 namespace velk {
 
-class RuntimeError;
+namespace asmGenerator {
+
+// Character code to the escape text an ".asciz" string writes for it: the source language's own
+// escapes, each a backslash and its letter.
+const std::map<char16_t, std::u16string>& escapedCharsMapping();
+
+// A string constant's text as the contents of an ".asciz" directive (UTF-8). Only the characters of
+// escapedCharsMapping are escaped; a NUL before a digit is written "\000" so that the assembler
+// does not read the digit as part of the escape.
+std::string escaped(std::u16string_view text);
+
+}  // namespace asmGenerator
 
 class LabelGenerator {
  public:
@@ -34,19 +47,15 @@ class LabelGenerator {
   assemblyIR::Label getLabel(const microVelk::Builtin& builtin) const;
   // The label of a call target of either kind.
   assemblyIR::Label getLabel(microVelk::CallTarget target) const;
-  // A handler's label: ".L." followed by its name.
-  assemblyIR::Label getLabel(const RuntimeError& error) const;
 
   // The definition and the operand of those labels.
   assemblyIR::LabelDef getLabelDef(const microVelk::Ident& func) const { return {getLabel(func)}; }
   assemblyIR::LabelDef getLabelDef(const microVelk::Builtin& b) const { return {getLabel(b)}; }
-  assemblyIR::LabelDef getLabelDef(const RuntimeError& error) const { return {getLabel(error)}; }
   assemblyIR::LabelArg getLabelArg(const microVelk::Ident& func) const { return {getLabel(func)}; }
   assemblyIR::LabelArg getLabelArg(const microVelk::Builtin& b) const { return {getLabel(b)}; }
   assemblyIR::LabelArg getLabelArg(microVelk::CallTarget target) const {
     return {getLabel(target)};
   }
-  assemblyIR::LabelArg getLabelArg(const RuntimeError& error) const { return {getLabel(error)}; }
 
   // Registers `text` (the characters the generated program sees) as a string constant unless the
   // pool holds it already, and returns its label: ".L.str" k, or with a handler's name
@@ -65,7 +74,7 @@ class LabelGenerator {
   assemblyIR::Relocation adopt(const LabelGenerator& piece);
 
   // The whole pool: for each entry its label definition and its ".asciz" line.
-  assemblyIR::Lines generateConstants() const;
+  assemblyIR::Lines generateConstants(assemblyIR::LineStore& store) const;
 
   // The number of the last local label handed out; -1 before the first.
   std::int32_t labelVal() const { return labelVal_; }

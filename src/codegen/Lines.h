@@ -1,24 +1,19 @@
-// Runs of assembly lines, the code generator's output. Lines are kept encoded, a few bytes each,
-// in an append-only `LineStore` of large chunks; a `Lines` value names the stretches of one
-// store that make up its run. Generation emits lines in output order, so a run and the run
-// emitted right after it lie side by side and join into one stretch in constant time; joining
-// runs that are not neighbours stays correct and keeps one stretch per piece. Nothing is changed
-// once written, so a value is never affected by what another value appends; the one exception is
-// `relocate`, which the generator applies to a finished run before anyone else sees it.
-//
-// New runs go into the thread's current store: a `LineStore::Session` makes a fresh one current
-// for a whole program (or a thread's share of it), and the program's lines keep it alive. Stores
-// are counted without atomic operations: a run and its copies stay on the thread that made them,
-// or pass to another thread once that one is done with them (a code generation thread hands its
-// runs to the thread that waits for it).
+// Runs of assembly lines, the code generator's output. Lines are kept as records of a few bytes
+// each (the record format below), in an append-only `LineStore` of large chunks; a `Lines` value
+// names the stretches of one store that make up its run. Generation emits lines in output order,
+// so a run and the run emitted right after it lie side by side and join into one stretch in
+// constant time; joining runs that are not neighbours stays correct and keeps one stretch per
+// piece. Nothing is changed once written, so a value is never affected by what another value
+// appends. Each generating thread appends to a store of its own, handed to it explicitly; the
+// `Listing` of the whole output keeps the stores.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -33,7 +28,7 @@ class LineStore;
 
 namespace detail {
 
-// ---- The encoding.
+// ---- The record format: one line in a few bytes.
 //
 // A record starts with a tag byte. Below 0x80 it is an instruction with a fixed mnemonic: the
 // mnemonic's code times four plus the number of operands, which follow. Other tags:
@@ -94,7 +89,7 @@ inline unsigned char* put32(unsigned char* p, std::uint32_t v) {
     case Operand::Kind::Library:
       break;
   }
-  *p++ = static_cast<unsigned char>(opTag::library + op.baseCode());
+  *p++ = static_cast<unsigned char>(opTag::library + static_cast<unsigned>(op.lib()));
   return p;
 }
 
@@ -103,7 +98,7 @@ unsigned char* encodeNamedOperation(LineStore& store, unsigned char* p, const Op
 
 [[gnu::always_inline]] inline unsigned char* encodeOperation(LineStore& store, unsigned char* p,
                                                              const Operation& op) {
-  const mnemonics::Code code = mnemonics::codeOf(op.ins);
+  const mnemonics::Code code = op.code;
   if (code == mnemonics::count) return encodeNamedOperation(store, p, op);
   const std::size_t count = op.ops.size();
   const Operand first = count > 0 ? op.ops[0] : Operand(ImmediateVal{0});
@@ -117,6 +112,8 @@ unsigned char* encodeNamedOperation(LineStore& store, unsigned char* p, const Op
 
 }  // namespace detail
 
+// An append-only store of records in large chunks, and the texts they refer to. The store does
+// not know the runs that name its records; whoever makes it keeps it while they are read.
 class LineStore {
  public:
   // Every chunk holds this many bytes of records; no record crosses from one chunk to the next.
@@ -127,27 +124,6 @@ class LineStore {
   LineStore() = default;
   LineStore(const LineStore&) = delete;
   LineStore& operator=(const LineStore&) = delete;
-
-  // The store that new runs of this thread go to.
-  static LineStore& current() { return current_ != nullptr ? *current_ : makeCurrent(); }
-
-  // Makes a fresh store current while it lives; the one current before comes back after.
-  class Session {
-   public:
-    Session();
-    ~Session();
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-
-   private:
-    LineStore* previous_;
-    LineStore* store_;
-  };
-
-  void retain() { ++refs_; }
-  void release() {
-    if (--refs_ == 0) delete this;
-  }
 
   // The position after the last record.
   std::uint64_t end() const { return base_ + pos_; }
@@ -168,13 +144,8 @@ class LineStore {
   const std::string& text(std::uint32_t index) const { return texts_[index]; }
 
  private:
-  ~LineStore() = default;
   void nextChunk();
-  static LineStore& makeCurrent();
 
-  static constinit inline thread_local LineStore* current_ = nullptr;
-
-  std::size_t refs_ = 0;
   std::vector<std::unique_ptr<unsigned char[]>> chunks_;
   unsigned char* chunk_ = nullptr;
   std::uint64_t base_ = 0;  // position of the current chunk's first byte
@@ -189,35 +160,18 @@ class Lines {
     std::uint64_t end;
   };
 
+  // No lines and no store: it takes the store of the first run joined to it.
   Lines() noexcept = default;
-  Lines(const Lines& other);
-  Lines(Lines&& other) noexcept;
-  Lines& operator=(Lines other) noexcept {
-    swap(other);
-    return *this;
-  }
-  ~Lines() {
-    if (store_ != nullptr) store_->release();
-  }
+  // No lines yet; appended lines go to `store`.
+  explicit Lines(LineStore& store) noexcept : store_(&store) {}
 
-  // The lines listed, in order: `Lines{Push(RAX), Pop(RCX)}`.
+  // The lines listed, in order: `Lines(store, Push(RAX), Pop(RCX))`.
   template <typename... Items>
   requires(sizeof...(Items) > 0 &&
-           (std::is_constructible_v<AsmLine, const std::remove_cvref_t<Items>&> && ...) &&
-           (sizeof...(Items) > 1 || (!std::is_same_v<std::remove_cvref_t<Items>, Lines> && ...)))
-      Lines(Items&&... items) {
+           (std::is_constructible_v<AsmLine, const std::remove_cvref_t<Items>&> && ...))
+      Lines(LineStore& store, Items&&... items)
+      : store_(&store) {
     (append(items), ...);
-  }
-  Lines(const std::vector<AsmLine>& items) {
-    for (const AsmLine& line : items)
-      append(line);
-  }
-
-  template <typename Item>
-  static Lines of(const Item& item) {
-    Lines lines;
-    lines.append(item);
-    return lines;
   }
 
   std::size_t size() const { return count_; }
@@ -250,7 +204,7 @@ class Lines {
     return a;
   }
 
-  // The lines one by one, decoded into values.
+  // The lines one by one, decoded into values, their labels moved by a relocation if given.
   class const_iterator {
    public:
     using iterator_category = std::input_iterator_tag;
@@ -260,6 +214,7 @@ class Lines {
     using reference = const AsmLine&;
 
     const_iterator() = default;
+    const_iterator(const Lines* lines, const Relocation* relocation);
     reference operator*() const { return *line_; }
     pointer operator->() const { return &*line_; }
     const_iterator& operator++();
@@ -269,34 +224,30 @@ class Lines {
     }
 
    private:
-    friend class Lines;
-    explicit const_iterator(const Lines* lines);
     void settle();
 
     const Lines* lines_ = nullptr;
+    const Relocation* relocation_ = nullptr;
     std::size_t span_ = 0;
     std::uint64_t at_ = 0;
     std::optional<AsmLine> line_;
   };
 
-  const_iterator begin() const { return const_iterator(count_ == 0 ? nullptr : this); }
+  const_iterator begin() const { return const_iterator(count_ == 0 ? nullptr : this, nullptr); }
   const_iterator end() const { return const_iterator(); }
 
-  std::vector<AsmLine> toVector() const { return std::vector<AsmLine>(begin(), end()); }
-
-  // The stretches, in order, and their store (null while empty).
+  // The stretches, in order, and their store (null while there is none).
   std::size_t spanCount() const { return count_ == 0 ? 0 : 1 + more_.size(); }
   const Span& span(std::size_t i) const { return i == 0 ? first_ : more_[i - 1]; }
   const LineStore* store() const { return store_; }
 
  private:
-  void swap(Lines& other) noexcept;
   Lines& join(const Lines& other);
   LineStore& target() {
-    if (store_ == nullptr) attach();
+    if (store_ == nullptr) noStore();
     return *store_;
   }
-  void attach();
+  [[noreturn]] static void noStore();
   // Writes one line into the store with `encode(store, place)`, which returns the end of its
   // record, and counts it.
   template <typename Encode>
@@ -304,13 +255,9 @@ class Lines {
     LineStore& store = target();
     const std::uint64_t before = store.end();
     store.commit(encode(store, store.room()));
-    grew(before, store.end());
-    return *this;
-  }
-  // Records a line written to the store between `before` and `after`.
-  void grew(std::uint64_t before, std::uint64_t after) {
-    addSpan({before, after});
+    addSpan({before, store.end()});
     ++count_;
+    return *this;
   }
   void addSpan(Span span) {
     if (count_ == 0) {
@@ -336,30 +283,27 @@ class Lines {
   });
 }
 
-// Where a run made with labels of its own lands among the program's: its local label k becomes
-// local label `localBase` + k, its constant label k becomes `constants[k]`.
-struct Relocation {
-  std::uint32_t localBase = 0;
-  std::vector<Label> constants;
-};
-
-// Rewrites the local and constant labels of the run's lines by `relocation`, in place. The
-// generator does this once, before the run is handed on; runs that share the lines see it too.
-void relocate(const Lines& lines, const Relocation& relocation);
-
-// A whole output file: runs of lines in order, each in the store of the thread that made it.
+// A whole output file: runs of lines in order, each in the store of the thread that made it,
+// with where its labels land when it was made with labels of its own. It keeps the stores.
 class Listing {
  public:
-  // Adds a run at the end; an empty one adds nothing.
-  void add(Lines part) {
-    if (!part.empty()) parts_.push_back(std::move(part));
-  }
+  struct Part {
+    Lines lines;
+    std::optional<Relocation> relocation;
+  };
 
-  const std::vector<Lines>& parts() const { return parts_; }
+  // Adds a run at the end; an empty one adds nothing.
+  void add(Lines lines, std::optional<Relocation> relocation = std::nullopt) {
+    if (!lines.empty()) parts_.push_back(Part{std::move(lines), std::move(relocation)});
+  }
+  // Keeps `store` as long as the listing lives.
+  void keep(std::unique_ptr<LineStore> store) { stores_.push_back(std::move(store)); }
+
+  const std::vector<Part>& parts() const { return parts_; }
   std::size_t size() const;
   bool empty() const { return parts_.empty(); }
 
-  // The lines one by one, decoded into values.
+  // The lines one by one, decoded into values with their labels where they land.
   class const_iterator {
    public:
     using iterator_category = std::input_iterator_tag;
@@ -378,9 +322,10 @@ class Listing {
 
    private:
     friend class Listing;
-    explicit const_iterator(const std::vector<Lines>* parts);
+    explicit const_iterator(const std::vector<Part>* parts);
+    void open();
 
-    const std::vector<Lines>* parts_ = nullptr;
+    const std::vector<Part>* parts_ = nullptr;
     std::size_t part_ = 0;
     Lines::const_iterator line_;
   };
@@ -389,25 +334,25 @@ class Listing {
   const_iterator end() const { return const_iterator(); }
 
  private:
-  std::vector<Lines> parts_;
+  std::vector<Part> parts_;
+  std::vector<std::unique_ptr<LineStore>> stores_;
 };
 
-// Receives the text in pieces; returns false to stop the writing.
-using TextSink = std::function<bool(std::string_view)>;
+// A stretch of records that lies in one chunk of its store, with the relocation of its run.
+struct Stretch {
+  const LineStore* store;
+  Lines::Span span;
+  const Relocation* relocation;
 
-// The text of every line, each followed by one newline, in pieces of about a megabyte. Stops
-// early once the sink refuses a piece. A statement comment's text form is made here; the
-// exception of one that cannot be made passes on.
-void writeText(const Lines& lines, const TextSink& sink);
+  std::uint64_t bytes() const { return span.end - span.begin; }
+};
 
-// The same for a whole listing, its text made on up to `threads` threads at once, stretch by
-// stretch, and handed to `sink` in order on the calling thread; a few stretches at most are
-// made ahead of the one being handed on.
-void writeText(const Listing& listing, const TextSink& sink, unsigned threads);
+// The records of the listing in order, cut where a chunk ends.
+std::vector<Stretch> stretchesOf(const Listing& listing);
 
-namespace detail {
-// The text of one line without its newline, appended to `out`: assemblyIR's text functions.
-void appendLineText(std::string& out, const AsmLine& line);
-}  // namespace detail
+// Renders the lines of the stretches, each followed by a newline, into `out` from `p` on.
+// Returns the end of the text, or null once the buffer's sink refused a piece. A statement
+// comment's text form is made here; the exception of one that cannot be made passes on.
+char* renderStretches(std::span<const Stretch> stretches, TextBuffer& out, char* p);
 
 }  // namespace velk::assemblyIR

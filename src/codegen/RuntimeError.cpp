@@ -1,15 +1,28 @@
 #include "codegen/RuntimeError.h"
 
-#include "codegen/asmGenerator.h"
+#include <string>
+
+#include "codegen/Stack.h"
 
 namespace velk {
 
 using namespace assemblyIR;
 
-const Chain<RuntimeError>& RuntimeError::all() {
-  static const Chain<RuntimeError> cases{ZeroDivError,  BadChrError,      NullPtrError,
-                                         OverflowError, OutOfBoundsError, OutOfMemoryError};
+const std::array<RuntimeError, 6>& RuntimeError::all() {
+  static constexpr std::array<RuntimeError, 6> cases{
+      ZeroDivError, BadChrError, NullPtrError, OverflowError, OutOfBoundsError, OutOfMemoryError};
   return cases;
+}
+
+Label RuntimeError::label() const {
+  static const std::array<Label, 6> labels = [] {
+    std::array<Label, 6> all{Label::local(0), Label::local(0), Label::local(0),
+                             Label::local(0), Label::local(0), Label::local(0)};
+    for (const RuntimeError& e : RuntimeError::all())
+      all[static_cast<std::size_t>(e.kind())] = Label(".L." + std::string(e.name()));
+    return all;
+  }();
+  return labels[static_cast<std::size_t>(case_)];
 }
 
 std::string_view RuntimeError::name() const {
@@ -66,21 +79,20 @@ std::string_view RuntimeError::toString() const {
   return "";
 }
 
-Lines RuntimeError::generate(LabelGenerator& labels) const {
-  Lines lines = Lines::of(labels.getLabelDef(*this));
-  return lines + generateHandler(labels);
+Lines RuntimeError::generate(LineStore& store, LabelGenerator& labels) const {
+  return Lines(store, LabelDef{label()}) + generateHandler(store, labels);
 }
 
 LabelArg RuntimeError::getErrLabel(LabelGenerator& labels) const {
   return labels.getLabelArg(errStr(), name());
 }
 
-Lines RuntimeError::generateHandler(LabelGenerator& labels) const {
-  Lines lines;
+Lines RuntimeError::generateHandler(LineStore& store, LabelGenerator& labels) const {
+  Lines lines(store);
   // The offending value is fetched before the alignment moves rsp away from it.
   if (case_ == Case::BadChrError) lines.append(Pop(RSI));
   if (case_ == Case::OutOfBoundsError) lines.append(Move(RSI, RCX));
-  lines.append(asmGenerator::stackAlign());
+  lines.append(Stack::align());
   lines.append(Load(RDI, MemLocation(RIP, getErrLabel(labels))));
   lines.append(Call(CLibFunc::PrintF));
   const std::int32_t status = case_ == Case::ZeroDivError ? -1 : errorExitCode;

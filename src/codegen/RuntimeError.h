@@ -4,13 +4,13 @@
 // The handlers' messages enter the string pool when the handlers are generated.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
 #include "codegen/LabelGenerator.h"
 #include "codegen/Lines.h"
 #include "codegen/assemblyIR.h"
-#include "support/Chain.h"
 
 namespace velk {
 
@@ -33,22 +33,25 @@ class RuntimeError {
   static const RuntimeError OutOfMemoryError;
 
   // Every handler, in the order of the output and of their messages' registration.
-  static const Chain<RuntimeError>& all();
+  static const std::array<RuntimeError, 6>& all();
   // The exit value the handlers load (division by zero loads -1, which also ends with 255).
   static constexpr std::int32_t errorExitCode = 255;
 
   Case kind() const { return case_; }
   // The handler's name; its label is ".L." followed by it.
   std::string_view name() const;
+  assemblyIR::Label label() const;
+  // The handler as the target of a jump.
+  assemblyIR::LabelArg target() const { return {label()}; }
   // The printf format of the message, also its text in the string pool.
   std::u16string_view errStr() const;
   // The case name, "ZeroDivError" and so on.
   std::string_view toString() const;
 
   // The whole handler: its label definition, then its body.
-  assemblyIR::Lines generate(LabelGenerator& labels) const;
+  assemblyIR::Lines generate(assemblyIR::LineStore& store, LabelGenerator& labels) const;
   // The body: fetch the offending value where it has one, align, print the message, exit.
-  assemblyIR::Lines generateHandler(LabelGenerator& labels) const;
+  assemblyIR::Lines generateHandler(assemblyIR::LineStore& store, LabelGenerator& labels) const;
   // The message's label in the pool, registering the message on first use.
   assemblyIR::LabelArg getErrLabel(LabelGenerator& labels) const;
 

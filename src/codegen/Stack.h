@@ -46,6 +46,12 @@ class Stack {
   // The size of every slot, whatever the width of its value.
   static constexpr std::int32_t elemBytes = 8;
 
+  // and rsp, -16: aligns the machine stack before a call into the C library. The model does not
+  // follow; the frame pointer or a saved copy brings rsp back.
+  static assemblyIR::Operation align() {
+    return assemblyIR::And(RSP, assemblyIR::ImmediateVal{-16});
+  }
+
   // Adds a slot on top and returns `push src`.
   assemblyIR::Operation push(const Var& var, assemblyIR::Size size, assemblyIR::Src src);
   assemblyIR::Operation push(assemblyIR::Size size, assemblyIR::Src src);

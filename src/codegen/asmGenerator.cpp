@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "codegen/RuntimeError.h"
-#include "parsing/lexer.h"
 #include "support/Failure.h"
 #include "support/parallel.h"
-#include "support/text.h"
 
 namespace velk::asmGenerator {
 
@@ -26,47 +24,13 @@ const Register& rsp() {
 
 }  // namespace
 
-const std::map<char16_t, std::u16string>& escapedCharsMapping() {
-  // The lexer's table read backwards: each code is written as a backslash and its letter.
-  static const std::map<char16_t, std::u16string> mapping = [] {
-    std::map<char16_t, std::u16string> table;
-    for (const lexer::EscapedChar& e : lexer::escapedChars)
-      table.emplace(static_cast<char16_t>(e.code),
-                    std::u16string{u'\\', static_cast<char16_t>(e.key)});
-    return table;
-  }();
-  return mapping;
-}
-
-std::string escaped(std::u16string_view text) {
-  const auto& mapping = escapedCharsMapping();
-  std::u16string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    auto found = mapping.find(c);
-    if (found == mapping.end()) {
-      out += c;
-    } else if (c == 0 && i + 1 < text.size() && text[i + 1] >= u'0' && text[i + 1] <= u'9') {
-      out += u"\\000";
-    } else {
-      out += found->second;
-    }
-  }
-  return text::encodeUtf8(out);
-}
-
-Lines funcPrologue(Stack& stack) {
+Lines funcPrologue(Stack& stack, LineStore& store) {
   Operation push = stack.push(Size::Q64, RBP);
-  return Lines{std::move(push), Move(RBP, rsp())};
+  return Lines(store, std::move(push), Move(RBP, rsp()));
 }
 
-Lines funcEpilogue() {
-  return Lines{Move(rsp(), RBP), Pop(RBP), Return()};
-}
-
-Operation stackAlign() {
-  return And(rsp(), ImmediateVal{-16});
+Lines funcEpilogue(LineStore& store) {
+  return Lines(store, Move(rsp(), RBP), Pop(RBP), Return());
 }
 
 Lines concatAll(Lines first, const std::vector<Lines>& rest) {
@@ -111,6 +75,7 @@ struct Piece {
   Stack start;            // the model a main piece starts from; generation works on a copy
   Lines lines;
   LabelGenerator labels = LabelGenerator::forPiece();
+  bool converts = false;  // emitted a conversion of a char array to a string
   microVelk::StatementTexts comments;
   std::exception_ptr measureFailure;
   std::exception_ptr failure;
@@ -174,13 +139,14 @@ microVelk::StatementTexts commentsOf(const Piece& piece, const microVelk::Progra
   return texts;
 }
 
-Lines generatePiece(Piece& piece, const Piece* following, const microVelk::Program& program) {
+Lines generatePiece(Piece& piece, const Piece* following, const microVelk::Program& program,
+                    Context& cx) {
   switch (piece.part) {
     case Piece::Part::MainStatements: {
       Stack stack = piece.start;
-      Lines lines;
+      Lines lines = cx.lines();
       for (std::size_t i = piece.first; i < piece.last; ++i)
-        lines += generateStmt(program.stmts[i], stack, piece.labels);
+        lines += generateStmt(program.stmts[i], stack, cx);
       if (following == nullptr || !stack.sameSlots(following->start))
         throw UnexpectedFailure(
             "the stack model of the main program is out of step after "
@@ -189,22 +155,68 @@ Lines generatePiece(Piece& piece, const Piece* following, const microVelk::Progr
       return lines;
     }
     case Piece::Part::MainEnd: {
-      Lines lines{Xor(RAX, RAX)};
-      lines += funcEpilogue();
+      Lines lines = cx.lines(Xor(RAX, RAX));
+      lines += funcEpilogue(cx.store);
       Stack stack = piece.start;
-      lines += generateBuiltInFuncs(stack, piece.labels);
+      lines += generateBuiltInFuncs(stack, cx);
       for (const RuntimeError& error : RuntimeError::all())
-        lines += error.generate(piece.labels);
+        lines += error.generate(cx.store, cx.labels);
       return lines;
     }
     case Piece::Part::Functions: {
-      Lines lines;
+      Lines lines = cx.lines();
       for (std::size_t k = piece.first; k < piece.last; ++k)
-        lines += generateUserFunc(*program.funcs[k], piece.labels);
+        lines += generateUserFunc(*program.funcs[k], cx);
       return lines;
     }
   }
   return {};
+}
+
+// Measures and generates every piece, on up to `threads` threads, each with a store of its own;
+// a piece's failure is kept with it. Returns the stores.
+std::vector<std::unique_ptr<LineStore>> generatePieces(std::vector<Piece>& pieces,
+                                                       const microVelk::Program& program,
+                                                       const ProgramFacts& facts,
+                                                       unsigned threads) {
+  const std::size_t count = pieces.size();
+  const auto workers = static_cast<unsigned>(std::min<std::size_t>(threads, count));
+  std::vector<std::unique_ptr<LineStore>> stores;
+  for (unsigned k = 0; k < std::max(workers, 1u); ++k)
+    stores.push_back(std::make_unique<LineStore>());
+  std::atomic<std::size_t> next{0};
+  parallel::onThreads(workers, [&](unsigned worker) {
+    for (std::size_t k; (k = next++) < count;) {
+      Piece& piece = pieces[k];
+      try {
+        piece.comments = commentsOf(piece, program);
+      } catch (...) {
+        piece.measureFailure = std::current_exception();
+        continue;
+      }
+      try {
+        Context cx{*stores[worker], piece.labels, &facts};
+        piece.lines = generatePiece(piece, k + 1 < count ? &pieces[k + 1] : nullptr, program, cx);
+        piece.converts = cx.converts;
+      } catch (...) {
+        piece.failure = std::current_exception();
+      }
+    }
+  });
+  return stores;
+}
+
+// The failures of the pieces in the order of a program generated in one go (measuring came
+// first), and comments beyond `commentBound`.
+void checkPieces(const std::vector<Piece>& pieces, std::uint64_t commentBound) {
+  microVelk::StatementTexts comments;
+  for (const Piece& piece : pieces) {
+    if (piece.measureFailure) std::rethrow_exception(piece.measureFailure);
+    comments += piece.comments;
+  }
+  if (bytesOf(comments) > commentBound) tooLarge(comments, commentBound);
+  for (const Piece& piece : pieces)
+    if (piece.failure) std::rethrow_exception(piece.failure);
 }
 
 }  // namespace
@@ -217,108 +229,84 @@ Listing generateAsm(const microVelk::Program& program, unsigned threads,
                     std::uint64_t commentBound) {
   // The pieces in output order, which is also the order that numbers every local label and
   // string constant: the main program in stretches of statements, its end with the built-in
-  // functions and the handlers, then the user functions in runs. Threads take pieces in this order;
-  // once all are made, each piece's labels are renumbered to follow the ones before it, as one
-  // generator going through the pieces in turn would have numbered them.
-  const TranslationScope scope(program);
-  const LineStore::Session session;
+  // functions and the handlers, then the user functions in runs. Threads take pieces in this
+  // order; once all are made, each piece's labels are renumbered to follow the ones before it, as
+  // one generator going through the pieces in turn would have numbered them.
+  const ProgramFacts facts(program);
+  auto store = std::make_unique<LineStore>();
   Stack stack;
-  Lines head = Lines{Directive::IntelSyntax{}, Directive::Global{"main"}, Directive::RoData{}};
+  Lines head(*store, Directive::IntelSyntax{}, Directive::Global{"main"}, Directive::RoData{});
   // Main's declarations keep their slots until the epilogue restores rsp.
-  Lines mainStart = Lines::of(LabelDef{"main"}) + funcPrologue(stack);
+  Lines mainStart = Lines(*store, LabelDef{"main"}) + funcPrologue(stack, *store);
   std::vector<Piece> pieces = mainPieces(program, std::move(stack));
   addFunctionPieces(pieces, program);
-
-  const std::size_t count = pieces.size();
-  std::atomic<std::size_t> next{0};
-  parallel::onThreads(static_cast<unsigned>(std::min<std::size_t>(threads, count)), [&](unsigned) {
-    const LineStore::Session mine;
-    const TranslationScope::OnThread joined(scope);
-    for (std::size_t k; (k = next++) < count;) {
-      Piece& piece = pieces[k];
-      try {
-        piece.comments = commentsOf(piece, program);
-      } catch (...) {
-        piece.measureFailure = std::current_exception();
-        continue;
-      }
-      try {
-        piece.lines = generatePiece(piece, k + 1 < count ? &pieces[k + 1] : nullptr, program);
-      } catch (...) {
-        piece.failure = std::current_exception();
-      }
-    }
-  });
-  // Failures in the order of a program generated in one go: measuring came first.
-  microVelk::StatementTexts comments;
-  for (const Piece& piece : pieces) {
-    if (piece.measureFailure) std::rethrow_exception(piece.measureFailure);
-    comments += piece.comments;
-  }
-  if (bytesOf(comments) > commentBound) tooLarge(comments, commentBound);
-  for (const Piece& piece : pieces)
-    if (piece.failure) std::rethrow_exception(piece.failure);
+  std::vector<std::unique_ptr<LineStore>> stores = generatePieces(pieces, program, facts, threads);
+  checkPieces(pieces, commentBound);
 
   LabelGenerator labels;
-  std::vector<Relocation> relocations(count);
-  for (std::size_t k = 0; k < count; ++k)
-    relocations[k] = labels.adopt(pieces[k].labels);
-  next = 0;
-  parallel::onThreads(static_cast<unsigned>(std::min<std::size_t>(threads, count)), [&](unsigned) {
-    for (std::size_t k; (k = next++) < count;)
-      relocate(pieces[k].lines, relocations[k]);
-  });
+  std::vector<Relocation> relocations;
+  relocations.reserve(pieces.size());
+  for (const Piece& piece : pieces)
+    relocations.push_back(labels.adopt(piece.labels));
 
   Listing listing;
   // The pool comes first in the file, though it is complete only now.
-  listing.add(std::move(head) + labels.generateConstants() + Lines::of(Directive::Text{}) +
-              mainStart);
-  for (Piece& piece : pieces)
-    listing.add(std::move(piece.lines));
-  listing.add(scope.helpers());
+  listing.add(std::move(head) + labels.generateConstants(*store) +
+              Lines(*store, Directive::Text{}) + mainStart);
+  bool converts = false;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    listing.add(std::move(pieces[k].lines), std::move(relocations[k]));
+    converts = converts || pieces[k].converts;
+  }
+  if (converts) listing.add(conversionRoutine(*store));
+  listing.keep(std::move(store));
+  for (std::unique_ptr<LineStore>& mine : stores)
+    listing.keep(std::move(mine));
   return listing;
 }
 
-Lines wrapBuiltinFunc(const microVelk::Builtin& target, Lines body, Stack& stack,
-                      LabelGenerator& labels) {
-  Lines label = Lines::of(labels.getLabelDef(target));
-  Lines prologue = funcPrologue(stack);
-  return concatAll(label, {prologue, body, funcEpilogue()});
+Lines wrapBuiltinFunc(const microVelk::Builtin& target, Lines body, Stack& stack, Context& cx) {
+  Lines label = cx.lines(cx.labels.getLabelDef(target));
+  Lines prologue = funcPrologue(stack, cx.store);
+  return concatAll(label, {prologue, body, funcEpilogue(cx.store)});
 }
 
-Lines generateBuiltInFuncs(Stack& stack, LabelGenerator& labels) {
+Lines generateBuiltInFuncs(Stack& stack, Context& cx) {
   using microVelk::Builtin;
   const Register esi(Size::D32, RegName::SI);
-  const LabelArg nullPtr = labels.getLabelArg(RuntimeError::NullPtrError);
-  const LabelArg outOfMemory = labels.getLabelArg(RuntimeError::OutOfMemoryError);
+  const LabelArg nullPtr = RuntimeError::NullPtrError.target();
+  const LabelArg outOfMemory = RuntimeError::OutOfMemoryError.target();
+  // The bodies, in the context's store.
+  const auto body = [&cx](auto... lines) { return cx.lines(lines...); };
 
-  Lines exit = wrapBuiltinFunc(Builtin::Exit, {stackAlign(), Call(CLibFunc::Exit)}, stack, labels);
+  Lines exit = wrapBuiltinFunc(Builtin::Exit, body(stackAlign(), Call(CLibFunc::Exit)), stack, cx);
   // fflush(NULL) after every print, so output is complete whenever the program ends.
   Lines printf = wrapBuiltinFunc(
       Builtin::Printf,
-      {stackAlign(), Call(CLibFunc::PrintF), Xor(RDI, RDI), Call(CLibFunc::Fflush)}, stack, labels);
+      body(stackAlign(), Call(CLibFunc::PrintF), Xor(RDI, RDI), Call(CLibFunc::Fflush)), stack, cx);
   // A char array reached through an erased pair type can be null: test before reading its length.
   Lines printCharArray = wrapBuiltinFunc(
       Builtin::PrintCharArray,
-      {stackAlign(), Compare(RSI, ImmediateVal{0}), Jump(nullPtr, Cond::Equal),
-       Load(RDX, MemLocation(RSI, 4)), Move(esi, MemLocation(RSI, 0, {RAX, 0}, Size::D32)),
-       Call(CLibFunc::PrintF), Xor(RDI, RDI), Call(CLibFunc::Fflush)},
-      stack, labels);
-  Lines malloc = wrapBuiltinFunc(Builtin::Malloc,
-                                 {stackAlign(), Call(CLibFunc::Malloc),
-                                  Compare(RAX, ImmediateVal{0}), Jump(outOfMemory, Cond::Equal)},
-                                 stack, labels);
+      body(stackAlign(), Compare(RSI, ImmediateVal{0}), Jump(nullPtr, Cond::Equal),
+           Load(RDX, MemLocation(RSI, 4)), Move(esi, MemLocation(RSI, 0, {RAX, 0}, Size::D32)),
+           Call(CLibFunc::PrintF), Xor(RDI, RDI), Call(CLibFunc::Fflush)),
+      stack, cx);
+  Lines malloc =
+      wrapBuiltinFunc(Builtin::Malloc,
+                      body(stackAlign(), Call(CLibFunc::Malloc), Compare(RAX, ImmediateVal{0}),
+                           Jump(outOfMemory, Cond::Equal)),
+                      stack, cx);
   Lines free = wrapBuiltinFunc(Builtin::Free,
-                               {stackAlign(), Compare(RDI, ImmediateVal{0}),
-                                Jump(nullPtr, Cond::Equal), Call(CLibFunc::Free)},
-                               stack, labels);
+                               body(stackAlign(), Compare(RDI, ImmediateVal{0}),
+                                    Jump(nullPtr, Cond::Equal), Call(CLibFunc::Free)),
+                               stack, cx);
   // scanf writes into an 8-byte cell that starts as the current value, so a failed conversion
   // leaves the variable as it was; the extra 8 bytes keep the call aligned.
   Lines read = wrapBuiltinFunc(
       Builtin::Read,
-      {stackAlign(), Subtract(rsp(), ImmediateVal{8}), Push(RSI),
-       Load(RSI, MemLocation(rsp(), 0, {RAX, 0}, Size::Q64)), Call(CLibFunc::Scanf), Pop(RAX)},
-      stack, labels);
+      body(stackAlign(), Subtract(rsp(), ImmediateVal{8}), Push(RSI),
+           Load(RSI, MemLocation(rsp(), 0, {RAX, 0}, Size::Q64)), Call(CLibFunc::Scanf), Pop(RAX)),
+      stack, cx);
   return concatAll(exit, {printf, printCharArray, malloc, free, read});
 }
 

@@ -2,12 +2,11 @@
 // assembly lines. Pieces are generated in a fixed order (main program, built-in functions,
 // handlers, user functions, string pool last) that differs from their order in the file; that
 // order decides every number inside a label. Every generation routine takes the current Stack and
-// the program's LabelGenerator by reference.
+// the generation's Context by reference.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,21 +29,51 @@ inline constexpr std::array<assemblyIR::RegName, 6> argRegs{
     assemblyIR::RegName::DI, assemblyIR::RegName::SI, assemblyIR::RegName::DX,
     assemblyIR::RegName::CX, assemblyIR::RegName::R8, assemblyIR::RegName::R9};
 
-// Character code to the escape text an ".asciz" string writes for it: the source language's own
-// escapes, each a backslash and its letter.
-const std::map<char16_t, std::u16string>& escapedCharsMapping();
+// What the translation needs of the whole program: the user functions by name and number, with
+// their labels and which of their parameters are strings. Made once per program; every thread
+// of the generation reads it.
+class ProgramFacts {
+ public:
+  explicit ProgramFacts(const microVelk::Program& program);
+  ~ProgramFacts();
+  ProgramFacts(const ProgramFacts&) = delete;
+  ProgramFacts& operator=(const ProgramFacts&) = delete;
 
-// A string constant's text as the contents of an ".asciz" directive (UTF-8). Only the characters of
-// escapedCharsMapping are escaped; a NUL before a digit is written "\000" so that the assembler
-// does not read the digit as part of the escape.
-std::string escaped(std::u16string_view text);
+  class Functions;
+  const Functions& functions() const { return *functions_; }
+
+ private:
+  std::unique_ptr<Functions> functions_;
+};
+
+// What every generation routine works with besides the stack model: the store its lines go to,
+// its labels and string constants, and what it knows of the program. One context serves one
+// piece of the program at a time, on one thread.
+struct Context {
+  assemblyIR::LineStore& store;
+  LabelGenerator& labels;
+  const ProgramFacts* program = nullptr;          // none for a piece translated on its own
+  const microVelk::FuncDecl* function = nullptr;  // whose body is being translated
+  bool converts = false;                          // a char array was converted to a string
+
+  // A run of the lines listed, in this context's store.
+  template <typename... Items>
+  Lines lines(Items&&... items) const {
+    if constexpr (sizeof...(Items) == 0)
+      return Lines(store);
+    else
+      return Lines(store, std::forward<Items>(items)...);
+  }
+};
 
 // push rbp / mov rbp, rsp; records the saved rbp as a slot of `stack`.
-Lines funcPrologue(Stack& stack);
+Lines funcPrologue(Stack& stack, assemblyIR::LineStore& store);
 // mov rsp, rbp / pop rbp / ret
-Lines funcEpilogue();
+Lines funcEpilogue(assemblyIR::LineStore& store);
 // and rsp, -16: aligns the stack before a call into the C library.
-assemblyIR::Operation stackAlign();
+inline assemblyIR::Operation stackAlign() {
+  return Stack::align();
+}
 
 // `first` followed by each of `rest` in order.
 Lines concatAll(Lines first, const std::vector<Lines>& rest);
@@ -61,8 +90,8 @@ std::uint64_t commentBytes(const microVelk::Program& program);
 // string literal of 154 million characters, each shown in the comment as `CharLiter(c), `.
 inline constexpr std::uint64_t maxCommentBytes = std::uint64_t{1} << 31;
 
-// The whole output file of a program that passed every check of the front end, generated on up
-// to `threads` threads, function by function; the result is the same for any number. Throws
+// The whole output file of a program that passed every check of the front end, generated in
+// pieces on up to `threads` threads; the result is the same for any number. Throws
 // UnexpectedFailure on an inconsistency inside generation (a variable without a slot, say), and
 // when the statement comments would exceed `commentBound` (a smaller one than maxCommentBytes
 // only in tests), naming what makes them large.
@@ -72,71 +101,43 @@ assemblyIR::Listing generateAsm(const microVelk::Program& program,
 
 // The six wrappers through which generated code reaches the C library, in their fixed order:
 // _exit, _printf, _printCharArray, _malloc, _free, _read.
-Lines generateBuiltInFuncs(Stack& stack, LabelGenerator& labels);
+Lines generateBuiltInFuncs(Stack& stack, Context& cx);
 // The built-in's label, the prologue, `body` and the epilogue.
-Lines wrapBuiltinFunc(const microVelk::Builtin& target, Lines body, Stack& stack,
-                      LabelGenerator& labels);
+Lines wrapBuiltinFunc(const microVelk::Builtin& target, Lines body, Stack& stack, Context& cx);
 
 // The translation of the typed program (translate*.cpp). Each routine emits its lines through
-// `stack`, the model of the code being generated, and takes labels and string constants from the
-// program's one `labels`, in output order.
+// `stack`, the model of the code being generated, and takes labels and string constants from
+// its context's `labels`, in output order.
 
 // The lines that leave the value of `expr` in one new slot on top of the stack, recorded with the
 // width of the expression's type; a bool or char slot is masked to its low byte.
-Lines evalExprOntoStack(microVelk::Expr expr, Stack& stack, LabelGenerator& labels);
+Lines evalExprOntoStack(microVelk::Expr expr, Stack& stack, Context& cx);
 // and <dest>, 255 for a byte and and <dest>, 65535 for a word: clears dest above `size`.
-Lines zeroRest(assemblyIR::Dest dest, assemblyIR::Size size);
+Lines zeroRest(assemblyIR::Dest dest, assemblyIR::Size size, Context& cx);
 // Compares `reg` (the left operand) with the top slot (the right one) and replaces that slot by
 // the byte 1 or 0.
-Lines generateComparison(const assemblyIR::Register& reg, assemblyIR::Cond cond, Stack& stack);
+Lines generateComparison(const assemblyIR::Register& reg, assemblyIR::Cond cond, Stack& stack,
+                         Context& cx);
 // One statement behind the comment of its typed form.
-Lines generateStmt(microVelk::Stmt stmt, Stack& stack, LabelGenerator& labels);
+Lines generateStmt(microVelk::Stmt stmt, Stack& stack, Context& cx);
 // What generateStmt leaves changed in the model after a statement, without making its lines: a
 // statement takes back every slot it adds, but for the slot of a variable it declares.
 void declaredSlots(microVelk::Stmt stmt, Stack& stack);
 // Evaluates the arguments, passes them by the calling convention and calls; the result is in rax
 // and the model is left as found.
-Lines generateCall(const microVelk::Call& call, Stack& stack, LabelGenerator& labels);
+Lines generateCall(const microVelk::Call& call, Stack& stack, Context& cx);
 // A user function with its own stack model: label, prologue, parameters in slots, body.
-Lines generateUserFunc(const microVelk::FuncDecl& func, LabelGenerator& labels);
+Lines generateUserFunc(const microVelk::FuncDecl& func, Context& cx);
 
 // A char array that stands where a string is required (a declaration, assignment, argument or
 // return of string type, an element of a string array literal) is copied into fresh
 // zero-terminated text by one routine, emitted after the user functions by the programs that use
-// it. While generateAsm runs, one TranslationScope holds what that needs of the whole program:
-// the user functions' parameter and return types, and whether a conversion was emitted.
-class TranslationScope {
- public:
-  explicit TranslationScope(const microVelk::Program& program);
-  ~TranslationScope();
-  TranslationScope(const TranslationScope&) = delete;
-  TranslationScope& operator=(const TranslationScope&) = delete;
-
-  // The conversion routine, or nothing when no conversion was emitted, on any thread.
-  Lines helpers() const;
-
-  // What the threads of the translation share.
-  struct Shared;
-
-  // Lets another thread translate parts of the program while it lives; on the scope's own
-  // thread it does nothing.
-  class OnThread {
-   public:
-    explicit OnThread(const TranslationScope& scope);
-    ~OnThread();
-    OnThread(const OnThread&) = delete;
-    OnThread& operator=(const OnThread&) = delete;
-
-   private:
-    Shared* shared_;
-  };
-
- private:
-  std::unique_ptr<Shared> shared_;
-};
+// it (a context that emitted a conversion says so).
 
 // When `got` is a char array and `wanted` the string type: pop rdi / call the conversion / push
 // rax, replacing the block on top by its text. Otherwise nothing.
-Lines convertForPlace(types::SemType wanted, types::SemType got, Stack& stack);
+Lines convertForPlace(types::SemType wanted, types::SemType got, Stack& stack, Context& cx);
+// The conversion routine.
+Lines conversionRoutine(assemblyIR::LineStore& store);
 
 }  // namespace velk::asmGenerator

@@ -1,13 +1,14 @@
 #include "codegen/assemblyIR.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <utility>
 
-#include "codegen/Lines.h"
 #include "semantics/microVelk.h"
 
 namespace velk::assemblyIR {
@@ -74,10 +75,137 @@ std::optional<std::uint32_t> canonicalNumber(std::string_view digits) {
   return static_cast<std::uint32_t>(value);
 }
 
-// The text of one operand, cut from the line of an instruction that has only it.
+// ---- The fixed texts of the output, in short pieces copied whole.
+
+struct ShortText {
+  char text[16];
+  std::uint8_t size;
+};
+
+ShortText shortText(std::string_view s) {
+  ShortText t{};
+  std::memcpy(t.text, s.data(), s.size());
+  t.size = static_cast<std::uint8_t>(s.size());
+  return t;
+}
+
+// rax, eax, ax, al for the classic families (in the order of RegName up to IP), r8, r8d, r8w,
+// r8b for the numbered ones.
+std::string registerName(Register reg) {
+  static constexpr std::string_view classic[] = {"ax", "bx", "cx", "dx", "si",
+                                                 "di", "sp", "bp", "ip"};
+  static constexpr std::string_view classicByte[] = {"al",  "bl",  "cl",  "dl", "sil",
+                                                     "dil", "spl", "bpl", ""};
+  static constexpr std::string_view numberedSuffix[] = {"", "d", "w", "b"};
+  const auto family = static_cast<std::size_t>(reg.name);
+  const auto size = static_cast<std::size_t>(reg.size);
+  if (reg.name > RegName::IP)
+    return "r" + std::to_string(8 + family - static_cast<std::size_t>(RegName::R8)) +
+           std::string(numberedSuffix[size]);
+  switch (reg.size) {
+    case Size::Q64:
+      return "r" + std::string(classic[family]);
+    case Size::D32:
+      return "e" + std::string(classic[family]);
+    case Size::W16:
+      return std::string(classic[family]);
+    case Size::B8:
+      break;
+  }
+  return std::string(classicByte[family]);
+}
+
+std::string_view libraryName(CLibFunc func) {
+  switch (func) {
+    case CLibFunc::Scanf:
+      return "scanf@plt";
+    case CLibFunc::Fflush:
+      return "fflush@plt";
+    case CLibFunc::Exit:
+      return "exit@plt";
+    case CLibFunc::PrintF:
+      return "printf@plt";
+    case CLibFunc::Malloc:
+      return "malloc@plt";
+    case CLibFunc::Free:
+      return "free@plt";
+  }
+  return "";
+}
+
+struct Texts {
+  std::array<ShortText, 128> registers{};                  // by Operand::code
+  std::array<ShortText, mnemonics::count> instructions{};  // "\t", the mnemonic and a blank
+  std::array<ShortText, 5> prefixes{};                     // none, then each width's prefix
+  std::array<ShortText, 6> library{};
+};
+
+const Texts& makeTexts() {
+  static const Texts t = [] {
+    Texts all;
+    for (unsigned size = 0; size < 4; ++size)
+      for (unsigned name = 0; name <= static_cast<unsigned>(RegName::R15); ++name) {
+        const auto s = static_cast<Size>(size);
+        const auto n = static_cast<RegName>(name);
+        if (s == Size::B8 && n == RegName::IP) continue;
+        all.registers[Operand::code(Register(s, n))] = shortText(registerName(Register(s, n)));
+      }
+    for (std::size_t code = 0; code < mnemonics::count; ++code)
+      all.instructions[code] = shortText("\t" + std::string(mnemonics::of(code)) + " ");
+    for (unsigned size = 0; size < 4; ++size)
+      all.prefixes[size + 1] = shortText(toString(static_cast<Size>(size)));
+    for (unsigned lib = 0; lib < 6; ++lib)
+      all.library[lib] = shortText(libraryName(static_cast<CLibFunc>(lib)));
+    return all;
+  }();
+  return t;
+}
+
+// Made before main runs, so that rendering reads the tables without a guard.
+const Texts& texts = makeTexts();
+
+char* putShort(char* p, const ShortText& t) {
+  std::memcpy(p, t.text, sizeof t.text);
+  return p + t.size;
+}
+
+char* putText(char* p, std::string_view s) {
+  std::memcpy(p, s.data(), s.size());
+  return p + s.size();
+}
+
+char* putNumber(char* p, std::int64_t value) {
+  // Most numbers of the output are small: offsets, sizes, masks.
+  if (value >= 0 && value < 10) {
+    *p = static_cast<char>('0' + value);
+    return p + 1;
+  }
+  if (value >= 10 && value < 100) {
+    p[0] = static_cast<char>('0' + value / 10);
+    p[1] = static_cast<char>('0' + value % 10);
+    return p + 2;
+  }
+  std::uint64_t magnitude = value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
+                                      : static_cast<std::uint64_t>(value);
+  if (value < 0) *p++ = '-';
+  char digits[20];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (n > 0)
+    *p++ = digits[--n];
+  return p;
+}
+
+// Room that every line's text fits in, but for named labels and the texts a line holds.
+constexpr std::size_t lineRoom = 256;
+
+// The text of one operand.
 std::string operandText(const Operand& op) {
-  const std::string line = toString(Operation{mnemonics::of(mnemonics::Push), {op}});
-  return line.substr(mnemonics::of(mnemonics::Push).size() + 2);
+  const Operation push = detail::fixed(mnemonics::Push, {op});
+  return toString(push).substr(mnemonics::of(mnemonics::Push).size() + 2);
 }
 
 }  // namespace
@@ -163,46 +291,6 @@ std::string_view toString(Size size) {
   return "";
 }
 
-std::string_view toString(RegName name) {
-  switch (name) {
-    case RegName::AX:
-      return "AX";
-    case RegName::BX:
-      return "BX";
-    case RegName::CX:
-      return "CX";
-    case RegName::DX:
-      return "DX";
-    case RegName::SI:
-      return "SI";
-    case RegName::DI:
-      return "DI";
-    case RegName::SP:
-      return "SP";
-    case RegName::BP:
-      return "BP";
-    case RegName::IP:
-      return "IP";
-    case RegName::R8:
-      return "R8";
-    case RegName::R9:
-      return "R9";
-    case RegName::R10:
-      return "R10";
-    case RegName::R11:
-      return "R11";
-    case RegName::R12:
-      return "R12";
-    case RegName::R13:
-      return "R13";
-    case RegName::R14:
-      return "R14";
-    case RegName::R15:
-      return "R15";
-  }
-  return "";
-}
-
 std::string toString(const Register& reg) {
   return operandText(reg);
 }
@@ -220,28 +308,7 @@ std::string toString(const LabelArg& label) {
 }
 
 std::string toString(CLibFunc func) {
-  std::string_view name;
-  switch (func) {
-    case CLibFunc::Scanf:
-      name = "scanf";
-      break;
-    case CLibFunc::Fflush:
-      name = "fflush";
-      break;
-    case CLibFunc::Exit:
-      name = "exit";
-      break;
-    case CLibFunc::PrintF:
-      name = "printf";
-      break;
-    case CLibFunc::Malloc:
-      name = "malloc";
-      break;
-    case CLibFunc::Free:
-      name = "free";
-      break;
-  }
-  return std::string(name) + "@plt";
+  return std::string(libraryName(func));
 }
 
 MemLocation Operand::mem() const {
@@ -285,18 +352,12 @@ void Operands::throwTooMany() {
   throw UnexpectedFailure("an instruction takes at most three operands");
 }
 
-mnemonics::Code mnemonics::codeOfText(std::string_view ins) {
-  for (std::size_t code = 0; code < count; ++code)
-    if (of(code) == ins) return static_cast<Code>(code);
-  return count;
+std::string Comment::text() const {
+  return statement != nullptr ? microVelk::toString(statement) : comment;
 }
 
 std::string toString(const Operation& op) {
   return toString(AsmLine(op));
-}
-
-std::string Comment::text() const {
-  return statement != nullptr ? microVelk::toString(statement) : comment;
 }
 
 std::string toString(const Comment& comment) {
@@ -308,7 +369,9 @@ std::string toString(const Directive& directive) {
 }
 
 void appendText(std::string& out, const AsmLine& line) {
-  detail::appendLineText(out, line);
+  TextBuffer buffer(nullptr, 512);
+  LineRenderer renderer(buffer);
+  out += buffer.text(renderer.render(buffer.start(), viewOf(line)));
 }
 
 std::string toString(const AsmLine& line) {
@@ -320,6 +383,224 @@ std::string toString(const AsmLine& line) {
 std::ostream& operator<<(std::ostream& out, const AsmLine& line) {
   const std::string text = toString(line);
   return out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+// ---- Rendering.
+
+TextBuffer::TextBuffer(const TextSink* sink, std::size_t size, std::unique_ptr<char[]> buffer)
+    : sink_(sink),
+      size_(size),
+      data_(buffer != nullptr ? std::move(buffer) : std::make_unique_for_overwrite<char[]>(size)) {}
+
+char* TextBuffer::flush(char* p, std::size_t n) {
+  const std::size_t used = static_cast<std::size_t>(p - data_.get());
+  if (sink_ != nullptr) {
+    if (used != 0 && !stopped_ && !(*sink_)(std::string_view(data_.get(), used))) stopped_ = true;
+    if (n > size_) grow(n, 0);
+    return data_.get();
+  }
+  grow(std::max(2 * size_, used + n), used);
+  return data_.get() + used;
+}
+
+char* TextBuffer::put(char* p, std::string_view text) {
+  while (!text.empty()) {
+    p = room(p, 1);
+    const std::size_t room = static_cast<std::size_t>(data_.get() + size_ - p);
+    const std::size_t n = std::min(room, text.size());
+    std::memcpy(p, text.data(), n);
+    p += n;
+    text.remove_prefix(n);
+  }
+  return p;
+}
+
+void TextBuffer::grow(std::size_t size, std::size_t keep) {
+  auto bigger = std::make_unique_for_overwrite<char[]>(size);
+  std::memcpy(bigger.get(), data_.get(), keep);
+  data_ = std::move(bigger);
+  size_ = size;
+}
+
+Label Relocation::moved(Label label) const {
+  switch (label.kind()) {
+    case Label::Kind::Local:
+      return Label::local(localBase + label.payload());
+    case Label::Kind::Constant:
+      if (label.payload() >= constants.size())
+        throw UnexpectedFailure("relocation: no such string constant");
+      return constants[label.payload()];
+    case Label::Kind::Named:
+      break;
+  }
+  return label;
+}
+
+LineView viewOf(const AsmLine& line) {
+  LineView view;
+  std::visit(
+      [&view](const auto& item) {
+        using Item = std::decay_t<decltype(item)>;
+        if constexpr (std::is_same_v<Item, Operation>) {
+          view.code = item.code;
+          if (view.code == mnemonics::count) view.text = item.ins;
+          view.ops = item.ops;
+        } else if constexpr (std::is_same_v<Item, Comment>) {
+          view.kind = LineView::Kind::Comment;
+          view.statement = item.statement;
+          view.text = item.comment;
+        } else if constexpr (std::is_same_v<Item, LabelDef>) {
+          view.kind = LineView::Kind::LabelDef;
+          view.label = item.name;
+        } else {
+          std::visit(
+              [&view](const auto& directive) {
+                using Which = std::decay_t<decltype(directive)>;
+                if constexpr (std::is_same_v<Which, Directive::IntelSyntax>) {
+                  view.kind = LineView::Kind::IntelSyntax;
+                } else if constexpr (std::is_same_v<Which, Directive::Text>) {
+                  view.kind = LineView::Kind::Text;
+                } else if constexpr (std::is_same_v<Which, Directive::RoData>) {
+                  view.kind = LineView::Kind::RoData;
+                } else if constexpr (std::is_same_v<Which, Directive::Global>) {
+                  view.kind = LineView::Kind::Global;
+                  view.text = directive.name;
+                } else {
+                  view.kind = LineView::Kind::Asciz;
+                  view.text = directive.string;
+                }
+              },
+              item.v);
+        }
+      },
+      line.v);
+  return view;
+}
+
+LineRenderer::LineRenderer(TextBuffer& out, const Relocation* relocation)
+    : out_(out), relocation_(relocation) {}
+
+LineRenderer::~LineRenderer() = default;
+
+std::string_view LineRenderer::statementText(const microVelk::Node* statement) {
+  if (next_ < nested_.size() && nested_[next_].statement == statement) {
+    const microVelk::NestedStatement& found = nested_[next_++];
+    return std::string_view(form_).substr(found.begin, found.end - found.begin);
+  }
+  form_.clear();
+  nested_.clear();
+  next_ = 0;
+  microVelk::appendText(form_, statement, nested_);
+  return form_;
+}
+
+char* LineRenderer::putLabel(char* p, Label label) {
+  if (relocation_ != nullptr) label = relocation_->moved(label);
+  switch (label.kind()) {
+    case Label::Kind::Local:
+      p = putText(p, ".L");
+      return putNumber(p, label.payload());
+    case Label::Kind::Constant:
+      p = putText(p, ".L.str");
+      return putNumber(p, label.payload());
+    case Label::Kind::Named:
+      break;
+  }
+  const std::string_view name = label.name();
+  p = out_.room(p, name.size() + lineRoom);
+  return putText(p, name);
+}
+
+char* LineRenderer::putOperand(char* p, const Operand& op) {
+  switch (op.kind()) {
+    case Operand::Kind::Register:
+      return putShort(p, texts.registers[op.baseCode()]);
+    case Operand::Kind::Immediate:
+      return putNumber(p, op.imm().value);
+    case Operand::Kind::Label:
+      return putLabel(p, Label::fromBits(op.offsetBits()));
+    case Operand::Kind::Library:
+      return putShort(p, texts.library[static_cast<std::size_t>(op.lib())]);
+    case Operand::Kind::Memory:
+      break;
+  }
+  p = putShort(p, texts.prefixes[op.prefix()]);
+  *p++ = '[';
+  p = putShort(p, texts.registers[op.baseCode()]);
+  if (op.scale() != 0) {
+    p = putText(p, " + ");
+    p = putShort(p, texts.registers[op.indexCode()]);
+    p = putText(p, " * ");
+    p = putNumber(p, op.scale());
+  }
+  if (op.labelOffset()) {
+    p = putText(p, " + ");
+    p = putLabel(p, Label::fromBits(op.offsetBits()));
+  } else if (op.offsetBits() != 0) {
+    p = putText(p, " + ");
+    p = putNumber(p, static_cast<std::int32_t>(op.offsetBits()));
+  }
+  *p++ = ']';
+  return p;
+}
+
+// "# " and the text, with "# " again after each line feed; trailing line feeds give no line.
+char* LineRenderer::putComment(char* p, std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] == '\n')
+    --end;
+  if (end == 0 && !text.empty()) return p;
+  p = out_.put(p, "# ");
+  std::string_view kept = text.substr(0, end);
+  for (;;) {
+    const std::size_t lineFeed = kept.find('\n');
+    if (lineFeed == std::string_view::npos) return out_.put(p, kept);
+    p = out_.put(p, kept.substr(0, lineFeed + 1));
+    p = out_.put(p, "# ");
+    kept.remove_prefix(lineFeed + 1);
+  }
+}
+
+char* LineRenderer::render(char* p, const LineView& line) {
+  p = out_.room(p, lineRoom);
+  switch (line.kind) {
+    case LineView::Kind::Instruction:
+      if (line.code != mnemonics::count) {
+        p = putShort(p, texts.instructions[line.code]);
+      } else {
+        p = out_.put(p, "\t");
+        p = out_.put(p, line.text);
+        p = out_.room(p, lineRoom);
+        *p++ = ' ';
+      }
+      for (std::size_t i = 0; i < line.ops.size(); ++i) {
+        if (i != 0) p = putText(p, ", ");
+        p = putOperand(p, line.ops[i]);
+      }
+      return p;
+    case LineView::Kind::Comment:
+      return putComment(p, line.statement != nullptr ? statementText(line.statement) : line.text);
+    case LineView::Kind::LabelDef:
+      p = putLabel(p, line.label);
+      *p++ = ':';
+      return p;
+    case LineView::Kind::IntelSyntax:
+      return putText(p, ".intel_syntax noprefix");
+    case LineView::Kind::Text:
+      return putText(p, ".text");
+    case LineView::Kind::RoData:
+      return putText(p, ".section .rodata");
+    case LineView::Kind::Global:
+      p = putText(p, ".globl ");
+      return out_.put(p, line.text);
+    case LineView::Kind::Asciz:
+      p = putText(p, "\t.asciz \"");
+      p = out_.put(p, line.text);
+      p = out_.room(p, 1);
+      *p++ = '"';
+      return p;
+  }
+  return p;
 }
 
 }  // namespace velk::assemblyIR

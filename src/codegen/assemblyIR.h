@@ -4,16 +4,20 @@
 // Intel syntax without register prefixes. Nothing here checks that an instruction can be encoded;
 // the code that builds instructions is responsible for that. Every value is small and holds no
 // heap memory on the paths a large program takes (labels are one word, operands sit in place), so
-// that millions of them are cheap to make; codegen/Lines.h keeps them compactly.
+// that millions of them are cheap to make; codegen/Lines.h keeps them compactly. The text is
+// rendered straight into a buffer (`LineRenderer`), for a value here as for a stored record.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -21,7 +25,8 @@
 
 namespace velk::microVelk {
 struct Node;
-}
+struct NestedStatement;
+}  // namespace velk::microVelk
 
 namespace velk::assemblyIR {
 
@@ -53,9 +58,6 @@ enum class RegName : std::uint8_t {
   R14,
   R15
 };
-
-// The family's case name; registers print through `Register`, never through this.
-std::string_view toString(RegName name);
 
 // A machine register: a width and a family. The byte register of IP does not exist.
 struct Register {
@@ -185,22 +187,45 @@ class Operand {
  public:
   enum class Kind : std::uint8_t { Register, Memory, Immediate, Label, Library };
 
-  Operand(Register r) : kind_(Kind::Register), a_(code(r)) {}
+  Operand(Register r) : Operand(Kind::Register, code(r), 0) {}
   Operand(const MemLocation& m)
       : kind_(Kind::Memory), a_(code(m.base)), b_(code(m.scaledIndex.index)) {
-    const auto* label = std::get_if<LabelArg>(&m.offset);
+    const bool label = std::visit(
+        [this](const auto& offset) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(offset)>, LabelArg>) {
+            x_ = offset.name.bits();
+            return true;
+          } else {
+            x_ = static_cast<std::uint32_t>(offset);
+            return false;
+          }
+        },
+        m.offset);
     c_ = static_cast<std::uint8_t>((m.opSize ? 1 + static_cast<unsigned>(*m.opSize) : 0) << 1 |
-                                   (label != nullptr ? 1 : 0));
-    x_ = label != nullptr ? label->name.bits()
-                          : static_cast<std::uint32_t>(std::get<std::int32_t>(m.offset));
+                                   (label ? 1 : 0));
     y_ = m.scaledIndex.scale;
   }
-  Operand(ImmediateVal i) : kind_(Kind::Immediate), x_(static_cast<std::uint32_t>(i.value)) {}
-  Operand(LabelArg l) : kind_(Kind::Label), x_(l.name.bits()) {}
-  Operand(CLibFunc f) : kind_(Kind::Library), a_(static_cast<std::uint8_t>(f)) {}
+  Operand(ImmediateVal i) : Operand(Kind::Immediate, 0, static_cast<std::uint32_t>(i.value)) {}
+  Operand(LabelArg l) : Operand(Kind::Label, 0, l.name.bits()) {}
+  Operand(CLibFunc f) : Operand(Kind::Library, static_cast<std::uint8_t>(f), 0) {}
+  // An operand of another kind than memory from its packed fields (see below).
+  Operand(Kind kind, std::uint8_t code, std::uint32_t bits)
+      : kind_(kind), a_(code), b_(0), c_(0), x_(bits), y_(0) {}
+
+  // A memory operand from its packed fields (see below).
+  static Operand packedMemory(std::uint8_t base, std::uint8_t index, unsigned prefix,
+                              bool labelOffset, std::uint32_t offsetBits, std::int32_t scale) {
+    Operand op;
+    op.kind_ = Kind::Memory;
+    op.a_ = base;
+    op.b_ = index;
+    op.c_ = static_cast<std::uint8_t>(prefix << 1 | (labelOffset ? 1 : 0));
+    op.x_ = offsetBits;
+    op.y_ = scale;
+    return op;
+  }
 
   Kind kind() const { return kind_; }
-  Register reg() const { return registerOf(a_); }
   MemLocation mem() const;
   ImmediateVal imm() const { return {static_cast<std::int32_t>(x_)}; }
   LabelArg label() const { return LabelArg(Label::fromBits(x_)); }
@@ -231,14 +256,15 @@ class Operand {
 
  private:
   friend class Operands;
+  // Unset: an operand slot of Operands beyond its size.
   Operand() = default;
 
-  Kind kind_ = Kind::Immediate;
-  std::uint8_t a_ = 0;
-  std::uint8_t b_ = 0;
-  std::uint8_t c_ = 0;
-  std::uint32_t x_ = 0;
-  std::int32_t y_ = 0;
+  Kind kind_;
+  std::uint8_t a_;
+  std::uint8_t b_;
+  std::uint8_t c_;
+  std::uint32_t x_;
+  std::int32_t y_;
 };
 
 std::string toString(const Operand& op);
@@ -302,6 +328,7 @@ class Operands {
     if (size_ == capacity) throwTooMany();
     items_[size_++] = op;
   }
+  void clear() { size_ = 0; }
 
   friend bool operator==(const Operands& a, const Operands& b) {
     if (a.size_ != b.size_) return false;
@@ -317,7 +344,7 @@ class Operands {
   std::uint8_t size_ = 0;
 };
 
-// The fixed mnemonics, in one piece of text so that a mnemonic's place in it names it.
+// The fixed mnemonics, each known by its code.
 namespace mnemonics {
 inline constexpr char text[] =
     "add\0sub\0imul\0idiv\0and\0or\0xor\0cmp\0cdq\0push\0pop\0mov\0lea \0call\0ret\0"
@@ -346,17 +373,12 @@ enum Code : std::uint8_t {
 struct Table {
   std::array<std::uint16_t, count> offset{};
   std::array<std::uint8_t, count> length{};
-  // The code of the mnemonic starting at each offset of `text`, or `count`.
-  std::array<std::uint8_t, sizeof(text)> codeAt{};
 };
 inline constexpr Table table = [] {
   Table t;
-  for (std::uint8_t& c : t.codeAt)
-    c = count;
   std::size_t at = 0;
   for (std::size_t code = 0; code < count; ++code) {
     t.offset[code] = static_cast<std::uint16_t>(at);
-    t.codeAt[at] = static_cast<std::uint8_t>(code);
     std::size_t n = 0;
     while (text[at + n] != '\0')
       ++n;
@@ -368,18 +390,6 @@ inline constexpr Table table = [] {
 inline constexpr std::string_view of(std::size_t code) {
   return {text + table.offset[code], table.length[code]};
 }
-// The code of `ins` when it is one of the fixed mnemonics above, else `count`.
-Code codeOfText(std::string_view ins);
-inline Code codeOf(std::string_view ins) {
-  // The named constructors' mnemonics point into `text`: their place there is their code.
-  const auto at =
-      reinterpret_cast<std::uintptr_t>(ins.data()) - reinterpret_cast<std::uintptr_t>(text);
-  if (at < sizeof(text)) {
-    const std::uint8_t code = table.codeAt[at];
-    if (code != count && table.length[code] == ins.size()) return static_cast<Code>(code);
-  }
-  return codeOfText(ins);
-}
 }  // namespace mnemonics
 
 // One instruction: the mnemonic exactly as printed and the operands in Intel order (destination
@@ -387,6 +397,9 @@ inline Code codeOf(std::string_view ins) {
 struct Operation {
   std::string_view ins;  // one of the fixed mnemonics, which live as long as the program
   Operands ops;
+  // The code of `ins` when a named constructor made it; an instruction made from another text
+  // keeps its text instead.
+  mnemonics::Code code = mnemonics::count;
 
   friend bool operator==(const Operation& a, const Operation& b) {
     return a.ins == b.ins && a.ops == b.ops;
@@ -397,8 +410,11 @@ struct Operation {
 std::string toString(const Operation& op);
 
 namespace detail {
+inline Operation fixed(mnemonics::Code code, Operands ops) {
+  return Operation{mnemonics::of(code), ops, code};
+}
 inline Operation binary(mnemonics::Code code, const Dest& op1, const Src& op2) {
-  return Operation{mnemonics::of(code), {op1.operand(), op2.operand()}};
+  return fixed(code, {op1.operand(), op2.operand()});
 }
 }  // namespace detail
 
@@ -409,10 +425,10 @@ inline Operation Subtract(Dest op1, Src op2) {
   return detail::binary(mnemonics::Sub, op1, op2);
 }
 inline Operation Multiply(Operands ops) {
-  return Operation{mnemonics::of(mnemonics::Imul), ops};
+  return detail::fixed(mnemonics::Imul, ops);
 }
 inline Operation Divide(Dest op1) {
-  return Operation{mnemonics::of(mnemonics::Idiv), {op1.operand()}};
+  return detail::fixed(mnemonics::Idiv, {op1.operand()});
 }
 inline Operation And(Dest op1, Src op2) {
   return detail::binary(mnemonics::And, op1, op2);
@@ -427,37 +443,38 @@ inline Operation Compare(Dest op1, Src op2) {
   return detail::binary(mnemonics::Cmp, op1, op2);
 }
 inline Operation CDQ() {
-  return Operation{mnemonics::of(mnemonics::Cdq), {}};
+  return detail::fixed(mnemonics::Cdq, {});
 }
 inline Operation Push(Src op1) {
-  return Operation{mnemonics::of(mnemonics::Push), {op1.operand()}};
+  return detail::fixed(mnemonics::Push, {op1.operand()});
 }
 inline Operation Pop(Dest op1) {
-  return Operation{mnemonics::of(mnemonics::Pop), {op1.operand()}};
+  return detail::fixed(mnemonics::Pop, {op1.operand()});
 }
 inline Operation Move(Dest op1, Src op2) {
   return detail::binary(mnemonics::Mov, op1, op2);
 }
 // "lea " with its own blank: the line reads lea, two blanks, then the operands.
 inline Operation Load(Register op1, MemLocation op2) {
-  return Operation{mnemonics::of(mnemonics::Lea), {op1, op2}};
+  return detail::fixed(mnemonics::Lea, {op1, op2});
 }
 inline Operation Call(LabelArg op1) {
-  return Operation{mnemonics::of(mnemonics::Call), {op1}};
+  return detail::fixed(mnemonics::Call, {op1});
 }
 inline Operation Call(CLibFunc op1) {
-  return Operation{mnemonics::of(mnemonics::Call), {op1}};
+  return detail::fixed(mnemonics::Call, {op1});
 }
 inline Operation Return() {
-  return Operation{mnemonics::of(mnemonics::Ret), {}};
+  return detail::fixed(mnemonics::Ret, {});
 }
 inline Operation Jump(LabelArg op1, Cond condition) {
-  return Operation{mnemonics::of(mnemonics::JumpFirst + static_cast<std::size_t>(condition)),
-                   {op1}};
+  return detail::fixed(
+      static_cast<mnemonics::Code>(mnemonics::JumpFirst + static_cast<unsigned>(condition)), {op1});
 }
 inline Operation Set(Dest op1, Cond condition) {
-  return Operation{mnemonics::of(mnemonics::SetFirst + static_cast<std::size_t>(condition)),
-                   {op1.operand()}};
+  return detail::fixed(
+      static_cast<mnemonics::Code>(mnemonics::SetFirst + static_cast<unsigned>(condition)),
+      {op1.operand()});
 }
 
 // Free text before a statement's code. Printed as one "# " line per piece between newlines,
@@ -538,6 +555,111 @@ struct AsmLine {
 std::string toString(const AsmLine& line);
 void appendText(std::string& out, const AsmLine& line);
 std::ostream& operator<<(std::ostream& out, const AsmLine& line);
+
+// ---- Rendering the text form.
+
+// Receives the text in pieces; returns false to stop the writing.
+using TextSink = std::function<bool(std::string_view)>;
+
+// The buffer that lines are rendered into through a cursor. With a sink, the text is handed on
+// whenever the buffer fills; without one, the buffer grows to hold all of it.
+class TextBuffer {
+ public:
+  // A buffer of `size` bytes (a fresh one when `buffer` is null).
+  TextBuffer(const TextSink* sink, std::size_t size, std::unique_ptr<char[]> buffer = nullptr);
+
+  char* start() { return data_.get(); }
+
+  // At least `n` bytes of room from `p` on; earlier text may have been handed on.
+  char* room(char* p, std::size_t n) {
+    if (static_cast<std::size_t>(data_.get() + size_ - p) >= n) return p;
+    return flush(p, n);
+  }
+  // Hands on the text before `p` (or, without a sink, grows the buffer); returns where the text
+  // goes on, with room for `n` bytes.
+  char* flush(char* p, std::size_t n = 0);
+  // Copies `text` from `p` on, through as many pieces as it takes.
+  char* put(char* p, std::string_view text);
+
+  // Whether the sink refused a piece.
+  bool stopped() const { return stopped_; }
+  std::string_view text(const char* p) const {
+    return {data_.get(), static_cast<std::size_t>(p - data_.get())};
+  }
+  std::size_t capacity() const { return size_; }
+  std::unique_ptr<char[]> release() { return std::move(data_); }
+
+ private:
+  void grow(std::size_t size, std::size_t keep);
+
+  const TextSink* sink_;
+  std::size_t size_;
+  std::unique_ptr<char[]> data_;
+  bool stopped_ = false;
+};
+
+// Where the labels of a piece generated with labels of its own land among the program's: its
+// local label k becomes local label `localBase` + k, its constant label k `constants[k]`.
+struct Relocation {
+  std::uint32_t localBase = 0;
+  std::vector<Label> constants;
+
+  // Throws UnexpectedFailure for a constant label beyond `constants`.
+  Label moved(Label label) const;
+};
+
+// One line as the renderer reads it: the fields of an AsmLine, its texts viewed.
+struct LineView {
+  enum class Kind : std::uint8_t {
+    Instruction,
+    Comment,
+    LabelDef,
+    IntelSyntax,
+    Text,
+    RoData,
+    Global,
+    Asciz
+  };
+
+  Kind kind = Kind::Instruction;
+  // An instruction's fixed mnemonic, or mnemonics::count when `text` is the mnemonic.
+  std::uint8_t code = mnemonics::count;
+  Operands ops;
+  // A mnemonic of no fixed code, a free comment, the name of Global, the string of Asciz.
+  std::string_view text;
+  const microVelk::Node* statement = nullptr;  // a statement's comment
+  Label label = Label::fromBits(0);            // a label definition
+};
+
+LineView viewOf(const AsmLine& line);
+
+// Renders lines one after another. The comment of a statement repeats the comments of the
+// statements nested in it, which follow it in order: their texts are cut from the outermost one's.
+class LineRenderer {
+ public:
+  // Labels are moved by `relocation` when there is one.
+  explicit LineRenderer(TextBuffer& out, const Relocation* relocation = nullptr);
+  ~LineRenderer();
+  LineRenderer(const LineRenderer&) = delete;
+  LineRenderer& operator=(const LineRenderer&) = delete;
+
+  // The line's text without its newline, from `p` on; returns the end.
+  char* render(char* p, const LineView& line);
+  void relocateBy(const Relocation* relocation) { relocation_ = relocation; }
+
+ private:
+  std::string_view statementText(const microVelk::Node* statement);
+  char* putLabel(char* p, Label label);
+  char* putOperand(char* p, const Operand& op);
+  char* putComment(char* p, std::string_view text);
+
+  TextBuffer& out_;
+  const Relocation* relocation_;
+  // The text form of the last statement made afresh, and where the statements nested in it lie.
+  std::string form_;
+  std::vector<microVelk::NestedStatement> nested_;
+  std::size_t next_ = 0;
+};
 
 // The register constants shared by the whole code generator.
 inline namespace commonRegisters {

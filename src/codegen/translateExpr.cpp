@@ -21,15 +21,6 @@ namespace mv = microVelk;
 
 namespace {
 
-template <typename Line>
-Lines one(const Line& line) {
-  return Lines::of(line);
-}
-
-LabelArg handler(const LabelGenerator& labels, const RuntimeError& error) {
-  return labels.getLabelArg(error);
-}
-
 // Records the newest slot with another width. Only the model changes.
 void recordTopAs(Stack& stack, Size size) {
   if (stack.newestSize() != size) stack.replaceNewest(size);
@@ -42,15 +33,15 @@ MemLocation atRax(std::int32_t disp, std::optional<Size> size = std::nullopt) {
 
 // The allocation of a heap block of `bytes` bytes through the built-in malloc wrapper, made up as a
 // call so that it passes its argument like every other call.
-Lines allocate(std::int32_t bytes, Stack& stack, LabelGenerator& labels) {
+Lines allocate(std::int32_t bytes, Stack& stack, Context& cx) {
   const mv::IntLiter size(bytes, types::SemType::Int());
   const mv::Expr arg(&size);
   const mv::Call call(mv::CallTarget(&mv::Builtin::Malloc), mv::List<mv::Expr>(&arg, 1),
                       types::SemType::Unknown());
-  return generateCall(call, stack, labels);
+  return generateCall(call, stack, cx);
 }
 
-Lines stringLiteral(const mv::ArrayLiter& literal, Stack& stack, LabelGenerator& labels) {
+Lines stringLiteral(const mv::ArrayLiter& literal, Stack& stack, Context& cx) {
   std::u16string text;
   bool allCharLiters = true;
   for (const mv::Expr& elem : literal.elems) {
@@ -60,91 +51,83 @@ Lines stringLiteral(const mv::ArrayLiter& literal, Stack& stack, LabelGenerator&
       allCharLiters = false;
   }
   if (allCharLiters) {
-    Lines lines = one(Load(RAX, MemLocation(RIP, labels.getLabelArg(text))));
+    Lines lines = cx.lines(Load(RAX, MemLocation(RIP, cx.labels.getLabelArg(text))));
     lines.append(stack.push(Size::Q64, RAX));
     return lines;
   }
   // Text with computed characters: zero-terminated text in a fresh block, one byte per element.
   const auto n = static_cast<std::int32_t>(literal.elems.size());
-  Lines lines = allocate(n + 1, stack, labels);
-  lines += Lines{stack.push(Size::Q64, RAX), Move(atRax(n, Size::B8), ImmediateVal{0})};
+  Lines lines = allocate(n + 1, stack, cx);
+  lines += cx.lines(stack.push(Size::Q64, RAX), Move(atRax(n, Size::B8), ImmediateVal{0}));
   std::int32_t offset = 0;
   for (const mv::Expr& elem : literal.elems) {
-    lines += evalExprOntoStack(elem, stack, labels);
+    lines += evalExprOntoStack(elem, stack, cx);
     lines +=
-        Lines{stack.pop(RCX), stack.pop(RAX), Move(atRax(offset), Register(Size::B8, RegName::CX)),
-              stack.push(Size::Q64, RAX)};
+        cx.lines(stack.pop(RCX), stack.pop(RAX),
+                 Move(atRax(offset), Register(Size::B8, RegName::CX)), stack.push(Size::Q64, RAX));
     ++offset;
   }
   return lines;
 }
 
-Lines heapLiteral(const mv::ArrayLiter& literal, Stack& stack, LabelGenerator& labels) {
+Lines heapLiteral(const mv::ArrayLiter& literal, Stack& stack, Context& cx) {
   const Size es = sizeExtensions::elemSize(literal.ty);
-  Lines lines = allocate(sizeExtensions::heapSize(literal), stack, labels);
-  lines += Lines{
+  Lines lines = allocate(sizeExtensions::heapSize(literal), stack, cx);
+  lines += cx.lines(
       stack.push(Size::Q64, RAX),
-      Move(atRax(0, Size::D32), ImmediateVal{static_cast<std::int32_t>(literal.elems.size())})};
+      Move(atRax(0, Size::D32), ImmediateVal{static_cast<std::int32_t>(literal.elems.size())}));
   std::int32_t offset = 4;
   for (const mv::Expr& elem : literal.elems) {
-    lines += evalExprOntoStack(elem, stack, labels);
+    lines += evalExprOntoStack(elem, stack, cx);
     if (literal.ty.kind() == types::SemType::Case::Array)
-      lines += convertForPlace(literal.ty.elem(), elem.ty(), stack);
-    lines += Lines{stack.pop(RCX), stack.pop(RAX), Move(atRax(offset), Register(es, RegName::CX)),
-                   stack.push(Size::Q64, RAX)};
+      lines += convertForPlace(literal.ty.elem(), elem.ty(), stack, cx);
+    lines += cx.lines(stack.pop(RCX), stack.pop(RAX),
+                      Move(atRax(offset), Register(es, RegName::CX)), stack.push(Size::Q64, RAX));
     offset += toInt(es);
   }
   return lines;
 }
 
-Lines elementRead(const mv::ArrayElem& elem, Stack& stack, LabelGenerator& labels) {
+Lines elementRead(const mv::ArrayElem& elem, Stack& stack, Context& cx) {
   const Size es = sizeExtensions::elemSize(elem.value.ty());
-  const LabelArg outOfBounds = handler(labels, RuntimeError::OutOfBoundsError);
-  Lines lines = evalExprOntoStack(elem.value, stack, labels);
-  lines += evalExprOntoStack(elem.index, stack, labels);
-  lines += Lines{
-      stack.pop(RCX),
-      Compare(ECX, ImmediateVal{0}),
-      Jump(outOfBounds, Cond::Less),
-      stack.pop(RAX),
-      Compare(RAX, ImmediateVal{0}),
-      Jump(handler(labels, RuntimeError::NullPtrError), Cond::Equal),
-      Compare(atRax(0, Size::D32), ECX),
-      Jump(outOfBounds, Cond::LessEqual),
+  const LabelArg outOfBounds = RuntimeError::OutOfBoundsError.target();
+  Lines lines = evalExprOntoStack(elem.value, stack, cx);
+  lines += evalExprOntoStack(elem.index, stack, cx);
+  lines += cx.lines(
+      stack.pop(RCX), Compare(ECX, ImmediateVal{0}), Jump(outOfBounds, Cond::Less), stack.pop(RAX),
+      Compare(RAX, ImmediateVal{0}), Jump(RuntimeError::NullPtrError.target(), Cond::Equal),
+      Compare(atRax(0, Size::D32), ECX), Jump(outOfBounds, Cond::LessEqual),
       // Only the low half of an int slot is defined: address with the tested 32 bits alone.
-      Move(ECX, ECX),
-      Move(Register(es, RegName::AX), MemLocation(RAX, 4, {RCX, toInt(es)})),
-      stack.push(sizeExtensions::size(elem.ty), RAX),
-  };
+      Move(ECX, ECX), Move(Register(es, RegName::AX), MemLocation(RAX, 4, {RCX, toInt(es)})),
+      stack.push(sizeExtensions::size(elem.ty), RAX));
   return lines;
 }
 
-Lines unaryOp(const mv::UnaryOp& op, Stack& stack, LabelGenerator& labels) {
-  Lines lines = evalExprOntoStack(op.x, stack, labels);
+Lines unaryOp(const mv::UnaryOp& op, Stack& stack, Context& cx) {
+  Lines lines = evalExprOntoStack(op.x, stack, cx);
   switch (op.op) {
     case mv::UnaryOperator::Not:
       lines.append(Xor(stack.head(), ImmediateVal{1}));
       return lines;
     case mv::UnaryOperator::Negate:
-      lines += Lines{Xor(EAX, EAX), Subtract(EAX, stack.head()),
-                     Jump(handler(labels, RuntimeError::OverflowError), Cond::Overflow)};
-      lines += Lines{stack.drop(1)};
+      lines += cx.lines(Xor(EAX, EAX), Subtract(EAX, stack.head()),
+                        Jump(RuntimeError::OverflowError.target(), Cond::Overflow));
+      lines += cx.lines(stack.drop(1));
       lines.append(stack.push(Size::D32, RAX));
       return lines;
     case mv::UnaryOperator::Len:
       // An array reached through an element of an erased pair type may be null.
-      lines += Lines{stack.pop(RAX), Compare(RAX, ImmediateVal{0}),
-                     Jump(handler(labels, RuntimeError::NullPtrError), Cond::Equal),
-                     Move(EAX, atRax(0, Size::D32))};
+      lines += cx.lines(stack.pop(RAX), Compare(RAX, ImmediateVal{0}),
+                        Jump(RuntimeError::NullPtrError.target(), Cond::Equal),
+                        Move(EAX, atRax(0, Size::D32)));
       lines.append(stack.push(Size::D32, RAX));
       return lines;
     case mv::UnaryOperator::Ord:
       return lines;
     case mv::UnaryOperator::Chr:
-      return std::move(lines) +
-             Lines{Move(EAX, stack.head()), And(EAX, ImmediateVal{-128}),
-                   Compare(EAX, ImmediateVal{0}),
-                   Jump(handler(labels, RuntimeError::BadChrError), Cond::NotEqual)};
+      return std::move(lines) + cx.lines(Move(EAX, stack.head()), And(EAX, ImmediateVal{-128}),
+                                         Compare(EAX, ImmediateVal{0}),
+                                         Jump(RuntimeError::BadChrError.target(), Cond::NotEqual));
   }
   throw UnexpectedFailure("unknown unary operator");
 }
@@ -178,55 +161,47 @@ Cond comparisonCond(mv::BinaryOperator op) {
 // Division and remainder share their checks: a zero divisor, and the one quotient that does not
 // fit in 32 bits (-2147483648 / -1), which the processor would fault on. The second test needs no
 // label: edx and ecx are zero exactly when x is -2147483648 and y is -1.
-Lines divide(const Register& r, bool remainder, Stack& stack, LabelGenerator& labels) {
+Lines divide(const Register& r, bool remainder, Stack& stack, Context& cx) {
   const MemLocation top = stack.head();
   const Register edx(Size::D32, RegName::DX);
-  Lines lines{
-      Compare(top, ImmediateVal{0}),
-      Jump(handler(labels, RuntimeError::ZeroDivError), Cond::Equal),
-      Move(edx, EAX),
-      Xor(edx, ImmediateVal{INT32_MIN}),
-      Move(ECX, top),
-      Xor(ECX, ImmediateVal{-1}),
-      Or(edx, ECX),
-      Jump(handler(labels, RuntimeError::OverflowError), Cond::Equal),
-      CDQ(),
-      Divide(top),
-  };
-  lines += Lines{stack.drop(1)};
+  Lines lines = cx.lines(
+      Compare(top, ImmediateVal{0}), Jump(RuntimeError::ZeroDivError.target(), Cond::Equal),
+      Move(edx, EAX), Xor(edx, ImmediateVal{INT32_MIN}), Move(ECX, top), Xor(ECX, ImmediateVal{-1}),
+      Or(edx, ECX), Jump(RuntimeError::OverflowError.target(), Cond::Equal), CDQ(), Divide(top));
+  lines += cx.lines(stack.drop(1));
   lines.append(stack.push(r.size, remainder ? RDX : RAX));
   return lines;
 }
 
-Lines binaryOp(const mv::BinaryOp& op, Stack& stack, LabelGenerator& labels) {
+Lines binaryOp(const mv::BinaryOp& op, Stack& stack, Context& cx) {
   const Register r(sizeExtensions::size(op.x.ty()), RegName::AX);
-  const LabelArg overflow = handler(labels, RuntimeError::OverflowError);
-  Lines lines = evalExprOntoStack(op.y, stack, labels);
-  lines += evalExprOntoStack(op.x, stack, labels);
-  lines += Lines{stack.pop(RAX)};
+  const LabelArg overflow = RuntimeError::OverflowError.target();
+  Lines lines = evalExprOntoStack(op.y, stack, cx);
+  lines += evalExprOntoStack(op.x, stack, cx);
+  lines += cx.lines(stack.pop(RAX));
   const MemLocation top = stack.head();
   switch (op.op) {
     case mv::BinaryOperator::Add:
-      return std::move(lines) + Lines{Add(top, r), Jump(overflow, Cond::Overflow)};
+      return std::move(lines) + cx.lines(Add(top, r), Jump(overflow, Cond::Overflow));
     case mv::BinaryOperator::Sub:
-      lines += Lines{Subtract(r, top), Jump(overflow, Cond::Overflow), stack.drop(1)};
+      lines += cx.lines(Subtract(r, top), Jump(overflow, Cond::Overflow), stack.drop(1));
       lines.append(stack.push(r.size, RAX));
       return lines;
     case mv::BinaryOperator::Mul:
-      lines += Lines{Multiply({r, top}), Jump(overflow, Cond::Overflow), stack.drop(1)};
+      lines += cx.lines(Multiply({r, top}), Jump(overflow, Cond::Overflow), stack.drop(1));
       lines.append(stack.push(r.size, RAX));
       return lines;
     case mv::BinaryOperator::Div:
-      return std::move(lines) + divide(r, false, stack, labels);
+      return std::move(lines) + divide(r, false, stack, cx);
     case mv::BinaryOperator::Mod:
-      return std::move(lines) + divide(r, true, stack, labels);
+      return std::move(lines) + divide(r, true, stack, cx);
     case mv::BinaryOperator::Eq:
     case mv::BinaryOperator::Neq:
     case mv::BinaryOperator::Greater:
     case mv::BinaryOperator::GreaterEq:
     case mv::BinaryOperator::Less:
     case mv::BinaryOperator::LessEq:
-      return std::move(lines) + generateComparison(r, comparisonCond(op.op), stack);
+      return std::move(lines) + generateComparison(r, comparisonCond(op.op), stack, cx);
     case mv::BinaryOperator::And:
       lines.append(And(top, r));
       return lines;
@@ -237,36 +212,36 @@ Lines binaryOp(const mv::BinaryOp& op, Stack& stack, LabelGenerator& labels) {
   throw UnexpectedFailure("unknown binary operator");
 }
 
-Lines evalCase(mv::Expr expr, Stack& stack, LabelGenerator& labels) {
+Lines evalCase(mv::Expr expr, Stack& stack, Context& cx) {
   switch (expr.kind()) {
     case mv::ExprKind::IntLiter:
-      return one(stack.push(Size::D32, ImmediateVal{expr.as<mv::IntLiter>()->v}));
+      return cx.lines(stack.push(Size::D32, ImmediateVal{expr.as<mv::IntLiter>()->v}));
     case mv::ExprKind::CharLiter:
-      return one(stack.push(Size::B8, ImmediateVal{expr.as<mv::CharLiter>()->v}));
+      return cx.lines(stack.push(Size::B8, ImmediateVal{expr.as<mv::CharLiter>()->v}));
     case mv::ExprKind::BoolLiter:
-      if (expr.as<mv::BoolLiter>()->v) return one(stack.push(Size::B8, ImmediateVal{1}));
-      return Lines{Xor(RAX, RAX), stack.push(Size::B8, RAX)};
+      if (expr.as<mv::BoolLiter>()->v) return cx.lines(stack.push(Size::B8, ImmediateVal{1}));
+      return cx.lines(Xor(RAX, RAX), stack.push(Size::B8, RAX));
     case mv::ExprKind::NullLiter:
-      return one(stack.push(Size::Q64, ImmediateVal{0}));
+      return cx.lines(stack.push(Size::Q64, ImmediateVal{0}));
     case mv::ExprKind::Ident: {
       const auto* ident = expr.as<mv::Ident>();
       const MemLocation slot = stack.accessVar(*ident).withSize(std::nullopt);
-      return one(stack.push(sizeExtensions::size(ident->ty), slot));
+      return cx.lines(stack.push(sizeExtensions::size(ident->ty), slot));
     }
     case mv::ExprKind::ArrayLiter: {
       const auto* literal = expr.as<mv::ArrayLiter>();
-      if (literal->ty == types::SemType::String()) return stringLiteral(*literal, stack, labels);
-      return heapLiteral(*literal, stack, labels);
+      if (literal->ty == types::SemType::String()) return stringLiteral(*literal, stack, cx);
+      return heapLiteral(*literal, stack, cx);
     }
     case mv::ExprKind::ArrayElem:
-      return elementRead(*expr.as<mv::ArrayElem>(), stack, labels);
+      return elementRead(*expr.as<mv::ArrayElem>(), stack, cx);
     case mv::ExprKind::UnaryOp:
-      return unaryOp(*expr.as<mv::UnaryOp>(), stack, labels);
+      return unaryOp(*expr.as<mv::UnaryOp>(), stack, cx);
     case mv::ExprKind::BinaryOp:
-      return binaryOp(*expr.as<mv::BinaryOp>(), stack, labels);
+      return binaryOp(*expr.as<mv::BinaryOp>(), stack, cx);
     case mv::ExprKind::Call: {
       const auto* call = expr.as<mv::Call>();
-      Lines lines = generateCall(*call, stack, labels);
+      Lines lines = generateCall(*call, stack, cx);
       lines.append(stack.push(sizeExtensions::size(call->ty), RAX));
       return lines;
     }
@@ -286,23 +261,16 @@ void appendZeroRest(Lines& lines, const Dest& dest, Size size) {
 
 }  // namespace
 
-Lines zeroRest(Dest dest, Size size) {
-  switch (size) {
-    case Size::B8:
-      return one(And(std::move(dest), ImmediateVal{255}));
-    case Size::W16:
-      return one(And(std::move(dest), ImmediateVal{65535}));
-    case Size::D32:
-    case Size::Q64:
-      return {};
-  }
-  return {};
+Lines zeroRest(Dest dest, Size size, Context& cx) {
+  Lines lines = cx.lines();
+  appendZeroRest(lines, dest, size);
+  return lines;
 }
 
-Lines evalExprOntoStack(mv::Expr expr, Stack& stack, LabelGenerator& labels) {
+Lines evalExprOntoStack(mv::Expr expr, Stack& stack, Context& cx) {
   bigStack::ensureHeadroom();
   const std::size_t before = stack.size();
-  Lines lines = evalCase(expr, stack, labels);
+  Lines lines = evalCase(expr, stack, cx);
   if (stack.size() != before + 1)
     throw UnexpectedFailure(
         "assertion failed: Sanity check: ONLY the evaluated expression should have been pushed "
@@ -317,10 +285,10 @@ Lines evalExprOntoStack(mv::Expr expr, Stack& stack, LabelGenerator& labels) {
   return lines;
 }
 
-Lines generateComparison(const Register& reg, Cond cond, Stack& stack) {
-  Lines lines{Compare(reg, stack.head()), Set(Register(Size::B8, RegName::AX), cond)};
+Lines generateComparison(const Register& reg, Cond cond, Stack& stack, Context& cx) {
+  Lines lines = cx.lines(Compare(reg, stack.head()), Set(Register(Size::B8, RegName::AX), cond));
   appendZeroRest(lines, RAX, Size::B8);
-  lines += Lines{stack.drop(1)};
+  lines += cx.lines(stack.drop(1));
   lines.append(stack.push(Size::B8, RAX));
   return lines;
 }

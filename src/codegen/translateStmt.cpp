@@ -5,9 +5,7 @@
 // stands in place of a string its characters are copied into a fresh block of length + 1 bytes
 // that ends in a zero: the string keeps the array's text as it was at that moment.
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -26,11 +24,6 @@ using namespace assemblyIR;
 namespace mv = microVelk;
 
 namespace {
-
-template <typename Line>
-Lines one(const Line& line) {
-  return Lines::of(line);
-}
 
 const char* const conversionLabel = "_stringOfChars";
 
@@ -121,161 +114,130 @@ class FuncTable {
 
 }  // namespace
 
-// What every thread of a translation reads: the user functions.
-struct TranslationScope::Shared {
-  FuncTable funcs;
-  std::atomic<bool> converts{false};  // some thread that has left emitted a conversion
-};
+class ProgramFacts::Functions : public FuncTable {};
+
+ProgramFacts::ProgramFacts(const mv::Program& program) : functions_(new Functions) {
+  functions_->reserve(program.funcs.size());
+  for (const mv::FuncDecl* func : program.funcs) {
+    std::uint32_t stringParams = 0;
+    for (std::size_t k = 0; k < func->params.size() && k < 32; ++k)
+      if (func->params[k]->ty == types::SemType::String()) stringParams |= std::uint32_t{1} << k;
+    functions_->add(func->name->name, func->name->uid,
+                    FuncFacts{func, LabelGenerator::functionLabel(func->name->name), stringParams});
+  }
+}
+
+ProgramFacts::~ProgramFacts() = default;
 
 namespace {
-
-struct ProgramFacts {
-  const TranslationScope::Shared* shared;
-  const mv::FuncDecl* current = nullptr;
-  bool converts = false;
-};
-
-// The facts of the generation in progress on this thread; set only while a TranslationScope or
-// one of its OnThread lives.
-thread_local std::optional<ProgramFacts> facts;
 
 bool isCharArray(types::SemType type) {
   return type.kind() == types::SemType::Case::Array && type.elem() == types::SemType::Char();
 }
 
+}  // namespace
+
 // rdi: a char array's block. rax: its text, zero-terminated, in a fresh block.
-Lines conversionRoutine() {
+Lines conversionRoutine(LineStore& store) {
   const std::string loop = std::string(".L.") + conversionLabel + ".next";
   const std::string done = std::string(".L.") + conversionLabel + ".done";
-  const LabelGenerator labels;
   const Register edi(Size::D32, RegName::DI);
   const Register dl(Size::B8, RegName::DX);
-  Lines lines = one(LabelDef{conversionLabel});
+  Lines lines(store, LabelDef{conversionLabel});
   Stack frame;
-  lines += funcPrologue(frame);
-  lines += Lines{
-      stackAlign(),
-      Compare(RDI, ImmediateVal{0}),
-      Jump(labels.getLabelArg(RuntimeError::NullPtrError), Cond::Equal),
-      // Saved twice to keep rsp a multiple of 16 at the call.
-      Push(RDI),
-      Push(RDI),
-      Move(edi, MemLocation(RDI, 0, {RAX, 0}, Size::D32)),
-      Add(RDI, ImmediateVal{1}),
-      Call(CLibFunc::Malloc),
-      Compare(RAX, ImmediateVal{0}),
-      Jump(labels.getLabelArg(RuntimeError::OutOfMemoryError), Cond::Equal),
-      Pop(RSI),
-      Move(ECX, MemLocation(RSI, 0, {RAX, 0}, Size::D32)),
-      Move(MemLocation(RAX, 0, {RCX, 1}, Size::B8), ImmediateVal{0}),
-      LabelDef{loop},
-      Compare(ECX, ImmediateVal{0}),
-      Jump(LabelArg{done}, Cond::Equal),
-      Subtract(ECX, ImmediateVal{1}),
-      Move(dl, MemLocation(RSI, 4, {RCX, 1})),
-      Move(MemLocation(RAX, 0, {RCX, 1}), dl),
-      Jump(LabelArg{loop}, Cond::Always),
-      LabelDef{done},
-  };
-  return std::move(lines) + funcEpilogue();
+  lines += funcPrologue(frame, store);
+  lines += Lines(store, stackAlign(), Compare(RDI, ImmediateVal{0}),
+                 Jump(RuntimeError::NullPtrError.target(), Cond::Equal),
+                 // Saved twice to keep rsp a multiple of 16 at the call.
+                 Push(RDI), Push(RDI), Move(edi, MemLocation(RDI, 0, {RAX, 0}, Size::D32)),
+                 Add(RDI, ImmediateVal{1}), Call(CLibFunc::Malloc), Compare(RAX, ImmediateVal{0}),
+                 Jump(RuntimeError::OutOfMemoryError.target(), Cond::Equal), Pop(RSI),
+                 Move(ECX, MemLocation(RSI, 0, {RAX, 0}, Size::D32)),
+                 Move(MemLocation(RAX, 0, {RCX, 1}, Size::B8), ImmediateVal{0}), LabelDef{loop},
+                 Compare(ECX, ImmediateVal{0}), Jump(LabelArg{done}, Cond::Equal),
+                 Subtract(ECX, ImmediateVal{1}), Move(dl, MemLocation(RSI, 4, {RCX, 1})),
+                 Move(MemLocation(RAX, 0, {RCX, 1}), dl), Jump(LabelArg{loop}, Cond::Always),
+                 LabelDef{done});
+  return std::move(lines) + funcEpilogue(store);
 }
 
-// The declaration and label of the user function `name`, when a TranslationScope knows the
-// program.
-const FuncFacts* factsOf(const mv::Ident& name) {
-  if (!facts) return nullptr;
-  return facts->shared->funcs.lookup(name.name, name.uid);
+namespace {
+
+// The declaration and label of the user function `name`, when the context knows the program.
+const FuncFacts* factsOf(const mv::Ident& name, const Context& cx) {
+  if (cx.program == nullptr) return nullptr;
+  return cx.program->functions().lookup(name.name, name.uid);
 }
 
-// Marks the function whose body is being translated, for the conversion of what it returns.
-class CurrentFunction {
- public:
-  explicit CurrentFunction(const mv::FuncDecl& func) {
-    if (facts) facts->current = &func;
-  }
-  ~CurrentFunction() {
-    if (facts) facts->current = nullptr;
-  }
-  CurrentFunction(const CurrentFunction&) = delete;
-  CurrentFunction& operator=(const CurrentFunction&) = delete;
-};
-
-types::SemType currentReturnType() {
-  return facts && facts->current ? facts->current->name->ty : types::SemType::Unknown();
+types::SemType currentReturnType(const Context& cx) {
+  return cx.function != nullptr ? cx.function->name->ty : types::SemType::Unknown();
 }
 
-Lines statements(std::span<const mv::Stmt> stmts, Stack& stack, LabelGenerator& labels) {
-  Lines lines;
+Lines statements(std::span<const mv::Stmt> stmts, Stack& stack, Context& cx) {
+  Lines lines = cx.lines();
   for (const mv::Stmt& stmt : stmts)
-    lines += generateStmt(stmt, stack, labels);
+    lines += generateStmt(stmt, stack, cx);
   return lines;
 }
 
-Lines scoped(std::span<const mv::Stmt> stmts, Stack& stack, LabelGenerator& labels) {
-  return stack.withScope([&] { return statements(stmts, stack, labels); });
+Lines scoped(std::span<const mv::Stmt> stmts, Stack& stack, Context& cx) {
+  return stack.withScope([&] { return statements(stmts, stack, cx); });
 }
 
 // Evaluates the condition; a false one jumps to `target`.
-Lines jumpIfFalse(const mv::Expr& cond, Label target, Stack& stack, LabelGenerator& labels) {
-  Lines lines = evalExprOntoStack(cond, stack, labels);
-  return lines +
-         Lines{stack.pop(RAX), Compare(RAX, ImmediateVal{0}), Jump(LabelArg{target}, Cond::Equal)};
+Lines jumpIfFalse(const mv::Expr& cond, Label target, Stack& stack, Context& cx) {
+  Lines lines = evalExprOntoStack(cond, stack, cx);
+  return lines + cx.lines(stack.pop(RAX), Compare(RAX, ImmediateVal{0}),
+                          Jump(LabelArg{target}, Cond::Equal));
 }
 
-Lines assignVariable(const mv::Ident& x, const mv::Expr& rhs, Stack& stack,
-                     LabelGenerator& labels) {
-  Lines lines;
+Lines assignVariable(const mv::Ident& x, const mv::Expr& rhs, Stack& stack, Context& cx) {
+  Lines lines = cx.lines();
   if (!stack.contains(x)) lines.append(stack.reserve(x));
-  lines += evalExprOntoStack(rhs, stack, labels);
-  lines += convertForPlace(x.ty, rhs.ty(), stack);
+  lines += evalExprOntoStack(rhs, stack, cx);
+  lines += convertForPlace(x.ty, rhs.ty(), stack, cx);
   lines.append(stack.pop(RAX));
   lines.append(Move(stack.accessVar(x).withSize(Size::Q64), RAX));
   return lines;
 }
 
-Lines assignElement(const mv::ArrayElem& elem, const mv::Expr& rhs, Stack& stack,
-                    LabelGenerator& labels) {
+Lines assignElement(const mv::ArrayElem& elem, const mv::Expr& rhs, Stack& stack, Context& cx) {
   const Size s = sizeExtensions::elemSize(elem.value.ty());
-  const LabelArg outOfBounds = labels.getLabelArg(RuntimeError::OutOfBoundsError);
-  Lines lines = evalExprOntoStack(rhs, stack, labels);
-  lines += convertForPlace(elem.ty, rhs.ty(), stack);
-  lines += evalExprOntoStack(elem.index, stack, labels);
-  lines += Lines{stack.pop(RCX), Compare(ECX, ImmediateVal{0}), Jump(outOfBounds, Cond::Less),
-                 stack.push(Size::D32, RCX)};
-  lines += evalExprOntoStack(elem.value, stack, labels);
-  lines += Lines{
-      stack.pop(RAX),
-      stack.pop(RCX),
-      Compare(RAX, ImmediateVal{0}),
-      Jump(labels.getLabelArg(RuntimeError::NullPtrError), Cond::Equal),
-      Compare(MemLocation(RAX, 0, {RAX, 0}, Size::D32), ECX),
-      Jump(outOfBounds, Cond::LessEqual),
+  const LabelArg outOfBounds = RuntimeError::OutOfBoundsError.target();
+  Lines lines = evalExprOntoStack(rhs, stack, cx);
+  lines += convertForPlace(elem.ty, rhs.ty(), stack, cx);
+  lines += evalExprOntoStack(elem.index, stack, cx);
+  lines += cx.lines(stack.pop(RCX), Compare(ECX, ImmediateVal{0}), Jump(outOfBounds, Cond::Less),
+                    stack.push(Size::D32, RCX));
+  lines += evalExprOntoStack(elem.value, stack, cx);
+  lines += cx.lines(
+      stack.pop(RAX), stack.pop(RCX), Compare(RAX, ImmediateVal{0}),
+      Jump(RuntimeError::NullPtrError.target(), Cond::Equal),
+      Compare(MemLocation(RAX, 0, {RAX, 0}, Size::D32), ECX), Jump(outOfBounds, Cond::LessEqual),
       // Only the low half of an int slot is defined: address with the tested 32 bits alone.
-      Move(ECX, ECX),
-      stack.pop(RDX),
-      Move(MemLocation(RAX, 4, {RCX, toInt(s)}), Register(s, RegName::DX)),
-  };
+      Move(ECX, ECX), stack.pop(RDX),
+      Move(MemLocation(RAX, 4, {RCX, toInt(s)}), Register(s, RegName::DX)));
   return lines;
 }
 
-Lines ifStmt(const mv::If& stmt, Lines comment, Stack& stack, LabelGenerator& labels) {
-  const Label elseLabel = labels.getLabel();
-  const Label endLabel = labels.getLabel();
-  Lines lines = std::move(comment) + jumpIfFalse(stmt.cond, elseLabel, stack, labels);
-  lines += scoped(stmt.thenBranch, stack, labels);
-  lines += Lines{Jump(LabelArg{endLabel}, Cond::Always), LabelDef{elseLabel}};
-  lines += scoped(stmt.elseBranch, stack, labels);
+Lines ifStmt(const mv::If& stmt, Lines comment, Stack& stack, Context& cx) {
+  const Label elseLabel = cx.labels.getLabel();
+  const Label endLabel = cx.labels.getLabel();
+  Lines lines = std::move(comment) + jumpIfFalse(stmt.cond, elseLabel, stack, cx);
+  lines += scoped(stmt.thenBranch, stack, cx);
+  lines += cx.lines(Jump(LabelArg{endLabel}, Cond::Always), LabelDef{elseLabel});
+  lines += scoped(stmt.elseBranch, stack, cx);
   lines.append(LabelDef{endLabel});
   return lines;
 }
 
-Lines whileStmt(const mv::While& stmt, Lines comment, Stack& stack, LabelGenerator& labels) {
-  const Label startLabel = labels.getLabel();
-  const Label endLabel = labels.getLabel();
-  Lines lines = std::move(comment) + one(LabelDef{startLabel});
-  lines += jumpIfFalse(stmt.cond, endLabel, stack, labels);
-  lines += scoped(stmt.body, stack, labels);
-  return std::move(lines) + Lines{Jump(LabelArg{startLabel}, Cond::Always), LabelDef{endLabel}};
+Lines whileStmt(const mv::While& stmt, Lines comment, Stack& stack, Context& cx) {
+  const Label startLabel = cx.labels.getLabel();
+  const Label endLabel = cx.labels.getLabel();
+  Lines lines = std::move(comment) + cx.lines(LabelDef{startLabel});
+  lines += jumpIfFalse(stmt.cond, endLabel, stack, cx);
+  lines += scoped(stmt.body, stack, cx);
+  return std::move(lines) + cx.lines(Jump(LabelArg{startLabel}, Cond::Always), LabelDef{endLabel});
 }
 
 // Whether control can run off the end of these statements: the front end lets a function body end
@@ -303,62 +265,25 @@ bool canFallThrough(std::span<const mv::Stmt> stmts) {
 
 }  // namespace
 
-TranslationScope::TranslationScope(const mv::Program& program) : shared_(new Shared) {
-  if (facts) throw UnexpectedFailure("a translation is already in progress");
-  shared_->funcs.reserve(program.funcs.size());
-  for (const mv::FuncDecl* func : program.funcs) {
-    std::uint32_t stringParams = 0;
-    for (std::size_t k = 0; k < func->params.size() && k < 32; ++k)
-      if (func->params[k]->ty == types::SemType::String()) stringParams |= std::uint32_t{1} << k;
-    shared_->funcs.add(
-        func->name->name, func->name->uid,
-        FuncFacts{func, LabelGenerator::functionLabel(func->name->name), stringParams});
-  }
-  facts.emplace(ProgramFacts{shared_.get()});
-}
-
-TranslationScope::~TranslationScope() {
-  facts.reset();
-}
-
-TranslationScope::OnThread::OnThread(const TranslationScope& scope) : shared_(scope.shared_.get()) {
-  if (facts && facts->shared == shared_) {
-    shared_ = nullptr;  // the thread of the scope itself
-    return;
-  }
-  if (facts) throw UnexpectedFailure("a translation is already in progress");
-  facts.emplace(ProgramFacts{shared_});
-}
-
-TranslationScope::OnThread::~OnThread() {
-  if (shared_ == nullptr) return;
-  if (facts->converts) shared_->converts.store(true);
-  facts.reset();
-}
-
-Lines TranslationScope::helpers() const {
-  return facts->converts || shared_->converts.load() ? conversionRoutine() : Lines{};
-}
-
-Lines convertForPlace(types::SemType wanted, types::SemType got, Stack& stack) {
+Lines convertForPlace(types::SemType wanted, types::SemType got, Stack& stack, Context& cx) {
   if (!(wanted == types::SemType::String() && isCharArray(got))) return {};
-  if (facts) facts->converts = true;
-  Lines lines{stack.pop(RDI), Call(LabelArg{conversionLabel})};
-  return std::move(lines) + Lines{stack.push(Size::Q64, RAX)};
+  cx.converts = true;
+  Lines lines = cx.lines(stack.pop(RDI), Call(LabelArg{conversionLabel}));
+  return std::move(lines) + cx.lines(stack.push(Size::Q64, RAX));
 }
 
-Lines generateCall(const mv::Call& call, Stack& stack, LabelGenerator& labels) {
+Lines generateCall(const mv::Call& call, Stack& stack, Context& cx) {
   const std::size_t n = call.args.size();
   const mv::Ident* callee = call.target.tryAs<mv::Ident>();
-  const FuncFacts* known = callee != nullptr ? factsOf(*callee) : nullptr;
-  Lines lines;
+  const FuncFacts* known = callee != nullptr ? factsOf(*callee, cx) : nullptr;
+  Lines lines = cx.lines();
   for (std::size_t k = 0; k < n; ++k) {
-    lines += evalExprOntoStack(call.args[k], stack, labels);
+    lines += evalExprOntoStack(call.args[k], stack, cx);
     if (known != nullptr && known->wantsString(k))
-      lines += convertForPlace(types::SemType::String(), call.args[k].ty(), stack);
+      lines += convertForPlace(types::SemType::String(), call.args[k].ty(), stack, cx);
   }
   const LabelArg target =
-      known != nullptr ? LabelArg{known->label} : labels.getLabelArg(call.target);
+      known != nullptr ? LabelArg{known->label} : cx.labels.getLabelArg(call.target);
   if (n <= argRegs.size()) {
     for (std::size_t k = n; k-- > 0;)
       lines.append(stack.pop(Register(Size::Q64, argRegs[k])));
@@ -383,35 +308,40 @@ void declaredSlots(mv::Stmt stmt, Stack& stack) {
   if (x != nullptr && !stack.contains(*x)) (void)stack.reserve(*x);
 }
 
-Lines generateStmt(mv::Stmt stmt, Stack& stack, LabelGenerator& labels) {
-  Lines comment = one(Comment::of(stmt.node()));
+Lines generateStmt(mv::Stmt stmt, Stack& stack, Context& cx) {
+  Lines comment = cx.lines(Comment::of(stmt.node()));
   switch (stmt.kind()) {
     case mv::StmtKind::Assign: {
       const auto* assign = stmt.as<mv::Assign>();
       if (const auto* x = assign->lhs.tryAs<mv::Ident>())
-        return std::move(comment) + assignVariable(*x, assign->rhs, stack, labels);
+        return std::move(comment) + assignVariable(*x, assign->rhs, stack, cx);
       return std::move(comment) +
-             assignElement(*assign->lhs.as<mv::ArrayElem>(), assign->rhs, stack, labels);
+             assignElement(*assign->lhs.as<mv::ArrayElem>(), assign->rhs, stack, cx);
     }
     case mv::StmtKind::If:
-      return ifStmt(*stmt.as<mv::If>(), std::move(comment), stack, labels);
+      return ifStmt(*stmt.as<mv::If>(), std::move(comment), stack, cx);
     case mv::StmtKind::While:
-      return whileStmt(*stmt.as<mv::While>(), std::move(comment), stack, labels);
+      return whileStmt(*stmt.as<mv::While>(), std::move(comment), stack, cx);
     case mv::StmtKind::Call:
-      return std::move(comment) + generateCall(*stmt.as<mv::Call>(), stack, labels);
+      return std::move(comment) + generateCall(*stmt.as<mv::Call>(), stack, cx);
     case mv::StmtKind::Return: {
       const mv::Expr value = stmt.as<mv::Return>()->expr;
-      Lines lines = std::move(comment) + evalExprOntoStack(value, stack, labels);
-      lines += convertForPlace(currentReturnType(), value.ty(), stack);
+      Lines lines = std::move(comment) + evalExprOntoStack(value, stack, cx);
+      lines += convertForPlace(currentReturnType(cx), value.ty(), stack, cx);
       lines.append(stack.pop(RAX));
-      return std::move(lines) + funcEpilogue();
+      return std::move(lines) + funcEpilogue(cx.store);
     }
   }
   throw UnexpectedFailure("not a statement: " + std::string(mv::caseName(stmt.node()->kind)));
 }
 
-Lines generateUserFunc(const mv::FuncDecl& func, LabelGenerator& labels) {
-  const CurrentFunction current(func);
+Lines generateUserFunc(const mv::FuncDecl& func, Context& cx) {
+  // The function whose body is translated, for the conversion of what it returns.
+  struct Current {
+    Context& cx;
+    explicit Current(Context& c, const mv::FuncDecl& f) : cx(c) { cx.function = &f; }
+    ~Current() { cx.function = nullptr; }
+  } const current(cx, func);
   Stack stack;
   // The caller's pushes made the slots of the seventh and later parameters, and the call made
   // the return address's: they enter the model without a line.
@@ -419,16 +349,17 @@ Lines generateUserFunc(const mv::FuncDecl& func, LabelGenerator& labels) {
     (void)stack.reserve(*func.params[k]);
   }
   (void)stack.reserve(std::vector<Size>{Size::Q64});
-  const FuncFacts* known = factsOf(*func.name);
-  Lines lines = one(known != nullptr ? LabelDef{known->label} : labels.getLabelDef(*func.name));
-  lines += funcPrologue(stack);
+  const FuncFacts* known = factsOf(*func.name, cx);
+  Lines lines =
+      cx.lines(known != nullptr ? LabelDef{known->label} : cx.labels.getLabelDef(*func.name));
+  lines += funcPrologue(stack, cx.store);
   for (std::size_t k = 0; k < func.params.size() && k < argRegs.size(); ++k) {
     lines.append(stack.push(*func.params[k], Register(Size::Q64, argRegs[k])));
   }
-  lines += statements(func.body, stack, labels);
+  lines += statements(func.body, stack, cx);
   // A body the front end accepts may still let control reach its end (a final loop whose
   // condition is false): return 0 instead of running into the next function.
-  if (canFallThrough(func.body)) lines += one(Xor(RAX, RAX)) + funcEpilogue();
+  if (canFallThrough(func.body)) lines += cx.lines(Xor(RAX, RAX)) + funcEpilogue(cx.store);
   return lines;
 }
 

@@ -9,12 +9,16 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <iterator>
 #include <mutex>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "support/Failure.h"
 
@@ -208,8 +212,173 @@ void OutputFile::finish() {
   finished_ = true;
 }
 
+namespace {
+
+using assemblyIR::Stretch;
+using assemblyIR::TextBuffer;
+using assemblyIR::TextSink;
+
+// The stretches of about a quarter of a megabyte of records (a megabyte or so of text) that the
+// threads make one at a time: where each begins among the listing's stretches, and the end.
+constexpr std::uint64_t batchBytes = std::uint64_t{1} << 18;
+
+std::vector<std::size_t> batchStarts(const std::vector<Stretch>& stretches) {
+  std::vector<std::size_t> starts{0};
+  std::uint64_t bytes = 0;
+  for (std::size_t i = 0; i < stretches.size(); ++i) {
+    bytes += stretches[i].bytes();
+    if (bytes >= batchBytes && i + 1 < stretches.size()) {
+      starts.push_back(i + 1);
+      bytes = 0;
+    }
+  }
+  starts.push_back(stretches.size());
+  return starts;
+}
+
+void writeOnThisThread(std::span<const Stretch> stretches, const TextSink& sink) {
+  TextBuffer out(&sink, std::size_t{1} << 20);
+  if (char* p = assemblyIR::renderStretches(stretches, out, out.start())) (void)out.flush(p);
+}
+
+// Batches of text made on several threads and handed to the sink in order by worker 0, which
+// makes any batch that nobody has taken yet itself; the others make batches while fewer than
+// `ahead` wait to be handed on.
+class ParallelText {
+ public:
+  ParallelText(const std::vector<Stretch>& stretches, std::vector<std::size_t> starts,
+               const TextSink& sink, unsigned threads)
+      : stretches_(stretches),
+        starts_(std::move(starts)),
+        sink_(sink),
+        made_(starts_.size() - 1),
+        ahead_(2 * static_cast<std::size_t>(threads)) {}
+
+  void worker(unsigned number) {
+    if (number != 0) return makeWhileWanted();
+    // Whatever ends the writing early (a failed batch, a refusing or throwing sink) releases the
+    // other workers first.
+    try {
+      handOn();
+    } catch (...) {
+      halt();
+      throw;
+    }
+  }
+
+ private:
+  struct Made {
+    std::unique_ptr<char[]> text;
+    std::size_t size = 0;
+    bool large = false;  // grew beyond the usual buffer
+    std::exception_ptr failure;
+    bool ready = false;
+  };
+  // Buffers of written batches are used again: a fresh one costs a page fault per page.
+  static constexpr std::size_t bufferBytes = 8 * batchBytes;
+
+  std::size_t batches() const { return made_.size(); }
+
+  void makeWhileWanted() {
+    for (;;) {
+      std::size_t k;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock,
+                      [&] { return stop_ || next_ >= batches() || next_ < written_ + ahead_; });
+        if (stop_ || next_ >= batches()) return;
+        k = next_++;
+      }
+      make(k);
+    }
+  }
+
+  void make(std::size_t k) {
+    Made result;
+    try {
+      std::unique_ptr<char[]> buffer;
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!spare_.empty()) {
+          buffer = std::move(spare_.back());
+          spare_.pop_back();
+        }
+      }
+      const std::span<const Stretch> mine(stretches_.data() + starts_[k],
+                                          starts_[k + 1] - starts_[k]);
+      TextBuffer out(nullptr, bufferBytes, std::move(buffer));
+      char* p = assemblyIR::renderStretches(mine, out, out.start());
+      result.size = out.text(p).size();
+      result.large = out.capacity() > bufferBytes;
+      result.text = out.release();
+    } catch (...) {
+      result.failure = std::current_exception();
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    made_[k] = std::move(result);
+    made_[k].ready = true;
+    changed_.notify_all();
+  }
+
+  // The batch `k` once it is made, by this thread when nobody has taken it.
+  Made take(std::size_t k) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (next_ == k) {
+      ++next_;
+      lock.unlock();
+      make(k);
+      lock.lock();
+    }
+    changed_.wait(lock, [&] { return made_[k].ready; });
+    Made done = std::move(made_[k]);
+    written_ = k + 1;
+    changed_.notify_all();
+    return done;
+  }
+
+  void handOn() {
+    for (std::size_t k = 0; k < batches(); ++k) {
+      Made done = take(k);
+      if (done.failure) std::rethrow_exception(done.failure);
+      if (done.size != 0 && !sink_(std::string_view(done.text.get(), done.size))) return halt();
+      if (!done.large) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        spare_.push_back(std::move(done.text));
+      }
+    }
+  }
+
+  void halt() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+    changed_.notify_all();
+  }
+
+  const std::vector<Stretch>& stretches_;
+  const std::vector<std::size_t> starts_;
+  const TextSink& sink_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Made> made_;
+  std::vector<std::unique_ptr<char[]>> spare_;
+  std::size_t next_ = 0;     // the first batch nobody has taken
+  std::size_t written_ = 0;  // the batches handed to the sink
+  bool stop_ = false;
+  const std::size_t ahead_;
+};
+
+}  // namespace
+
+void writeText(const assemblyIR::Listing& listing, const TextSink& sink, unsigned threads) {
+  const std::vector<Stretch> stretches = assemblyIR::stretchesOf(listing);
+  std::vector<std::size_t> starts = batchStarts(stretches);
+  if (threads <= 1 || starts.size() <= 2) return writeOnThisThread(stretches, sink);
+  ParallelText text(stretches, std::move(starts), sink, threads);
+  parallel::onThreads(threads, [&](unsigned worker) { text.worker(worker); });
+}
+
 void writeTo(const assemblyIR::Listing& listing, std::ostream& out) {
-  assemblyIR::writeText(
+  writeText(
       listing,
       [&](std::string_view piece) {
         out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
@@ -221,7 +390,7 @@ void writeTo(const assemblyIR::Listing& listing, std::ostream& out) {
 void writeFile(const assemblyIR::Listing& listing, const std::filesystem::path& file,
                unsigned threads) {
   OutputFile out(file);
-  assemblyIR::writeText(
+  writeText(
       listing,
       [&](std::string_view piece) {
         out.write(piece);

@@ -2,58 +2,18 @@
 // fresh temporary file beside the output and is renamed over it only once the last byte is
 // written, so the name shows either an earlier file or a complete result of this run, whatever
 // fails, whichever signal ends the process, and however many compilers write it at once. The text
-// goes out in pieces of about a megabyte, each with one write call.
+// goes out in pieces of about a megabyte, each with one write call, and is made on several
+// threads at once for a large output.
 #pragma once
 
-#include <cstddef>
 #include <filesystem>
 #include <ostream>
-#include <sstream>
-#include <string>
 #include <string_view>
-#include <type_traits>
 
 #include "codegen/Lines.h"
-#include "support/Chain.h"
 #include "support/parallel.h"
 
 namespace velk::writer {
-
-namespace detail {
-
-// Appends the line's text form: through `appendText` where its type has one (the assembly
-// lines), as itself for text, and through its stream output otherwise.
-template <typename Line>
-void appendLine(std::string& out, const Line& line) {
-  if constexpr (requires { appendText(out, line); }) {
-    appendText(out, line);
-  } else if constexpr (std::is_convertible_v<const Line&, std::string_view>) {
-    out += std::string_view(line);
-  } else {
-    std::ostringstream text;
-    text << line;
-    out += text.str();
-  }
-}
-
-// Each line's text followed by one newline, handed to `sink` in pieces; stops once it refuses.
-template <typename Line, typename Sink>
-void writeLines(const Chain<Line>& lines, Sink&& sink) {
-  constexpr std::size_t chunk = std::size_t{1} << 16;
-  std::string buffer;
-  buffer.reserve(2 * chunk);
-  for (const Line& line : lines) {
-    appendLine(buffer, line);
-    buffer += '\n';
-    if (buffer.size() >= chunk) {
-      if (!sink(std::string_view(buffer))) return;
-      buffer.clear();
-    }
-  }
-  if (!buffer.empty()) sink(std::string_view(buffer));
-}
-
-}  // namespace detail
 
 // A file being written, all or nothing. A regular file (or a name that is free) is replaced: the
 // text goes into a temporary file in the same directory, renamed over it by `finish`; a name that
@@ -87,30 +47,19 @@ class OutputFile {
   bool finished_ = false;
 };
 
-// Writes each line's text form followed by one newline, in order; stops early once the stream
-// has failed, since nothing more would reach it. The text goes out in chunks of many lines: a
-// stream call per line costs more than building the line.
-template <typename Line>
-void writeTo(const Chain<Line>& lines, std::ostream& out) {
-  detail::writeLines(lines, [&](std::string_view piece) {
-    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-    return static_cast<bool>(out);
-  });
-}
+// The text of every line of the listing, each followed by one newline, handed to `sink` in
+// order in pieces of about a megabyte; stops early once the sink refuses a piece. With more than
+// one thread, stretches of the text are made on up to `threads` threads at once, a few ahead of
+// the one being handed on, which the calling thread hands on. A statement comment's text form is
+// made here; the exception of one that cannot be made passes on.
+void writeText(const assemblyIR::Listing& listing, const assemblyIR::TextSink& sink,
+               unsigned threads);
+
+// The text into a stream, on the calling thread; stops early once the stream has failed.
 void writeTo(const assemblyIR::Listing& listing, std::ostream& out);
 
-// Writes the lines to `file`, all or nothing (see OutputFile): a line whose text cannot be made
-// (its exception passes on) leaves no file either.
-template <typename Line>
-void writeFile(const Chain<Line>& lines, const std::filesystem::path& file) {
-  OutputFile out(file);
-  detail::writeLines(lines, [&](std::string_view piece) {
-    out.write(piece);
-    return true;
-  });
-  out.finish();
-}
-// A listing's text is made on up to `threads` threads and written in order.
+// Writes the listing to `file`, all or nothing (see OutputFile): a line whose text cannot be
+// made (its exception passes on) leaves no file either.
 void writeFile(const assemblyIR::Listing& listing, const std::filesystem::path& file,
                unsigned threads = parallel::defaultThreads());
 

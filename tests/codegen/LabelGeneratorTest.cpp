@@ -22,8 +22,9 @@ std::vector<std::string> texts(const Lines& lines) {
 
 // The label lines of the pool, in emission order.
 std::vector<std::string> poolLabels(const LabelGenerator& labels) {
+  LineStore store;
   std::vector<std::string> out;
-  for (const AsmLine& line : labels.generateConstants())
+  for (const AsmLine& line : labels.generateConstants(store))
     if (const auto* def = std::get_if<LabelDef>(&line.v)) out.push_back(def->name.text());
   return out;
 }
@@ -37,9 +38,9 @@ TEST(LabelGenerator, LocalLabelsCountFromZeroAndTargetsTakeNoNumber) {
   LabelGenerator labels;
   EXPECT_EQ(labels.labelVal(), -1);
   EXPECT_EQ(labels.getLabel(), ".L0");
-  EXPECT_EQ(labels.getLabel(RuntimeError::OverflowError), ".L.errOverflow");
-  EXPECT_EQ(toString(AsmLine(labels.getLabelDef(RuntimeError::ZeroDivError))), ".L.errDivZero:");
-  EXPECT_EQ(labels.getLabelArg(RuntimeError::NullPtrError).name, ".L.errNullPtr");
+  EXPECT_EQ(RuntimeError::OverflowError.label(), ".L.errOverflow");
+  EXPECT_EQ(toString(AsmLine(LabelDef{RuntimeError::ZeroDivError.label()})), ".L.errDivZero:");
+  EXPECT_EQ(RuntimeError::NullPtrError.target().name, ".L.errNullPtr");
   EXPECT_EQ(labels.getLabel(), ".L1");
 }
 
@@ -62,7 +63,8 @@ TEST(LabelGenerator, PoolOfAnEmptyProgramFollowsTheHashTableOrder) {
             (std::vector<std::string>{".L.errOutOfMemory.str5", ".L.errOverflow.str3",
                                       ".L.errDivZero.str0", ".L.errOutOfBounds.str4",
                                       ".L.errNullPtr.str2", ".L.errBadChr.str1"}));
-  auto lines = texts(labels.generateConstants());
+  LineStore store;
+  auto lines = texts(labels.generateConstants(store));
   ASSERT_EQ(lines.size(), 12u);
   EXPECT_EQ(lines[0], ".L.errOutOfMemory.str5:");
   EXPECT_EQ(lines[1], "\t.asciz \"fatal error: out of memory\"");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/writer.h"
 #include "support/Failure.h"
 
 namespace velk::assemblyIR {
@@ -18,20 +19,30 @@ std::vector<std::string> texts(const Lines& lines) {
   return out;
 }
 
-std::string written(const Lines& lines) {
+std::string written(const Listing& listing) {
   std::string out;
-  writeText(lines, [&](std::string_view piece) {
-    out += piece;
-    return true;
-  });
+  writer::writeText(
+      listing,
+      [&](std::string_view piece) {
+        out += piece;
+        return true;
+      },
+      1);
   return out;
+}
+
+std::string written(const Lines& lines) {
+  Listing listing;
+  listing.add(lines);
+  return written(listing);
 }
 
 // Runs are values: joining them in any order, or appending to one, changes no other run, whether
 // the pieces lie side by side in the store or not.
 TEST(Lines, JoinsInAnyOrderKeepEveryRunAsItWas) {
-  const Lines a{Push(RAX)};
-  const Lines b{Pop(RCX), Return()};
+  LineStore store;
+  const Lines a(store, Push(RAX));
+  const Lines b(store, Pop(RCX), Return());
   Lines ba = b + a;
   const Lines before = ba;
   ba.append(LabelDef{".L4"});
@@ -44,12 +55,17 @@ TEST(Lines, JoinsInAnyOrderKeepEveryRunAsItWas) {
   EXPECT_EQ(texts(a), (std::vector<std::string>{"\tpush rax"}));
   EXPECT_EQ(ba.size(), 4u);
   EXPECT_TRUE((Lines() + Lines()).empty());
+  // An empty run without a store takes the store of what is joined to it.
+  Lines taken;
+  taken += Lines(store);
+  EXPECT_EQ(texts(taken.append(Return())), (std::vector<std::string>{"\tret "}));
+  EXPECT_THROW(Lines().append(Return()), UnexpectedFailure);
 }
 
 // Records never cross chunks: a run longer than several chunks reads back and writes whole.
 TEST(Lines, RunsAcrossManyChunksReadAndWriteWhole) {
-  const LineStore::Session session;
-  Lines lines;
+  LineStore store;
+  Lines lines(store);
   std::string expected;
   // 17 bytes a record: about two and a half chunks.
   const int count = 5 * static_cast<int>(LineStore::chunkBytes / 2 / 17);
@@ -75,92 +91,44 @@ TEST(Lines, RunsAcrossManyChunksReadAndWriteWhole) {
 
 // A run of one store joined to a run of another keeps both stores' lines, free texts included.
 TEST(Lines, RunsOfTwoStoresJoin) {
-  const Lines outside{Comment{"first\nline"}, Directive::Asciz{"a\\n"}};
-  Lines inside;
-  {
-    const LineStore::Session session;
-    inside = Lines{Directive::Global{"main"}, Call(CLibFunc::PrintF)};
-  }
+  LineStore one;
+  LineStore other;
+  const Lines outside(one, Comment{"first\nline"}, Directive::Asciz{"a\\n"});
+  const Lines inside(other, Directive::Global{"main"}, Call(CLibFunc::PrintF));
   EXPECT_EQ(written(outside + inside),
             "# first\n# line\n\t.asciz \"a\\n\"\n.globl main\n\tcall printf@plt\n");
   EXPECT_EQ(written(inside + outside),
             ".globl main\n\tcall printf@plt\n# first\n# line\n\t.asciz \"a\\n\"\n");
 }
 
-TEST(Lines, WritingStopsOnceTheSinkRefuses) {
-  const LineStore::Session session;
-  Lines lines;
-  for (int i = 0; i < 400000; ++i)
-    lines.append(Push(ImmediateVal{i}));
-  int pieces = 0;
-  writeText(lines, [&](std::string_view) {
-    ++pieces;
-    return false;
-  });
-  EXPECT_EQ(pieces, 1);
-}
-
-// A listing's text is the same however many threads make it, across parts of several stores and
-// stretches of several chunks.
-TEST(Lines, AListingIsWrittenTheSameOnAnyNumberOfThreads) {
-  Listing listing;
-  std::string expected;
-  for (int part = 0; part < 5; ++part) {
-    const LineStore::Session session;
-    Lines lines;
-    const int count = part % 2 == 0 ? 150000 : 3;
-    for (int i = 0; i < count; ++i) {
-      lines.append(Move(RAX, ImmediateVal{part * 1000000 + i}));
-      expected += "	mov rax, " + std::to_string(part * 1000000 + i) + "\n";
-    }
-    listing.add(lines);
-    listing.add(Lines());
-  }
-  EXPECT_EQ(listing.parts().size(), 5u);
-  EXPECT_EQ(listing.size(), 3u * 150000 + 2 * 3);
-  for (unsigned threads : {1u, 2u, 8u}) {
-    SCOPED_TRACE(threads);
-    std::string text;
-    writeText(
-        listing,
-        [&](std::string_view piece) {
-          text += piece;
-          return true;
-        },
-        threads);
-    EXPECT_TRUE(text == expected) << "lengths " << text.size() << " and " << expected.size();
-  }
-
-  // A sink that refuses or throws ends the writing at once, on every thread.
-  int pieces = 0;
-  writeText(
-      listing,
-      [&](std::string_view) {
-        ++pieces;
-        return pieces < 2;
-      },
-      8);
-  EXPECT_EQ(pieces, 2);
-  EXPECT_THROW(writeText(
-                   listing, [](std::string_view) -> bool { throw UnexpectedFailure("full"); }, 8),
-               UnexpectedFailure);
-}
-
-// Relocation moves a run's local and constant labels, wherever they stand, and no other.
-TEST(Lines, RelocationRenumbersLocalAndConstantLabelsOnly) {
-  const LineStore::Session session;
-  const Lines lines{
-      LabelDef{Label::local(0)},
-      Jump(LabelArg{Label::local(1)}, Cond::Equal),
+// A run made with labels of its own lands where its relocation says: its local and constant
+// labels move, wherever they stand, and no other label does; read back or written alike.
+TEST(Lines, ARunsRelocationMovesLocalAndConstantLabelsOnly) {
+  LineStore store;
+  const Lines lines(
+      store, LabelDef{Label::local(0)}, Jump(LabelArg{Label::local(1)}, Cond::Equal),
       Load(RAX, MemLocation(Register(Size::Q64, RegName::IP), LabelArg{Label::constant(1)})),
-      Call(LabelArg{"velk_f"}),
-      LabelDef{"velk_f"},
-      Operation{"cmovz", {RAX, LabelArg{Label::constant(0)}}}};
-  relocate(lines, Relocation{7, {Label(".L.errNullPtr.str3"), Label::constant(9)}});
-  EXPECT_EQ(texts(lines), (std::vector<std::string>{".L7:", "\tje .L8",
-                                                    "\tlea  rax, [rip + .L.str9]", "\tcall velk_f",
-                                                    "velk_f:", "\tcmovz rax, .L.errNullPtr.str3"}));
-  EXPECT_THROW(relocate(lines, Relocation{0, {}}), UnexpectedFailure);
+      Call(LabelArg{"velk_f"}), LabelDef{"velk_f"},
+      Operation{"cmovz", {RAX, LabelArg{Label::constant(0)}}});
+  Listing listing;
+  listing.add(lines, Relocation{7, {Label(".L.errNullPtr.str3"), Label::constant(9)}});
+  const std::vector<std::string> expected{
+      ".L7:",          "\tje .L8", "\tlea  rax, [rip + .L.str9]",
+      "\tcall velk_f", "velk_f:",  "\tcmovz rax, .L.errNullPtr.str3"};
+  std::vector<std::string> read;
+  for (const AsmLine& line : listing)
+    read.push_back(toString(line));
+  EXPECT_EQ(read, expected);
+  std::string text;
+  for (const std::string& line : expected)
+    text += line + "\n";
+  EXPECT_EQ(written(listing), text);
+  // The run itself keeps its own labels.
+  EXPECT_EQ(texts(lines)[0], ".L0:");
+
+  Listing beyond;
+  beyond.add(lines, Relocation{0, {}});
+  EXPECT_THROW(written(beyond), UnexpectedFailure);
 }
 
 // A label is its text: the forms a LabelGenerator numbers are recognised however they are made.

@@ -69,11 +69,12 @@ TEST(Stack, NamesakesWithDifferentNumbersHaveSeparateSlots) {
 }
 
 TEST(Stack, WithScopeReleasesWhatTheStepAdded) {
+  LineStore store;
   Stack stack;
   stack.push(Size::Q64, RBP);
   auto lines = stack.withScope([&] {
-    return Lines{stack.push(Stack::Var{u"y", 0}, Size::D32, ImmediateVal{1}),
-                 stack.push(Size::D32, ImmediateVal{2})};
+    return Lines(store, stack.push(Stack::Var{u"y", 0}, Size::D32, ImmediateVal{1}),
+                 stack.push(Size::D32, ImmediateVal{2}));
   });
   std::vector<std::string> texts;
   for (const AsmLine& line : lines)
@@ -81,7 +82,7 @@ TEST(Stack, WithScopeReleasesWhatTheStepAdded) {
   EXPECT_EQ(texts, (std::vector<std::string>{"\tpush 1", "\tpush 2", "\tadd rsp, 16"}));
   EXPECT_EQ(stack.size(), 1u);
   EXPECT_FALSE(stack.contains(Stack::Var{u"y", 0}));
-  auto empty = stack.withScope([] { return Lines(); });
+  auto empty = stack.withScope([&] { return Lines(store); });
   ASSERT_EQ(empty.size(), 1u);
   EXPECT_EQ(toString(*empty.begin()), "\tadd rsp, 0");
 }

@@ -58,16 +58,18 @@ class Translate : public ::testing::Test {
   // Evaluates and checks that exactly one slot was added.
   std::string eval(mv::Expr expr) {
     const std::size_t before = stack.size();
-    std::string out = text(asmGenerator::evalExprOntoStack(expr, stack, labels));
+    std::string out = text(asmGenerator::evalExprOntoStack(expr, stack, cx));
     EXPECT_EQ(stack.size(), before + 1);
     return out;
   }
-  std::string stmt(mv::Stmt s) { return text(asmGenerator::generateStmt(s, stack, labels)); }
+  std::string stmt(mv::Stmt s) { return text(asmGenerator::generateStmt(s, stack, cx)); }
   std::string top() { return toString(stack.head()); }
 
   Arena arena;
   Stack stack;
   LabelGenerator labels;
+  LineStore store;
+  asmGenerator::Context cx{store, labels};
 };
 
 TEST_F(Translate, LiteralsPushTheirValueAndBytesAreMasked) {
@@ -224,10 +226,10 @@ TEST_F(Translate, AndEvaluatesBothOperands) {
 }
 
 TEST_F(Translate, ZeroRestMasksBytesAndWordsOnly) {
-  EXPECT_EQ(text(asmGenerator::zeroRest(RAX, Size::B8)), "and rax, 255");
-  EXPECT_EQ(text(asmGenerator::zeroRest(RAX, Size::W16)), "and rax, 65535");
-  EXPECT_EQ(text(asmGenerator::zeroRest(RAX, Size::D32)), "");
-  EXPECT_EQ(text(asmGenerator::zeroRest(RAX, Size::Q64)), "");
+  EXPECT_EQ(text(asmGenerator::zeroRest(RAX, Size::B8, cx)), "and rax, 255");
+  EXPECT_EQ(text(asmGenerator::zeroRest(RAX, Size::W16, cx)), "and rax, 65535");
+  EXPECT_EQ(text(asmGenerator::zeroRest(RAX, Size::D32, cx)), "");
+  EXPECT_EQ(text(asmGenerator::zeroRest(RAX, Size::Q64, cx)), "");
 }
 
 // A string-typed literal with a computed character is built as zero-terminated text.
@@ -327,8 +329,8 @@ class TranslateCalls : public Translate {
   const mv::Ident* f = var(u"f", SemType::Int());
   std::string call(std::vector<mv::Expr> args) {
     const std::size_t before = stack.size();
-    std::string out = text(asmGenerator::generateCall(
-        *mk<mv::Call>(f, std::move(args), SemType::Int()), stack, labels));
+    std::string out = text(
+        asmGenerator::generateCall(*mk<mv::Call>(f, std::move(args), SemType::Int()), stack, cx));
     EXPECT_EQ(stack.size(), before);
     return out;
   }
@@ -429,7 +431,7 @@ class TranslateFunctions : public Translate {
   std::string func(const mv::Ident* name, std::vector<const mv::Ident*> params,
                    std::vector<mv::Stmt> body) {
     return text(asmGenerator::generateUserFunc(
-        *mk<mv::FuncDecl>(name, std::move(params), std::move(body)), labels));
+        *mk<mv::FuncDecl>(name, std::move(params), std::move(body)), cx));
   }
 };
 

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -17,47 +20,135 @@
 namespace velk::writer {
 namespace {
 
+using namespace assemblyIR;
+
+// A listing of one run, the lines that `fill` appends, in a store of its own.
+struct Output {
+  LineStore store;
+  Listing listing;
+  template <typename Fill>
+  explicit Output(Fill&& fill, std::optional<Relocation> relocation = std::nullopt) {
+    Lines lines(store);
+    fill(lines);
+    listing.add(lines, std::move(relocation));
+  }
+};
+
+// A label definition per name: each line is the name and a colon.
+Output labelLines(std::initializer_list<const char*> names) {
+  return Output([&](Lines& lines) {
+    for (const char* name : names)
+      lines.append(LabelDef{name});
+  });
+}
+
+// `count` lines of "\tmov rax, rbx".
+Output moveLines(std::size_t count) {
+  return Output([&](Lines& lines) {
+    for (std::size_t k = 0; k < count; ++k)
+      lines.append(Move(RAX, Register(Size::Q64, RegName::BX)));
+  });
+}
+
+// Lines whose text cannot be made once written (as a statement's comment nested beyond the
+// stack would fail): a constant label that the run's relocation does not place, after `before`
+// good lines.
+Output failingLines(std::size_t before) {
+  return Output(
+      [&](Lines& lines) {
+        for (std::size_t k = 0; k < before; ++k)
+          lines.append(Return());
+        lines.append(Jump(LabelArg{Label::constant(3)}, Cond::Always));
+      },
+      Relocation{0, {}});
+}
+
+std::string textOf(const Listing& listing, unsigned threads) {
+  std::string text;
+  writeText(
+      listing,
+      [&](std::string_view piece) {
+        text += piece;
+        return true;
+      },
+      threads);
+  return text;
+}
+
 TEST(WriterTest, EveryLineEndsWithOneNewlineAndNothingElseIsWritten) {
+  LineStore store;
   const struct {
     const char* name;
-    Chain<std::string> lines;
+    Lines lines;
     std::string text;
   } cases[] = {
-      {"empty sequence, empty output", {}, ""},
-      {"lines in order", Chain<std::string>{"a", "b"} + Chain<std::string>::of("c"), "a\nb\nc\n"},
-      {"a line holding newlines gets only the final one", {"# x\n# y", ""}, "# x\n# y\n\n"},
+      {"empty listing, empty output", Lines(), ""},
+      {"lines in order", Lines(store, LabelDef{"a"}, LabelDef{"b"}) + Lines(store, Return()),
+       "a:\nb:\n\tret \n"},
+      {"a comment holding newlines gets only the final one; one of newlines alone, an empty line",
+       Lines(store, Comment{"x\ny\n"}, Comment{"\n\n"}), "# x\n# y\n\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    Listing listing;
+    listing.add(c.lines);
     std::ostringstream out;
-    writeTo(c.lines, out);
+    writeTo(listing, out);
     EXPECT_EQ(out.str(), c.text);
   }
 }
 
-// The text leaves in chunks of many lines: lines on both sides of every chunk boundary arrive
-// whole and in order.
-TEST(WriterTest, OutputLongerThanOneChunkIsComplete) {
-  Chain<std::string> lines;
+// The text leaves in pieces of about a megabyte: lines on both sides of every boundary arrive
+// whole and in order, the same however many threads make it, across runs of several stores,
+// stretches of several chunks and relocated runs.
+TEST(WriterTest, AListingIsWrittenTheSameOnAnyNumberOfThreads) {
+  std::vector<std::unique_ptr<LineStore>> stores;
+  Listing listing;
   std::string expected;
-  for (int i = 0; i < 30000; ++i) {
-    std::string line = "\tline " + std::to_string(i);
-    expected += line + '\n';
-    lines += Chain<std::string>::of(std::move(line));
+  for (int part = 0; part < 5; ++part) {
+    stores.push_back(std::make_unique<LineStore>());
+    Lines lines(*stores.back());
+    const int count = part % 2 == 0 ? 150000 : 3;
+    for (int i = 0; i < count; ++i) {
+      lines.append(Move(RAX, ImmediateVal{part * 1000000 + i}));
+      expected += "\tmov rax, " + std::to_string(part * 1000000 + i) + "\n";
+    }
+    lines.append(Jump(LabelArg{Label::local(1)}, Cond::Always));
+    expected += "\tjmp .L" + std::to_string(part * 10 + 1) + "\n";
+    listing.add(lines, Relocation{static_cast<std::uint32_t>(part * 10), {}});
+    listing.add(Lines());
   }
-  std::ostringstream out;
-  writeTo(lines, out);
-  EXPECT_EQ(out.str(), expected);
+  EXPECT_EQ(listing.parts().size(), 5u);
+  EXPECT_EQ(listing.size(), 3u * 150001 + 2 * 4);
+  for (unsigned threads : {1u, 2u, 8u}) {
+    SCOPED_TRACE(threads);
+    const std::string text = textOf(listing, threads);
+    EXPECT_TRUE(text == expected) << "lengths " << text.size() << " and " << expected.size();
+  }
 }
 
-// A line whose text is made as it is written, and may fail then (a statement's comment nested
-// beyond the stack, say).
-struct FailingLine {
-  bool fails;
-};
-void appendText(std::string& out, const FailingLine& line) {
-  if (line.fails) throw UnexpectedFailure("no text");
-  out += "fine";
+// A sink that refuses or throws ends the writing at once, on every thread, and so does a line
+// whose text cannot be made.
+TEST(WriterTest, WritingStopsOnceTheSinkRefusesOrALineFails) {
+  const Output moves = moveLines(400000);
+  for (unsigned threads : {1u, 8u}) {
+    SCOPED_TRACE(threads);
+    int pieces = 0;
+    writeText(
+        moves.listing,
+        [&](std::string_view) {
+          ++pieces;
+          return pieces < 2;
+        },
+        threads);
+    EXPECT_EQ(pieces, 2);
+    EXPECT_THROW(writeText(
+                     moves.listing,
+                     [](std::string_view) -> bool { throw UnexpectedFailure("full"); }, threads),
+                 UnexpectedFailure);
+    const Output failing = failingLines(400000);
+    EXPECT_THROW((void)textOf(failing.listing, threads), UnexpectedFailure);
+  }
 }
 
 class WriterFileTest : public ::testing::Test {
@@ -85,21 +176,14 @@ class WriterFileTest : public ::testing::Test {
     return found;
   }
 
-  static Chain<std::string> manyLines(std::size_t count) {
-    Chain<std::string> lines;
-    for (std::size_t i = 0; i < count; ++i)
-      lines += Chain<std::string>::of("\tmov rax, rbx");
-    return lines;
-  }
-
   std::filesystem::path dir_;
 };
 
 TEST_F(WriterFileTest, WritesAFreshFileReplacingOldContent) {
   const auto file = dir_ / "prog.s";
   std::ofstream(file) << "old content that is longer\n";
-  writeFile(Chain<std::string>{"x", "y"}, file);
-  EXPECT_EQ(content(file), "x\ny\n");
+  writeFile(labelLines({"x", "y"}).listing, file);
+  EXPECT_EQ(content(file), "x:\ny:\n");
   EXPECT_EQ(names(dir_), std::vector<std::string>{"prog.s"});
 }
 
@@ -108,14 +192,14 @@ TEST_F(WriterFileTest, WritesAFreshFileReplacingOldContent) {
 TEST_F(WriterFileTest, TheResultHasTheModeOfANewFile) {
   const auto file = dir_ / "prog.s";
   const mode_t previous = ::umask(027);
-  writeFile(Chain<std::string>{"x"}, file);
+  writeFile(labelLines({"x"}).listing, file);
   std::filesystem::permissions(file, std::filesystem::perms::all);
-  writeFile(Chain<std::string>{"y"}, file);
+  writeFile(labelLines({"y"}).listing, file);
   ::umask(previous);
   struct stat info {};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
-  EXPECT_EQ(content(file), "y\n");
+  EXPECT_EQ(content(file), "y:\n");
 }
 
 TEST_F(WriterFileTest, ALineThatFailsToBeMadeLeavesNoFileOrTheEarlierOne) {
@@ -125,11 +209,8 @@ TEST_F(WriterFileTest, ALineThatFailsToBeMadeLeavesNoFileOrTheEarlierOne) {
       SCOPED_TRACE(std::to_string(earlier) + " " + std::to_string(before));
       std::filesystem::remove(file);
       if (earlier) std::ofstream(file) << "earlier\n";
-      Chain<FailingLine> lines;
-      for (std::size_t k = 0; k < before; ++k)
-        lines += Chain<FailingLine>::of({false});
-      lines += Chain<FailingLine>::of({true});
-      EXPECT_THROW(writeFile(lines, file), UnexpectedFailure);
+      const Output failing = failingLines(before);
+      EXPECT_THROW(writeFile(failing.listing, file), UnexpectedFailure);
       if (earlier) {
         EXPECT_EQ(content(file), "earlier\n");
         EXPECT_EQ(names(dir_), std::vector<std::string>{"prog.s"});
@@ -144,7 +225,7 @@ TEST_F(WriterFileTest, UncreatableFileIsAnUnexpectedFailure) {
   const auto file = dir_ / "prog.s";
   std::filesystem::create_directory(file);
   try {
-    writeFile(Chain<std::string>{"x"}, file);
+    writeFile(labelLines({"x"}).listing, file);
     ADD_FAILURE() << "no failure reported";
   } catch (const UnexpectedFailure& failure) {
     EXPECT_EQ(std::string(failure.what()),
@@ -161,16 +242,16 @@ TEST_F(WriterFileTest, ALinkStaysALinkAndItsTargetIsReplaced) {
   std::ofstream(dir_ / "out" / "deep" / "real.s") << "old\n";
   std::filesystem::create_symlink("deep/real.s", dir_ / "out" / "hop.s");
   std::filesystem::create_symlink("out/hop.s", dir_ / "prog.s");
-  writeFile(Chain<std::string>{"new"}, dir_ / "prog.s");
+  writeFile(labelLines({"new"}).listing, dir_ / "prog.s");
   EXPECT_EQ(std::filesystem::read_symlink(dir_ / "prog.s"), "out/hop.s");
   EXPECT_EQ(std::filesystem::read_symlink(dir_ / "out" / "hop.s"), "deep/real.s");
-  EXPECT_EQ(content(dir_ / "out" / "deep" / "real.s"), "new\n");
+  EXPECT_EQ(content(dir_ / "out" / "deep" / "real.s"), "new:\n");
   EXPECT_EQ(names(dir_ / "out" / "deep"), std::vector<std::string>{"real.s"});
 
   std::filesystem::create_symlink(dir_ / "out" / "later.s", dir_ / "dangling.s");
-  writeFile(Chain<std::string>{"first"}, dir_ / "dangling.s");
+  writeFile(labelLines({"first"}).listing, dir_ / "dangling.s");
   EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "dangling.s"));
-  EXPECT_EQ(content(dir_ / "out" / "later.s"), "first\n");
+  EXPECT_EQ(content(dir_ / "out" / "later.s"), "first:\n");
 }
 
 // The temporary file is made beside the link's target, so that it can be renamed onto it: a
@@ -188,8 +269,8 @@ TEST_F(WriterFileTest, ALinkToAnotherFileSystemIsFollowed) {
     GTEST_SKIP() << "/dev/shm is on the same file system";
   }
   std::filesystem::create_symlink(other / "real.s", dir_ / "prog.s");
-  EXPECT_NO_THROW(writeFile(Chain<std::string>{"x"}, dir_ / "prog.s"));
-  EXPECT_EQ(content(other / "real.s"), "x\n");
+  EXPECT_NO_THROW(writeFile(labelLines({"x"}).listing, dir_ / "prog.s"));
+  EXPECT_EQ(content(other / "real.s"), "x:\n");
   EXPECT_EQ(names(other), std::vector<std::string>{"real.s"});
   std::filesystem::remove_all(other);
 }
@@ -203,7 +284,7 @@ TEST_F(WriterFileTest, AFailedWriteLeavesTheLinkAndWhatItLeadsTo) {
   for (std::size_t count : {std::size_t{1}, std::size_t{100000}}) {
     SCOPED_TRACE(count);
     try {
-      writeFile(manyLines(count), file);
+      writeFile(moveLines(count).listing, file);
       ADD_FAILURE() << "no failure reported";
     } catch (const UnexpectedFailure& failure) {
       EXPECT_EQ(std::string(failure.what()),
@@ -217,9 +298,7 @@ TEST_F(WriterFileTest, AFailedWriteLeavesTheLinkAndWhatItLeadsTo) {
   std::filesystem::remove(file);
   std::ofstream(dir_ / "real.s") << "earlier\n";
   std::filesystem::create_symlink("real.s", file);
-  const Chain<FailingLine> failing =
-      Chain<FailingLine>::of({false}) + Chain<FailingLine>::of({true});
-  EXPECT_THROW(writeFile(failing, file), UnexpectedFailure);
+  EXPECT_THROW(writeFile(failingLines(1).listing, file), UnexpectedFailure);
   EXPECT_EQ(std::filesystem::read_symlink(file), "real.s");
   EXPECT_EQ(content(dir_ / "real.s"), "earlier\n");
   EXPECT_EQ(names(dir_), (std::vector<std::string>{"prog.s", "real.s"}));
@@ -231,7 +310,7 @@ TEST_F(WriterFileTest, AFifoIsWrittenInPlace) {
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
   std::string received;
   std::thread reader([&] { received = content(file); });
-  writeFile(manyLines(100000), file);
+  writeFile(moveLines(100000).listing, file);
   reader.join();
   EXPECT_EQ(received.size(), 100000 * std::string("\tmov rax, rbx\n").size());
   struct stat info {};
@@ -251,7 +330,7 @@ TEST_F(WriterFileTest, AFileBeyondTheSizeLimitIsAWriteError) {
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
   std::string message;
   try {
-    writeFile(manyLines(100000), file);
+    writeFile(moveLines(100000).listing, file);
   } catch (const UnexpectedFailure& failure) {
     message = failure.what();
   }
