@@ -11,46 +11,37 @@
 
 namespace velk {
 
-namespace {
-
-bool sameIdent(const ast::Ident* a, const ast::Ident* b) {
-  return ast::equal(a, b);
-}
-
-}  // namespace
-
 bool operator==(const Error& a, const Error& b) {
-  if (a.value.index() != b.value.index()) return false;
+  using E = Error;
+  const auto same = [](const ast::Ident* x, const ast::Ident* y) { return ast::equal(x, y); };
   return std::visit(
       overloaded{
-          [&](const Error::DuplicateDeclaration& x) {
-            return sameIdent(x.ident, std::get<Error::DuplicateDeclaration>(b.value).ident);
+          [&](const E::DuplicateDeclaration& x, const E::DuplicateDeclaration& y) {
+            return same(x.ident, y.ident);
           },
-          [&](const Error::UndeclaredVariable& x) {
-            return sameIdent(x.ident, std::get<Error::UndeclaredVariable>(b.value).ident);
+          [&](const E::UndeclaredVariable& x, const E::UndeclaredVariable& y) {
+            return same(x.ident, y.ident);
           },
-          [&](const Error::UndefinedFunction& x) {
-            return sameIdent(x.ident, std::get<Error::UndefinedFunction>(b.value).ident);
+          [&](const E::UndefinedFunction& x, const E::UndefinedFunction& y) {
+            return same(x.ident, y.ident);
           },
-          [&](const Error::FunctionParamsMismatch& x) {
-            const auto& y = std::get<Error::FunctionParamsMismatch>(b.value);
-            return sameIdent(x.ident, y.ident) && x.expected == y.expected && x.got == y.got &&
+          [&](const E::FunctionParamsMismatch& x, const E::FunctionParamsMismatch& y) {
+            return same(x.ident, y.ident) && x.expected == y.expected && x.got == y.got &&
                    x.funcType == y.funcType;
           },
-          [&](const Error::SemanticError& x) {
-            const auto& y = std::get<Error::SemanticError>(b.value);
+          [](const E::SemanticError& x, const E::SemanticError& y) {
             return x.pos == y.pos && x.msg == y.msg;
           },
-          [&](const Error::TypeMismatch& x) {
-            const auto& y = std::get<Error::TypeMismatch>(b.value);
+          [](const E::TypeMismatch& x, const E::TypeMismatch& y) {
             return x.pos == y.pos && x.expected == y.expected && x.got == y.got && x.msg == y.msg;
           },
-          [&](const Error::InternalError& x) {
-            const auto& y = std::get<Error::InternalError>(b.value);
+          [](const E::InternalError& x, const E::InternalError& y) {
             return x.pos == y.pos && x.msg == y.msg;
           },
+          // Errors of different cases are never equal.
+          [](const auto&, const auto&) { return false; },
       },
-      a.value);
+      a.value, b.value);
 }
 
 std::string Error::toString() const {

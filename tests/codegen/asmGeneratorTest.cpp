@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/Main.h"
+#include "driver/writer.h"
 #include "support/Failure.h"
 #include "support/arena.h"
 #include "support/bigStack.h"
@@ -65,20 +66,23 @@ TEST(AsmGenerator, EscapesOnlyTheSourceEscapes) {
 }
 
 TEST(AsmGenerator, FramesAndAlignment) {
+  LineStore store;
   Stack stack;
   stack.push(Size::D32, ImmediateVal{1});
-  EXPECT_EQ(texts(funcPrologue(stack)), (std::vector<std::string>{"\tpush rbp", "\tmov rbp, rsp"}));
+  EXPECT_EQ(texts(funcPrologue(stack, store)),
+            (std::vector<std::string>{"\tpush rbp", "\tmov rbp, rsp"}));
   EXPECT_EQ(stack.size(), 2u);
   EXPECT_EQ(toString(stack.head()), "qword ptr [rsp]");
-  EXPECT_EQ(texts(funcEpilogue()),
+  EXPECT_EQ(texts(funcEpilogue(store)),
             (std::vector<std::string>{"\tmov rsp, rbp", "\tpop rbp", "\tret "}));
   EXPECT_EQ(toString(stackAlign()), "\tand rsp, -16");
   EXPECT_EQ(stack.size(), 2u);
 }
 
 TEST(AsmGenerator, ConcatAllKeepsOrderAndSkipsEmptyRuns) {
-  Lines a{LabelDef{"a"}};
-  Lines b{LabelDef{"b"}, LabelDef{"c"}};
+  LineStore store;
+  Lines a(store, LabelDef{"a"});
+  Lines b(store, LabelDef{"b"}, LabelDef{"c"});
   EXPECT_EQ(texts(concatAll(a, {Lines(), b, Lines(), a})),
             (std::vector<std::string>{"a:", "b:", "c:", "a:"}));
   EXPECT_TRUE(concatAll(Lines(), {}).empty());
@@ -262,7 +266,7 @@ TEST(AsmGenerator, PiecesAreNumberedAsOneGeneratorWould) {
   // The whole text, made on `writers` threads.
   const auto text = [&](unsigned generators, unsigned writers) {
     std::string out;
-    writeText(
+    writer::writeText(
         generateAsm(program, generators),
         [&](std::string_view piece) {
           out += piece;
