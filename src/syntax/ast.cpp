@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 
+#include "support/bigStack.h"
 #include "support/record.h"
 
 namespace velk::ast {
@@ -190,60 +191,72 @@ std::size_t fieldHash(const NonEmpty<T>& items) {
   return listHash(items);
 }
 
-void appendNode(std::string& out, const Node* n);
+// The text form being written, and whether each node's position follows its case name.
+struct TextForm {
+  std::string& out;
+  bool withPositions;
+};
 
-// Whether appendNode writes each node's position after its case name.
-thread_local bool withPositions = false;
+void appendNode(TextForm& t, const Node* n);
 
-void appendField(std::string& out, std::int32_t v) {
-  out += std::to_string(v);
+void appendField(TextForm& t, std::int32_t v) {
+  t.out += std::to_string(v);
 }
-void appendField(std::string& out, bool v) {
-  out += v ? "true" : "false";
+void appendField(TextForm& t, bool v) {
+  t.out += v ? "true" : "false";
 }
-void appendField(std::string& out, char16_t v) {
-  record::appendUtf8(out, std::u16string_view(&v, 1));
+void appendField(TextForm& t, char16_t v) {
+  record::appendUtf8(t.out, std::u16string_view(&v, 1));
 }
-void appendField(std::string& out, const std::u16string& v) {
-  record::appendUtf8(out, v);
+void appendField(TextForm& t, const std::u16string& v) {
+  record::appendUtf8(t.out, v);
 }
-void appendField(std::string& out, const Name& v) {
-  record::appendUtf8(out, v.view());
+void appendField(TextForm& t, const Name& v) {
+  record::appendUtf8(t.out, v.view());
 }
 template <std::uint32_t b, typename B>
-void appendField(std::string& out, const Handle<b, B>& h) {
-  appendNode(out, h.node());
+void appendField(TextForm& t, const Handle<b, B>& h) {
+  appendNode(t, h.node());
 }
-void appendField(std::string& out, const Node* n) {
-  appendNode(out, n);
-}
-template <typename T>
-void appendField(std::string& out, const std::vector<T>& items) {
-  record::appendList(out, items, [](std::string& o, const T& item) { appendField(o, item); });
+void appendField(TextForm& t, const Node* n) {
+  appendNode(t, n);
 }
 template <typename T>
-void appendField(std::string& out, const NonEmpty<T>& items) {
-  record::appendList(out, items, [](std::string& o, const T& item) { appendField(o, item); });
+void appendField(TextForm& t, const std::vector<T>& items) {
+  record::appendList(t.out, items, [&t](std::string&, const T& item) { appendField(t, item); });
+}
+template <typename T>
+void appendField(TextForm& t, const NonEmpty<T>& items) {
+  record::appendList(t.out, items, [&t](std::string&, const T& item) { appendField(t, item); });
 }
 
-void appendNode(std::string& out, const Node* n) {
-  out += caseName(n->kind);
-  if (withPositions) {
-    out += '@';
-    out += std::to_string(n->pos.line);
-    out += ':';
-    out += std::to_string(n->pos.column);
+void appendNode(TextForm& t, const Node* n) {
+  bigStack::ensureHeadroom();
+  t.out += caseName(n->kind);
+  if (t.withPositions) {
+    t.out += '@';
+    t.out += std::to_string(n->pos.line);
+    t.out += ':';
+    t.out += std::to_string(n->pos.column);
   }
-  out += '(';
+  t.out += '(';
   withCase(n, [&](const auto& c) {
     bool first = true;
     std::apply(
         [&](const auto&... field) {
-          ((out += first ? "" : ",", first = false, appendField(out, field)), ...);
+          ((t.out += first ? "" : ",", first = false, appendField(t, field)), ...);
         },
         c.fields());
   });
-  out += ')';
+  t.out += ')';
+}
+
+std::string textForm(const Node* node, bool withPositions) {
+  std::string out;
+  if (node == nullptr) return "<none>";
+  TextForm t{out, withPositions};
+  appendNode(t, node);
+  return out;
 }
 
 }  // namespace
@@ -273,18 +286,11 @@ std::size_t hash(const Node* node) {
 }
 
 std::string toString(const Node* node) {
-  std::string out;
-  if (node == nullptr) return "<none>";
-  appendNode(out, node);
-  return out;
+  return textForm(node, false);
 }
 
 std::string toStringWithPositions(const Node* node) {
-  struct Scope {
-    Scope() { withPositions = true; }
-    ~Scope() { withPositions = false; }
-  } scope;
-  return toString(node);
+  return textForm(node, true);
 }
 
 std::string toString(Position pos) {
