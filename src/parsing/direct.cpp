@@ -380,30 +380,12 @@ class Direct {
       case Word::Println:
         takeWord();
         return make<ast::Print>(expr(), true, pos);
-      case Word::If: {
-        takeWord();
-        const ast::Expr cond = expr();
-        expectWord(Word::Then);
-        ast::Stmts thenStmt = stmts();
-        expectWord(Word::Else);
-        ast::Stmts elseStmt = stmts();
-        expectWord(Word::Fi);
-        return make<ast::If>(cond, std::move(thenStmt), std::move(elseStmt), pos);
-      }
-      case Word::While: {
-        takeWord();
-        const ast::Expr cond = expr();
-        expectWord(Word::Do);
-        ast::Stmts body = stmts();
-        expectWord(Word::Done);
-        return make<ast::While>(cond, std::move(body), pos);
-      }
-      case Word::Begin: {
-        takeWord();
-        ast::Stmts body = stmts();
-        expectWord(Word::End);
-        return make<ast::Block>(std::move(body), pos);
-      }
+      case Word::If:
+        return ifStmt(pos);
+      case Word::While:
+        return whileStmt(pos);
+      case Word::Begin:
+        return block(pos);
       case Word::Int:
       case Word::Bool:
       case Word::Char:
@@ -424,6 +406,36 @@ class Direct {
       default:
         giveUp();
     }
+  }
+
+  // "if" <expr> "then" <stmt> "else" <stmt> "fi", its keyword at `pos`.
+  const ast::If* ifStmt(ast::Position pos) {
+    takeWord();
+    const ast::Expr cond = expr();
+    expectWord(Word::Then);
+    ast::Stmts thenStmt = stmts();
+    expectWord(Word::Else);
+    ast::Stmts elseStmt = stmts();
+    expectWord(Word::Fi);
+    return make<ast::If>(cond, std::move(thenStmt), std::move(elseStmt), pos);
+  }
+
+  // "while" <expr> "do" <stmt> "done"
+  const ast::While* whileStmt(ast::Position pos) {
+    takeWord();
+    const ast::Expr cond = expr();
+    expectWord(Word::Do);
+    ast::Stmts body = stmts();
+    expectWord(Word::Done);
+    return make<ast::While>(cond, std::move(body), pos);
+  }
+
+  // "begin" <stmt> "end"
+  const ast::Block* block(ast::Position pos) {
+    takeWord();
+    ast::Stmts body = stmts();
+    expectWord(Word::End);
+    return make<ast::Block>(std::move(body), pos);
   }
 
   // ---- Names, targets and values ----

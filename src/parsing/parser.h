@@ -1,7 +1,8 @@
 // The grammar of Velk: turns the whole source text into an `ast::Program`, or into the one
 // syntax-error message of the first failure that nothing in the grammar recovers from.
 // Each rule is a function returning its parser, built once on first use; rules that refer to
-// each other (statements hold statement lists, expressions hold expressions) do so lazily.
+// each other (statements hold statement lists, expressions hold expressions) do so through
+// `parsing::deferred`. Well-formed programs are read faster by the direct reading (direct.h).
 #pragma once
 
 #include <string>
@@ -18,9 +19,6 @@ namespace velk::parser {
 // complete syntax-error message, lines joined by "\n" and no newline at its end.
 using ParseResult = std::variant<const ast::Program*, std::string>;
 
-// Parses a whole source text. Never throws on bad input; only an internal inconsistency raises
-// UnexpectedFailure (so does a program nested too deeply for the stack).
-//
 // With the shadow check built in (the dev build), every program that the direct reading takes is
 // read by the grammar too, and a different tree is an internal inconsistency.
 #ifdef VELK_SHADOW_CHECK
@@ -28,6 +26,10 @@ inline constexpr bool shadowCheck = true;
 #else
 inline constexpr bool shadowCheck = false;
 #endif
+
+// Parses a whole source text: the direct reading first, the grammar where it gives up. Never
+// throws on bad input; only an internal inconsistency raises UnexpectedFailure (so does a
+// program nested too deeply for the stack).
 ParseResult parse(std::u16string_view source, Arena& arena);
 
 // The whole-program parser: white space and comments, <program>, then the end of the input.
