@@ -443,16 +443,13 @@ void checkAgainstGrammar(std::u16string_view source, const ast::Program* direct)
   if (grammar.stackExhausted) return;
   if (!grammar.value)
     throw UnexpectedFailure("the direct reading took a program with a syntax error");
-  std::string directText;
-  std::string grammarText;
+  bool same = false;
   try {
-    directText = ast::toStringWithPositions(direct);
-    grammarText = ast::toStringWithPositions(*grammar.value);
+    same = ast::equalWithPositions(direct, *grammar.value);
   } catch (const UnexpectedFailure&) {
     return;
   }
-  if (directText != grammarText)
-    throw UnexpectedFailure("the direct reading built another tree than the grammar");
+  if (!same) throw UnexpectedFailure("the direct reading built another tree than the grammar");
 }
 
 }  // namespace

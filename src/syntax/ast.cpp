@@ -123,38 +123,63 @@ decltype(auto) withCase(const Node* n, F&& f) {
   throw UnexpectedFailure("syntax tree node of unknown kind");
 }
 
-// Field-wise operations, one overload per kind of field.
+// Field-wise operations, one overload per kind of field. `Same` compares nodes structurally, and
+// their positions too when `withPositions` is set.
+struct Same {
+  bool withPositions;
+};
+
+bool sameNodes(const Node* a, const Node* b, Same same);
+
 template <typename T>
 requires std::is_arithmetic_v<T>
-bool fieldEqual(T a, T b) {
+bool fieldEqual(T a, T b, Same) {
   return a == b;
 }
-bool fieldEqual(const std::u16string& a, const std::u16string& b) {
+bool fieldEqual(const std::u16string& a, const std::u16string& b, Same) {
   return a == b;
 }
-bool fieldEqual(const Name& a, const Name& b) {
+bool fieldEqual(const Name& a, const Name& b, Same) {
   return a == b;
 }
 template <std::uint32_t b, typename B>
-bool fieldEqual(const Handle<b, B>& x, const Handle<b, B>& y) {
-  return equal(x.node(), y.node());
+bool fieldEqual(const Handle<b, B>& x, const Handle<b, B>& y, Same same) {
+  return sameNodes(x.node(), y.node(), same);
 }
-bool fieldEqual(const Node* a, const Node* b) {
-  return equal(a, b);
+bool fieldEqual(const Node* a, const Node* b, Same same) {
+  return sameNodes(a, b, same);
 }
 template <typename T>
-bool fieldEqual(const std::vector<T>& a, const std::vector<T>& b) {
+bool fieldEqual(const std::vector<T>& a, const std::vector<T>& b, Same same) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (!fieldEqual(a[i], b[i])) return false;
+    if (!fieldEqual(a[i], b[i], same)) return false;
   return true;
 }
 template <typename T>
-bool fieldEqual(const NonEmpty<T>& a, const NonEmpty<T>& b) {
+bool fieldEqual(const NonEmpty<T>& a, const NonEmpty<T>& b, Same same) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (!fieldEqual(a[i], b[i])) return false;
+    if (!fieldEqual(a[i], b[i], same)) return false;
   return true;
+}
+
+bool sameNodes(const Node* a, const Node* b, Same same) {
+  if (a == b) return true;
+  if (a == nullptr || b == nullptr || a->kind != b->kind) return false;
+  if (same.withPositions) {
+    if (a->pos != b->pos) return false;
+    bigStack::ensureHeadroom();
+  }
+  return withCase(a, [&](const auto& x) {
+    const auto& y = static_cast<const std::decay_t<decltype(x)>&>(*b);
+    return std::apply(
+        [&](const auto&... xs) {
+          return std::apply([&](const auto&... ys) { return (fieldEqual(xs, ys, same) && ...); },
+                            y.fields());
+        },
+        x.fields());
+  });
 }
 
 template <typename T>
@@ -262,17 +287,11 @@ std::string textForm(const Node* node, bool withPositions) {
 }  // namespace
 
 bool equal(const Node* a, const Node* b) {
-  if (a == b) return true;
-  if (a == nullptr || b == nullptr || a->kind != b->kind) return false;
-  return withCase(a, [&](const auto& x) {
-    const auto& y = static_cast<const std::decay_t<decltype(x)>&>(*b);
-    return std::apply(
-        [&](const auto&... xs) {
-          return std::apply([&](const auto&... ys) { return (fieldEqual(xs, ys) && ...); },
-                            y.fields());
-        },
-        x.fields());
-  });
+  return sameNodes(a, b, Same{false});
+}
+
+bool equalWithPositions(const Node* a, const Node* b) {
+  return sameNodes(a, b, Same{true});
 }
 
 std::size_t hash(const Node* node) {
