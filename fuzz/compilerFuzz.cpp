@@ -32,10 +32,9 @@ void checkDirectReading(std::string_view bytes) {
   velk::bigStack::run([bytes] {
     const std::u16string source = velk::text::decodeUtf8(bytes);
     velk::Arena arena;
-    const velk::Arena::Use use(arena);
     const velk::ast::Program* direct = velk::parser::parseDirect(source, arena);
     if (direct == nullptr) return 0;
-    const auto grammar = velk::parsing::parseAll(velk::parser::parser(), source);
+    const auto grammar = velk::parsing::parseAll(velk::parser::parser(), source, &arena);
     if (!grammar.value) fault("the direct reading took a program the grammar rejects");
     if (velk::ast::toStringWithPositions(direct) !=
         velk::ast::toStringWithPositions(*grammar.value))

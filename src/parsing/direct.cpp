@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
-#include "parsing/lexer.h"
-#include "parsing/parser.h"
+#include "parsing/returning.h"
+#include "parsing/tokens.h"
+#include "support/bigStack.h"
+#include "syntax/bridges.h"
 
 namespace velk::parser {
 namespace {
@@ -18,154 +21,118 @@ namespace {
 // Thrown where the input is not (or not surely) a well-formed program; caught by parseDirect.
 struct GiveUp {};
 
-// A word at the current place: a keyword, an identifier, or no word at all.
-enum class Word : std::uint8_t {
-  None,
-  Ident,
-  Begin,
-  End,
-  Is,
-  Skip,
-  If,
-  Then,
-  Else,
-  Fi,
-  While,
-  Do,
-  Done,
-  Read,
-  Free,
-  Return,
-  Exit,
-  Print,
-  Println,
-  True,
-  False,
-  Int,
-  Bool,
-  Char,
-  String,
-  Pair,
-  Newpair,
-  Fst,
-  Snd,
-  Call,
-  Chr,
-  Ord,
-  Len,
-  Null,
+// Gives up, from however deep in the descent.
+[[noreturn, gnu::noinline]] void giveUp() {
+  bigStack::prepareToUnwind();
+  throw GiveUp{};
+}
+
+using tokens::Word;
+
+// The binary operator that starts with each ASCII unit, when one does: the one of one unit, and
+// the one of two units with its second unit (0 for none), from the operator table.
+struct BinaryStart {
+  ast::Kind single = ast::Kind::Program;
+  char16_t second = 0;
+  ast::Kind twoUnits = ast::Kind::Program;
 };
 
-struct Keyword {
-  std::u16string_view text;
-  Word word;
-};
-
-constexpr std::array<Keyword, 32> keywordTable{{
-    {u"begin", Word::Begin},     {u"end", Word::End},         {u"is", Word::Is},
-    {u"skip", Word::Skip},       {u"if", Word::If},           {u"then", Word::Then},
-    {u"else", Word::Else},       {u"fi", Word::Fi},           {u"while", Word::While},
-    {u"do", Word::Do},           {u"done", Word::Done},       {u"read", Word::Read},
-    {u"free", Word::Free},       {u"return", Word::Return},   {u"exit", Word::Exit},
-    {u"print", Word::Print},     {u"println", Word::Println}, {u"true", Word::True},
-    {u"false", Word::False},     {u"int", Word::Int},         {u"bool", Word::Bool},
-    {u"char", Word::Char},       {u"string", Word::String},   {u"pair", Word::Pair},
-    {u"newpair", Word::Newpair}, {u"fst", Word::Fst},         {u"snd", Word::Snd},
-    {u"call", Word::Call},       {u"chr", Word::Chr},         {u"ord", Word::Ord},
-    {u"len", Word::Len},         {u"null", Word::Null},
-}};
-
-// A word of at most seven ASCII units packed into one number, a unit a byte, the first highest:
-// a keyword is recognised by one multiplication, one table load and one comparison.
-constexpr std::size_t maxKeywordLength = 7;
-// The longest word whose packed key holds every unit.
-constexpr std::size_t maxPackedLength = 8;
-constexpr std::uint64_t packUnit(std::uint64_t key, char16_t c) {
-  return key << 8 | c;
-}
-constexpr std::uint64_t packed(std::u16string_view text) {
-  std::uint64_t key = 0;
-  for (const char16_t c : text)
-    key = packUnit(key, c);
-  return key;
-}
-
-// The multiplier gives every keyword a slot of its own among 64 (checked below); any other word
-// lands on a slot whose key differs from its own, or on an empty one, whose key 0 no word packs to.
-constexpr std::uint64_t keywordMultiplier = 0xeb95e3608000b70d;
-constexpr std::size_t keywordSlotOf(std::uint64_t key) {
-  return static_cast<std::size_t>((key * keywordMultiplier) >> 58);
-}
-
-struct KeywordSlot {
-  std::uint64_t key = 0;
-  Word word = Word::Ident;
-};
-
-constexpr std::array<KeywordSlot, 64> keywordSlots = [] {
-  std::array<KeywordSlot, 64> slots{};
-  for (const Keyword& k : keywordTable)
-    slots[keywordSlotOf(packed(k.text))] = KeywordSlot{packed(k.text), k.word};
-  return slots;
-}();
-
-constexpr bool keywordSlotsDistinct() {
-  std::size_t filled = 0;
-  for (const KeywordSlot& slot : keywordSlots)
-    filled += slot.key != 0 ? 1 : 0;
-  for (const Keyword& k : keywordTable)
-    if (k.text.size() > maxKeywordLength) return false;
-  return filled == keywordTable.size();
-}
-static_assert(keywordSlotsDistinct(), "two keywords share a slot of the direct parser");
-
-// The word a packed ASCII word of at most `maxKeywordLength` units is.
-Word classify(std::uint64_t key) {
-  const KeywordSlot& slot = keywordSlots[keywordSlotOf(key)];
-  return slot.key == key ? slot.word : Word::Ident;
-}
-
-bool isTypeWord(Word w) {
-  return w == Word::Int || w == Word::Bool || w == Word::Char || w == Word::String ||
-         w == Word::Pair;
-}
-
-// Character classes with the answers of the lexer's, looked up in a table for ASCII.
-enum : std::uint8_t { identStartBit = 1, identLetterBit = 2, digitBit = 4, spaceBit = 8 };
-
-constexpr std::array<std::uint8_t, 128> asciiClasses = [] {
-  std::array<std::uint8_t, 128> t{};
-  for (char16_t c = 0; c < 128; ++c) {
-    const bool letter = c == u'_' || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-    const bool digit = c >= u'0' && c <= u'9';
-    const bool space = c == u' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
-    t[c] =
-        static_cast<std::uint8_t>((letter ? identStartBit | identLetterBit : 0) |
-                                  (digit ? identLetterBit | digitBit : 0) | (space ? spaceBit : 0));
+constexpr std::array<BinaryStart, 128> binaryStarts = [] {
+  std::array<BinaryStart, 128> starts{};
+  for (const tokens::OperatorRow& o : tokens::operators) {
+    if (o.fixity == tokens::Fixity::Prefix) continue;
+    BinaryStart& s = starts[static_cast<std::size_t>(o.text[0])];
+    if (o.text.size() == 1) {
+      s.single = o.kind;
+    } else {
+      s.second = static_cast<char16_t>(o.text[1]);
+      s.twoUnits = o.kind;
+    }
   }
-  return t;
+  return starts;
 }();
 
-inline bool identStart(char16_t c) {
-  return c < 0x80 ? (asciiClasses[c] & identStartBit) != 0 : lexer::isIdentStart(c);
-}
-inline bool identLetter(char16_t c) {
-  return c < 0x80 ? (asciiClasses[c] & identLetterBit) != 0 : lexer::isIdentLetter(c);
-}
-inline bool whiteSpace(char16_t c) {
-  return c < 0x80 ? (asciiClasses[c] & spaceBit) != 0 : lexer::isWhiteSpace(c);
-}
-// The value of a decimal digit of any script, or -1.
-inline int digitOf(char16_t c) {
-  if (c < 0x80) return (asciiClasses[c] & digitBit) != 0 ? c - u'0' : -1;
-  const auto d = lexer::digitValue(c);
-  return d ? *d : -1;
+// The precedence level of every binary operator, by kind (-1 for every other kind), so that no
+// operator ends every level.
+constexpr std::array<int, ast::kindCount> binaryLevels = [] {
+  std::array<int, ast::kindCount> levels{};
+  levels.fill(-1);
+  for (const tokens::OperatorRow& o : tokens::operators)
+    if (o.fixity != tokens::Fixity::Prefix) levels[static_cast<std::size_t>(o.kind)] = o.level;
+  return levels;
+}();
+
+// The prefix operator written with each ASCII unit, and the one each word is (Kind::Program for
+// none).
+constexpr std::array<ast::Kind, 128> prefixSymbols = [] {
+  std::array<ast::Kind, 128> kinds{};
+  kinds.fill(ast::Kind::Program);
+  for (const tokens::OperatorRow& o : tokens::operators)
+    if (o.fixity == tokens::Fixity::Prefix && tokens::isSymbolOperator(o.text))
+      kinds[static_cast<std::size_t>(o.text[0])] = o.kind;
+  return kinds;
+}();
+
+constexpr ast::Kind prefixWord(Word w) {
+  for (const tokens::OperatorRow& o : tokens::operators)
+    if (o.fixity == tokens::Fixity::Prefix && !tokens::isSymbolOperator(o.text) &&
+        tokens::keywordText(w) == o.text)
+      return o.kind;
+  return ast::Kind::Program;
 }
 
-// Deeper nesting than this is left to the combinator grammar, which watches the stack itself.
-constexpr int maxDepth = 256;
+constexpr std::array<ast::Kind, 64> prefixWords = [] {
+  std::array<ast::Kind, 64> kinds{};
+  for (std::size_t w = 0; w < kinds.size(); ++w)
+    kinds[w] = prefixWord(static_cast<Word>(w));
+  return kinds;
+}();
 
-constexpr std::int64_t maxInt = 2147483647;
+// How each binary level groups, loosest first.
+constexpr std::array<tokens::Fixity, tokens::tightestBinaryLevel + 1> fixities = [] {
+  std::array<tokens::Fixity, tokens::tightestBinaryLevel + 1> f{};
+  for (int level = 0; level <= tokens::tightestBinaryLevel; ++level)
+    f[static_cast<std::size_t>(level)] = tokens::fixityOf(level);
+  return f;
+}();
+
+// The makers of operator nodes by kind, each through the node type's companion.
+using UnaryMaker = ast::Expr (*)(Arena&, ast::Expr, ast::Position);
+using BinaryMaker = ast::Expr (*)(Arena&, ast::Expr, ast::Expr, ast::Position);
+
+template <ast::Kind K>
+ast::Expr makeUnary(Arena& arena, ast::Expr x, ast::Position pos) {
+  return ast::Companion<ast::UnaryNode<K>>::apply(arena, x, pos);
+}
+template <ast::Kind K>
+ast::Expr makeBinary(Arena& arena, ast::Expr x, ast::Expr y, ast::Position pos) {
+  return ast::Companion<ast::BinaryNode<K>>::apply(arena, x, y, pos);
+}
+
+struct OperatorMakers {
+  std::array<UnaryMaker, ast::kindCount> unary{};
+  std::array<BinaryMaker, ast::kindCount> binary{};
+};
+
+template <std::size_t row>
+constexpr void addMaker(OperatorMakers& makers) {
+  constexpr tokens::OperatorRow o = tokens::operators[row];
+  if constexpr (o.fixity == tokens::Fixity::Prefix) {
+    makers.unary[static_cast<std::size_t>(o.kind)] = &makeUnary<o.kind>;
+  } else {
+    makers.binary[static_cast<std::size_t>(o.kind)] = &makeBinary<o.kind>;
+  }
+}
+
+template <std::size_t... rows>
+constexpr OperatorMakers operatorMakersOf(std::index_sequence<rows...>) {
+  OperatorMakers makers;
+  (addMaker<rows>(makers), ...);
+  return makers;
+}
+
+constexpr OperatorMakers operatorMakers =
+    operatorMakersOf(std::make_index_sequence<tokens::operators.size()>());
 
 class Direct {
  public:
@@ -178,7 +145,7 @@ class Direct {
     expectWord(Word::Begin);
     std::vector<const ast::FuncDecl*> funcs;
     // A declaration is a type, a name and "("; anything else starts the main body.
-    while (isTypeWord(peekWord())) {
+    while (tokens::isTypeWord(peekWord())) {
       const Mark start = mark();
       const ast::Type result = type();
       if (peekWord() != Word::Ident) {
@@ -195,7 +162,7 @@ class Direct {
     }
     ast::Stmts body = stmts();
     expectWord(Word::End);
-    if (i_ != in_.size()) throw GiveUp{};
+    if (i_ != in_.size()) giveUp();
     return make<ast::Program>(std::move(funcs), std::move(body), pos);
   }
 
@@ -206,23 +173,16 @@ class Direct {
     std::int32_t column;
   };
 
-  // Counts one level of nesting for the lifetime of a rule.
-  class Nested {
-   public:
-    explicit Nested(Direct& d) : d_(d) {
-      if (++d_.depth_ > maxDepth) throw GiveUp{};
-    }
-    Nested(const Nested&) = delete;
-    Nested& operator=(const Nested&) = delete;
-    ~Nested() { --d_.depth_; }
+  // Where nesting goes one level deeper: it is bounded by the stack, as in the grammar, whose
+  // rules then stop at once and report it.
+  static void deeper() {
+    if (!bigStack::hasHeadroom()) giveUp();
+  }
 
-   private:
-    Direct& d_;
-  };
-
+  // Every node is made through its companion, as the grammar makes it.
   template <typename T, typename... Args>
   const T* make(Args&&... args) {
-    return ast::make<T>(arena_, std::forward<Args>(args)...);
+    return ast::Companion<T>::apply(arena_, std::forward<Args>(args)...);
   }
 
   ast::Position here() const { return ast::Position{line_, column_}; }
@@ -241,7 +201,7 @@ class Direct {
     return i_ + ahead < in_.size() ? in_[i_ + ahead] : char16_t{0};
   }
   bool digitAt(std::size_t ahead) const {
-    return i_ + ahead < in_.size() && digitOf(in_[i_ + ahead]) >= 0;
+    return i_ + ahead < in_.size() && tokens::digitOf(in_[i_ + ahead]) >= 0;
   }
 
   // Reads the next `length` units, the rest of a token (tokens hold neither line feeds nor tabs),
@@ -260,7 +220,7 @@ class Direct {
       if (c == u' ') {
         ++i;
         ++column;
-      } else if (c > u' ' && c < 0x80 && c != u'#') {
+      } else if (c > u' ' && c < 0x80 && c != tokens::commentStart) {
         // The start of the next token, as after most white space: no other ASCII unit above
         // the space is white.
         break;
@@ -278,13 +238,13 @@ class Direct {
         column = static_cast<std::int32_t>(i - lineStart) + 1;
       } else if (c == u'\t') {
         ++i;
-        column = ((column + 3) & ~std::int32_t{3}) | 1;
-      } else if (c == u'#') {
+        column = tokens::columnAfterTab(column);
+      } else if (c == tokens::commentStart) {
         while (i < n && text[i] != u'\n') {
-          column = text[i] == u'\t' ? ((column + 3) & ~std::int32_t{3}) | 1 : column + 1;
+          column = text[i] == u'\t' ? tokens::columnAfterTab(column) : column + 1;
           ++i;
         }
-      } else if (whiteSpace(c)) {
+      } else if (tokens::isWhiteSpace(c)) {
         ++i;
         ++column;
       } else {
@@ -310,7 +270,7 @@ class Direct {
   // read here once.
   void settle(char16_t first) {
     current_ = first;
-    if (!identStart(first)) {
+    if (!tokens::isIdentStart(first)) {
       wordLength_ = 0;
       word_ = Word::None;
       return;
@@ -325,9 +285,9 @@ class Direct {
     while (j < n) {
       const char16_t c = text[j];
       if (c < 0x80) {
-        if ((asciiClasses[c] & identLetterBit) == 0) break;
-        key = packUnit(key, c);
-      } else if (lexer::isIdentLetter(c)) {
+        if (!tokens::isIdentLetter(c)) break;
+        key = tokens::packUnit(key, c);
+      } else if (tokens::isIdentLetter(c)) {
         ascii = false;
       } else {
         break;
@@ -335,13 +295,13 @@ class Direct {
       ++j;
     }
     wordLength_ = j - i_;
-    word_ = ascii && wordLength_ <= maxKeywordLength ? classify(key) : Word::Ident;
-    wordKey_ = ascii && wordLength_ <= maxPackedLength ? key : 0;
+    word_ = ascii && wordLength_ <= tokens::maxKeywordLength ? tokens::classify(key) : Word::Ident;
+    wordKey_ = ascii && wordLength_ <= tokens::maxPackedLength ? key : 0;
   }
 
   // A symbol of one unit that starts no longer token, then white space.
   void symbol(char16_t c) {
-    if (!at(c)) throw GiveUp{};
+    if (!at(c)) giveUp();
     advance(1);
   }
   // An operator of `n` units, already recognised, then white space.
@@ -350,7 +310,7 @@ class Direct {
   Word peekWord() const { return word_; }
   void takeWord() { advance(wordLength_); }
   void expectWord(Word w) {
-    if (peekWord() != w) throw GiveUp{};
+    if (peekWord() != w) giveUp();
     takeWord();
   }
 
@@ -360,7 +320,7 @@ class Direct {
   const ast::FuncDecl* funcRest(ast::Type result, const ast::Ident* name) {
     const ast::Position pos = here();
     std::vector<const ast::Param*> params;
-    if (isTypeWord(peekWord())) {
+    if (tokens::isTypeWord(peekWord())) {
       params.push_back(param());
       while (at(u',')) {
         symbol(u',');
@@ -370,9 +330,10 @@ class Direct {
     symbol(u')');
     expectWord(Word::Is);
     ast::Stmts body = stmts();
-    if (!isReturning(body)) throw GiveUp{};
+    if (!isReturning(body)) giveUp();
     expectWord(Word::End);
-    return make<ast::FuncDecl>(result, name, std::move(params), std::move(body), pos);
+    return ast::Companion<ast::FuncDecl>::finish(arena_, ast::FuncHead(result, name),
+                                                 std::move(params), std::move(body), pos);
   }
 
   const ast::Param* param() {
@@ -384,7 +345,7 @@ class Direct {
   // ---- Statements ----
 
   ast::Stmts stmts() {
-    const Nested nested(*this);
+    deeper();
     const ast::Stmt first = basicStmt();
     const std::size_t base = stmtScratch_.size();
     while (at(u';')) {
@@ -419,30 +380,12 @@ class Direct {
       case Word::Println:
         takeWord();
         return make<ast::Print>(expr(), true, pos);
-      case Word::If: {
-        takeWord();
-        const ast::Expr cond = expr();
-        expectWord(Word::Then);
-        ast::Stmts thenStmt = stmts();
-        expectWord(Word::Else);
-        ast::Stmts elseStmt = stmts();
-        expectWord(Word::Fi);
-        return make<ast::If>(cond, std::move(thenStmt), std::move(elseStmt), pos);
-      }
-      case Word::While: {
-        takeWord();
-        const ast::Expr cond = expr();
-        expectWord(Word::Do);
-        ast::Stmts body = stmts();
-        expectWord(Word::Done);
-        return make<ast::While>(cond, std::move(body), pos);
-      }
-      case Word::Begin: {
-        takeWord();
-        ast::Stmts body = stmts();
-        expectWord(Word::End);
-        return make<ast::Block>(std::move(body), pos);
-      }
+      case Word::If:
+        return ifStmt(pos);
+      case Word::While:
+        return whileStmt(pos);
+      case Word::Begin:
+        return block(pos);
       case Word::Int:
       case Word::Bool:
       case Word::Char:
@@ -461,16 +404,46 @@ class Direct {
         return make<ast::Assign>(target, rvalue(), pos);
       }
       default:
-        throw GiveUp{};
+        giveUp();
     }
+  }
+
+  // "if" <expr> "then" <stmt> "else" <stmt> "fi", its keyword at `pos`.
+  const ast::If* ifStmt(ast::Position pos) {
+    takeWord();
+    const ast::Expr cond = expr();
+    expectWord(Word::Then);
+    ast::Stmts thenStmt = stmts();
+    expectWord(Word::Else);
+    ast::Stmts elseStmt = stmts();
+    expectWord(Word::Fi);
+    return make<ast::If>(cond, std::move(thenStmt), std::move(elseStmt), pos);
+  }
+
+  // "while" <expr> "do" <stmt> "done"
+  const ast::While* whileStmt(ast::Position pos) {
+    takeWord();
+    const ast::Expr cond = expr();
+    expectWord(Word::Do);
+    ast::Stmts body = stmts();
+    expectWord(Word::Done);
+    return make<ast::While>(cond, std::move(body), pos);
+  }
+
+  // "begin" <stmt> "end"
+  const ast::Block* block(ast::Position pos) {
+    takeWord();
+    ast::Stmts body = stmts();
+    expectWord(Word::End);
+    return make<ast::Block>(std::move(body), pos);
   }
 
   // ---- Names, targets and values ----
 
   const ast::Ident* ident() {
-    if (peekWord() != Word::Ident) throw GiveUp{};
+    if (peekWord() != Word::Ident) giveUp();
     const ast::Position pos = here();
-    const ast::Ident* name = arena_.make<ast::Ident>(ast::Name(nameText()), pos);
+    const ast::Ident* name = make<ast::Ident>(ast::Name(nameText()), pos);
     takeWord();
     return name;
   }
@@ -480,7 +453,8 @@ class Direct {
   std::u16string_view nameText() {
     const std::u16string_view text(in_.data() + i_, wordLength_);
     if (wordKey_ == 0) return arena_.copy(text);
-    SharedName& shared = sharedNames_[(wordKey_ * keywordMultiplier) >> (64 - sharedNameBits)];
+    SharedName& shared =
+        sharedNames_[(wordKey_ * tokens::keywordMultiplier) >> (64 - sharedNameBits)];
     if (shared.key != wordKey_) shared = SharedName{wordKey_, arena_.copy(text)};
     return shared.text;
   }
@@ -492,7 +466,7 @@ class Direct {
   }
 
   ast::PairElem pairElem() {
-    const Nested nested(*this);
+    deeper();
     const ast::Position pos = here();
     const bool first = peekWord() == Word::Fst;
     takeWord();
@@ -503,7 +477,7 @@ class Direct {
 
   ast::Expr identOrArrayElem() {
     const ast::Ident* name = ident();
-    if (at(u'(')) throw GiveUp{};
+    if (at(u'(')) giveUp();
     if (!at(u'[')) return name;
     const ast::Position pos = here();
     symbol(u'[');
@@ -516,7 +490,8 @@ class Direct {
       exprScratch_.push_back(index);
       symbol(u']');
     }
-    return make<ast::ArrayElem>(name, NonEmpty<ast::Expr>(head, takeFrom(exprScratch_, base)), pos);
+    return ast::Companion<ast::ArrayElem>::finish(
+        arena_, name, NonEmpty<ast::Expr>(head, takeFrom(exprScratch_, base)), pos);
   }
 
   // Expressions separated by "," up to `close`, which is read too; none when `close` comes first.
@@ -567,139 +542,84 @@ class Direct {
   // ---- Expressions, loosest level first ----
 
   ast::Expr expr() {
-    const Nested nested(*this);
+    deeper();
     return binary(0);
   }
 
-  // The binary operator at the current place, its length in units and its precedence level
-  // (kindRows' column: 0 for "||" up to 5 for "*"); Kind::Program and level -1 for none, so that
-  // no operator ends every level.
+  // The binary operator at the current place, its length in units and its precedence level;
+  // Kind::Program and level -1 for none, so that no operator ends every level.
   struct BinaryHere {
     ast::Kind kind;
     std::size_t length;
     int level;
-    constexpr BinaryHere(ast::Kind k, std::size_t n)
-        : kind(k), length(n), level(k == ast::Kind::Program ? -1 : ast::row(k).level) {}
   };
   BinaryHere binaryHere() const {
-    constexpr BinaryHere none{ast::Kind::Program, 0};
-    switch (current_) {
-      case u'|':
-        return unit(1) == u'|' ? BinaryHere{ast::Kind::Or, 2} : none;
-      case u'&':
-        return unit(1) == u'&' ? BinaryHere{ast::Kind::And, 2} : none;
-      case u'=':
-        return unit(1) == u'=' ? BinaryHere{ast::Kind::Eq, 2} : none;
-      case u'!':
-        return unit(1) == u'=' ? BinaryHere{ast::Kind::Neq, 2} : none;
-      case u'<':
-        return unit(1) == u'=' ? BinaryHere{ast::Kind::LessEq, 2} : BinaryHere{ast::Kind::Less, 1};
-      case u'>':
-        return unit(1) == u'=' ? BinaryHere{ast::Kind::GreaterEq, 2}
-                               : BinaryHere{ast::Kind::Greater, 1};
-      case u'+':
-        return {ast::Kind::Add, 1};
-      case u'-':
-        return {ast::Kind::Sub, 1};
-      case u'*':
-        return {ast::Kind::Mul, 1};
-      case u'/':
-        return {ast::Kind::Div, 1};
-      case u'%':
-        return {ast::Kind::Mod, 1};
-      default:
-        return none;
-    }
+    if (current_ >= 0x80) return BinaryHere{ast::Kind::Program, 0, -1};
+    const BinaryStart& start = binaryStarts[current_];
+    if (start.second != 0 && unit(1) == start.second)
+      return BinaryHere{start.twoUnits, 2, binaryLevels[static_cast<std::size_t>(start.twoUnits)]};
+    return BinaryHere{start.single, 1, binaryLevels[static_cast<std::size_t>(start.single)]};
   }
 
-  // Operators of precedence levels `min` to 5 with their operands; the grammar's levels read by
-  // one loop instead of one rule each, so that an operand costs one look at the operator after
-  // it rather than one at every level. Per level as the grammar has it: "||" (0) and "&&" (1)
-  // group to the right, "=="/"!=" (2) and the comparisons (3) take at most one operator that is
-  // not directly followed by another of its level, "+"/"-" (4) and "*"/"/"/"%" (5) group to the
-  // left.
+  // Operators of precedence levels `min` and tighter with their operands; the grammar's levels
+  // read by one loop instead of one rule each, so that an operand costs one look at the operator
+  // after it rather than one at every level. A level groups as the operator table says: to the
+  // right, to the left, or not at all (one operator that is not directly followed by another of
+  // its level).
   ast::Expr binary(int min) {
     ast::Expr x = prefixLevel();
     for (;;) {
       BinaryHere o = binaryHere();
       const int level = o.level;
       if (level < min) return x;
-      if (level <= 1) {
+      const tokens::Fixity fixity = fixities[static_cast<std::size_t>(level)];
+      if (fixity == tokens::Fixity::Right) {
         // The operands and operator positions of the chain are gathered, then folded from the
         // right, so that a long chain does not nest calls.
         const std::size_t base = chainScratch_.size();
         do {
-          chainScratch_.emplace_back(x, here());
+          chainScratch_.emplace_back(o.kind, x, here());
           op(o.length);
           x = binary(level + 1);
           o = binaryHere();
         } while (o.level == level);
         for (std::size_t k = chainScratch_.size(); k > base; --k) {
-          const auto& [left, pos] = chainScratch_[k - 1];
-          if (level == 0) {
-            x = make<ast::Or>(left, x, pos);
-          } else {
-            x = make<ast::And>(left, x, pos);
-          }
+          const auto& [kind, left, pos] = chainScratch_[k - 1];
+          x = binaryNode(kind, left, x, pos);
         }
         chainScratch_.resize(base);
         continue;
       }
       const ast::Position pos = here();
       op(o.length);
-      const ast::Expr y = level == 5 ? prefixLevel() : binary(level + 1);
-      if (level <= 3 && binaryHere().level == level) throw GiveUp{};
+      const ast::Expr y = level == tokens::tightestBinaryLevel ? prefixLevel() : binary(level + 1);
+      if (fixity == tokens::Fixity::None && binaryHere().level == level) giveUp();
       x = binaryNode(o.kind, x, y, pos);
     }
   }
 
   ast::Expr binaryNode(ast::Kind k, ast::Expr x, ast::Expr y, ast::Position pos) {
-    switch (k) {
-      case ast::Kind::Eq:
-        return make<ast::Eq>(x, y, pos);
-      case ast::Kind::Neq:
-        return make<ast::Neq>(x, y, pos);
-      case ast::Kind::Less:
-        return make<ast::Less>(x, y, pos);
-      case ast::Kind::LessEq:
-        return make<ast::LessEq>(x, y, pos);
-      case ast::Kind::Greater:
-        return make<ast::Greater>(x, y, pos);
-      case ast::Kind::GreaterEq:
-        return make<ast::GreaterEq>(x, y, pos);
-      case ast::Kind::Add:
-        return make<ast::Add>(x, y, pos);
-      case ast::Kind::Sub:
-        return make<ast::Sub>(x, y, pos);
-      case ast::Kind::Mul:
-        return make<ast::Mul>(x, y, pos);
-      case ast::Kind::Div:
-        return make<ast::Div>(x, y, pos);
-      default:
-        return make<ast::Mod>(x, y, pos);
-    }
+    return operatorMakers.binary[static_cast<std::size_t>(k)](arena_, x, y, pos);
   }
 
-  // A prefix operator here, or Kind::Program for none: "!" not starting "!=", "-" not directly
-  // before a digit (the sign of a literal), "len", "ord" and "chr".
+  // A prefix operator here, or Kind::Program for none: one that does not start a longer operator
+  // ("!" before "="), and a "-" not directly before a digit (the sign of a literal).
   ast::Kind prefixHere() {
     const char16_t c = current_;
-    if (c == u'!') return unit(1) == u'=' ? ast::Kind::Program : ast::Kind::Not;
-    if (c == u'-') return digitAt(1) ? ast::Kind::Program : ast::Kind::Negate;
-    switch (peekWord()) {
-      case Word::Len:
-        return ast::Kind::Len;
-      case Word::Ord:
-        return ast::Kind::Ord;
-      case Word::Chr:
-        return ast::Kind::Chr;
-      default:
-        return ast::Kind::Program;
+    if (c < 0x80) {
+      const ast::Kind k = prefixSymbols[c];
+      if (k != ast::Kind::Program) {
+        if (binaryStarts[c].second != 0 && unit(1) == binaryStarts[c].second)
+          return ast::Kind::Program;
+        if (tokens::isSign(c) && digitAt(1)) return ast::Kind::Program;
+        return k;
+      }
     }
+    return prefixWords[static_cast<std::size_t>(peekWord())];
   }
 
-  void takePrefix(ast::Kind k) {
-    if (k == ast::Kind::Not || k == ast::Kind::Negate) {
+  void takePrefix() {
+    if (word_ == Word::None) {
       op(1);
     } else {
       takeWord();
@@ -707,18 +627,7 @@ class Direct {
   }
 
   ast::Expr unary(ast::Kind k, ast::Expr x, ast::Position pos) {
-    switch (k) {
-      case ast::Kind::Not:
-        return make<ast::Not>(x, pos);
-      case ast::Kind::Negate:
-        return make<ast::Negate>(x, pos);
-      case ast::Kind::Len:
-        return make<ast::Len>(x, pos);
-      case ast::Kind::Ord:
-        return make<ast::Ord>(x, pos);
-      default:
-        return make<ast::Chr>(x, pos);
-    }
+    return operatorMakers.unary[static_cast<std::size_t>(k)](arena_, x, pos);
   }
 
   // Any number of prefix operators, the one written first outermost, then an atom.
@@ -734,7 +643,7 @@ class Direct {
     const std::size_t base = prefixScratch_.size();
     do {
       prefixScratch_.emplace_back(k, here());
-      takePrefix(k);
+      takePrefix();
       k = prefixHere();
     } while (k != ast::Kind::Program);
     ast::Expr x = atom();
@@ -754,7 +663,7 @@ class Direct {
   [[gnu::noinline]] ast::Expr otherAtom() {
     const ast::Position pos = here();
     const char16_t c = current_;
-    if (digitOf(c) >= 0 || ((c == u'-' || c == u'+') && digitAt(1))) return integer(pos);
+    if (tokens::digitOf(c) >= 0 || (tokens::isSign(c) && digitAt(1))) return integer(pos);
     if (c == u'\'') return charLiter(pos);
     if (c == u'"') return strLiter(pos);
     if (c == u'(') {
@@ -776,38 +685,36 @@ class Direct {
       case Word::Ident:
         return identOrArrayElem();
       default:
-        throw GiveUp{};
+        giveUp();
     }
   }
 
   ast::Expr integer(ast::Position pos) {
     const bool negative = current_ == u'-';
-    std::size_t n = current_ == u'-' || current_ == u'+' ? 1 : 0;
-    std::int64_t value = 0;
+    std::size_t n = tokens::isSign(current_) ? 1 : 0;
+    tokens::IntegerValue value;
     const char16_t* const text = in_.data();
     for (std::size_t j = i_ + n; j < in_.size(); ++j, ++n) {
-      // ASCII digits directly, digits of other scripts through the lexer's table.
+      // ASCII digits directly, digits of other scripts through the table.
       const char16_t c = text[j];
       int d = static_cast<int>(c) - u'0';
       if (d < 0 || d > 9) {
         if (c < 0x80) break;
-        d = digitOf(c);
+        d = tokens::digitOf(c);
         if (d < 0) break;
       }
-      if (value <= maxInt + 1) value = value * 10 + d;
+      value.add(d);
     }
-    if (value > maxInt + (negative ? 1 : 0)) throw GiveUp{};
+    if (!value.fits(negative)) giveUp();
     op(n);
-    return make<ast::IntLiter>(static_cast<std::int32_t>(negative ? -value : value), pos);
+    return make<ast::IntLiter>(value.value(negative), pos);
   }
 
   // The character after a backslash at `ahead`, as the escape it stands for.
   char16_t escapeAt(std::size_t ahead) const {
-    const char16_t key = unit(ahead);
-    for (const auto& e : lexer::escapedChars) {
-      if (key == static_cast<char16_t>(e.key)) return static_cast<char16_t>(e.code);
-    }
-    throw GiveUp{};
+    const std::int32_t code = tokens::escapeCode(unit(ahead));
+    if (code < 0) giveUp();
+    return static_cast<char16_t>(code);
   }
 
   ast::Expr charLiter(ast::Position pos) {
@@ -817,13 +724,13 @@ class Direct {
     if (c == u'\\') {
       value = escapeAt(2);
       n = 3;
-    } else if (lexer::isGraphic(c) && c < 0x80) {
+    } else if (tokens::isGraphic(c) && c < 0x80) {
       value = c;
       n = 2;
     } else {
-      throw GiveUp{};
+      giveUp();
     }
-    if (unit(n) != u'\'') throw GiveUp{};
+    if (unit(n) != u'\'') giveUp();
     op(n + 1);
     return make<ast::CharLiter>(value, pos);
   }
@@ -832,17 +739,17 @@ class Direct {
     std::u16string text;
     std::size_t n = 1;
     for (;;) {
-      if (i_ + n >= in_.size()) throw GiveUp{};
+      if (i_ + n >= in_.size()) giveUp();
       const char16_t c = in_[i_ + n];
       if (c == u'"') break;
       if (c == u'\\') {
         text += escapeAt(n + 1);
         n += 2;
-      } else if (lexer::isGraphic(c) && c < 0x80) {
+      } else if (tokens::isGraphic(c) && c < 0x80) {
         text += c;
         ++n;
       } else {
-        throw GiveUp{};
+        giveUp();
       }
     }
     op(n + 1);
@@ -875,7 +782,7 @@ class Direct {
       symbol(u']');
       ++dimensions;
     }
-    return make<ast::ArrayType>(elem, dimensions, pos);
+    return ast::Companion<ast::ArrayType>::finish(arena_, elem, dimensions, pos);
   }
 
   ast::Type type() {
@@ -885,7 +792,7 @@ class Direct {
       takeWord();
       return arrayOf(pairElems());
     }
-    if (!isTypeWord(w)) throw GiveUp{};
+    if (!tokens::isTypeWord(w)) giveUp();
     return arrayOf(baseType(w, pos));
   }
 
@@ -902,17 +809,17 @@ class Direct {
 
   // A base type or array type, a bare "pair", or an array of pairs with element types.
   ast::PairElemType pairElemType() {
-    const Nested nested(*this);
+    deeper();
     const ast::Position pos = here();
     const Word w = peekWord();
     if (w == Word::Pair) {
       takeWord();
       if (!at(u'(')) return make<ast::UntypedPairType>(pos);
       const ast::PairType* pair = pairElems();
-      if (!at(u'[')) throw GiveUp{};
+      if (!at(u'[')) giveUp();
       return ast::narrow<ast::PairElemType>(arrayOf(pair));
     }
-    if (!isTypeWord(w)) throw GiveUp{};
+    if (!tokens::isTypeWord(w)) giveUp();
     return ast::narrow<ast::PairElemType>(arrayOf(baseType(w, pos)));
   }
 
@@ -927,7 +834,7 @@ class Direct {
 
   std::vector<ast::Stmt> stmtScratch_;
   std::vector<ast::Expr> exprScratch_;
-  std::vector<std::pair<ast::Expr, ast::Position>> chainScratch_;
+  std::vector<std::tuple<ast::Kind, ast::Expr, ast::Position>> chainScratch_;
   std::vector<std::pair<ast::Kind, ast::Position>> prefixScratch_;
 
   std::u16string_view in_;
@@ -935,7 +842,6 @@ class Direct {
   std::size_t i_ = 0;
   std::int32_t line_ = 1;
   std::int32_t column_ = 1;
-  int depth_ = 0;
   // What starts at the current place: its first unit (0 at the end), and the word there with its
   // length (Word::None and 0 for none).
   char16_t current_ = 0;

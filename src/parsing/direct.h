@@ -1,9 +1,10 @@
 // The direct reading of well-formed programs: a hand-written recursive descent over the same
 // grammar as `parser()`, building the same tree node for node, with the same positions. It keeps no
 // failures at all; at the first place where the input does not continue a well-formed program (or
-// where nesting is deeper than it follows) it gives up, and `parse` runs the combinator grammar
-// from the start, which alone words syntax errors. So it must never accept what the grammar
-// rejects, and whatever it accepts must give the grammar's tree.
+// where the stack runs low) it gives up, and `parse` runs the combinator grammar from the start,
+// which alone words syntax errors. So it must never accept what the grammar rejects, and whatever
+// it accepts must give the grammar's tree (the dev build checks that on every parse). It reads the
+// lexical facts of tokens.h and makes every node through its companion (syntax/bridges.h).
 #pragma once
 
 #include <string_view>

@@ -1,7 +1,5 @@
 #include "parsing/lexer.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <initializer_list>
 #include <map>
@@ -18,16 +16,14 @@ using parsing::Position;
 using parsing::State;
 using parsing::Unexpected;
 
-constexpr std::array<std::string_view, 32> keywords{
-    "begin",   "end",  "is",    "skip", "if",   "then",   "else",   "fi",
-    "while",   "do",   "done",  "read", "free", "return", "exit",   "print",
-    "println", "true", "false", "int",  "bool", "char",   "string", "pair",
-    "newpair", "fst",  "snd",   "call", "chr",  "ord",    "len",    "null"};
+using tokens::digitValue;
+using tokens::isGraphic;
+using tokens::isIdentLetter;
+using tokens::isIdentStart;
+using tokens::isKeyword;
+using tokens::isWhiteSpace;
+using tokens::maxInt;
 
-constexpr std::array<std::string_view, 14> operators{"+",  "-",  "*",  "/",  "%",  ">",  "<",
-                                                     ">=", "<=", "==", "!=", "&&", "||", "!"};
-
-constexpr std::int64_t maxInt = 2147483647;
 constexpr std::string_view rangeMessage =
     "literal is not within the range -2147483648 to 2147483647";
 constexpr std::string_view nonAsciiStringMessage =
@@ -100,11 +96,10 @@ std::size_t identLength(std::u16string_view rest) {
 // The escape after a backslash that has been read; fails at the unit after it.
 std::optional<char16_t> escape(State& st) {
   if (st.has()) {
-    for (const auto& e : escapedChars) {
-      if (st.peek() == static_cast<char16_t>(e.key)) {
-        st.advance(1);
-        return static_cast<char16_t>(e.code);
-      }
+    const std::int32_t code = tokens::escapeCode(st.peek());
+    if (code >= 0) {
+      st.advance(1);
+      return static_cast<char16_t>(code);
     }
   }
   static const auto endOfEscape = label("end of escape sequence");
@@ -124,10 +119,19 @@ const Parser<std::u16string>& identToken() {
       failHere(st, {identifier});
       return std::nullopt;
     }
+    // What a keyword found in place of a name is called, each interned once.
+    static const std::array<parsing::DescriptionId, 64> keywordDescriptions = [] {
+      std::array<parsing::DescriptionId, 64> ids{};
+      for (const tokens::KeywordRow& k : tokens::keywords)
+        ids[static_cast<std::size_t>(k.word)] =
+            parsing::internDescription("keyword " + std::string(k.text));
+      return ids;
+    }();
     const std::u16string_view word = st.rest().substr(0, n);
-    if (isKeyword(word)) {
+    const tokens::Word w = tokens::wordOf(word);
+    if (w != tokens::Word::Ident) {
       Failure f = st.failureHere(Unexpected::Description, static_cast<std::uint32_t>(n));
-      f.description = parsing::internDescription("keyword " + text::encodeUtf8(word));
+      f.description = keywordDescriptions[static_cast<std::size_t>(w)];
       f.descriptionWidth = static_cast<std::uint32_t>(n);
       f.expected.set(identifier);
       st.raise(std::move(f));
@@ -150,7 +154,7 @@ const Parser<std::int32_t>& integerToken() {
         const auto digit = digitLabel();
         const Position start = st.position();
         const bool negative = st.has() && st.peek() == u'-';
-        const std::size_t sign = st.has() && (negative || st.peek() == u'+') ? 1 : 0;
+        const std::size_t sign = st.has() && tokens::isSign(st.peek()) ? 1 : 0;
         if (!st.has(sign) || !digitValue(st.peek(sign))) {
           st.advance(sign);
           failHere(st, {digit});
@@ -158,20 +162,18 @@ const Parser<std::int32_t>& integerToken() {
           return std::nullopt;
         }
         st.advance(sign);
-        // Accumulation stops once past the range; the digits are still read, so the whole literal
-        // is the one that is out of range.
-        std::int64_t value = 0;
+        tokens::IntegerValue value;
         while (st.has()) {
           auto d = digitValue(st.peek());
           if (!d) break;
-          if (value <= maxInt + 1) value = value * 10 + *d;
+          value.add(*d);
           st.advance(1);
         }
-        if (value > maxInt + (negative ? 1 : 0)) {
+        if (!value.fits(negative)) {
           failWithMessage(st, start, rangeMessage);
           return std::nullopt;
         }
-        return static_cast<std::int32_t>(negative ? -value : value);
+        return value.value(negative);
       }).withHead(headOf(u"0123456789+-", true, digitLabel(), 1));
   return p;
 }
@@ -268,14 +270,16 @@ const Parser<std::u16string>& stringToken() {
 Parser<Unit> symbolToken(std::string_view symbol) {
   const std::u16string s = units(symbol);
   const bool keyword = isKeyword(s);
-  const bool isOperator = std::find(operators.begin(), operators.end(), symbol) != operators.end();
-  auto named = errConfig::labelSymbol(symbol);
+  const bool isOperator = tokens::isSymbolOperator(symbol);
+  auto named = tokens::labelOf(symbol);
   const auto expected = named ? label(*named) : keyword || isOperator ? label(symbol) : raw(symbol);
   // Longer operators that begin with this one; the rest of each must not follow it.
   std::vector<std::u16string> longer;
   if (isOperator) {
-    for (auto o : operators) {
-      if (o.size() > symbol.size() && o.substr(0, symbol.size()) == symbol) {
+    for (const tokens::OperatorRow& row : tokens::operators) {
+      const std::string_view o = row.text;
+      if (tokens::isSymbolOperator(o) && o.size() > symbol.size() &&
+          o.substr(0, symbol.size()) == symbol) {
         longer.push_back(units(o.substr(symbol.size())));
       }
     }
@@ -322,56 +326,12 @@ std::optional<std::pair<T, std::uint32_t>> lookAt(const Parser<T>& p, std::u16st
 
 }  // namespace
 
-bool isIdentStart(char16_t c) {
-  if (c < 0x80) return c == u'_' || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-  switch (u_charType(c)) {
-    case U_UPPERCASE_LETTER:
-    case U_LOWERCASE_LETTER:
-    case U_TITLECASE_LETTER:
-    case U_MODIFIER_LETTER:
-    case U_OTHER_LETTER:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool isIdentLetter(char16_t c) {
-  return isIdentStart(c) || digitValue(c).has_value();
-}
-
-bool isGraphic(char16_t c) {
-  return c >= 0x20 && c != u'\\' && c != u'\'' && c != u'"';
-}
-
-bool isWhiteSpace(char16_t c) {
-  if (c < 0x80) return c == u' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
-  return u_isWhitespace(c);
-}
-
-std::optional<int> digitValue(char16_t c) {
-  if (c < 0x80) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    return std::nullopt;
-  }
-  if (u_charType(c) != U_DECIMAL_DIGIT_NUMBER) return std::nullopt;
-  return u_charDigitValue(c);
-}
-
-bool isKeyword(std::u16string_view word) {
-  if (word.size() > 7) return false;
-  return std::any_of(keywords.begin(), keywords.end(), [word](std::string_view k) {
-    return std::equal(k.begin(), k.end(), word.begin(), word.end(),
-                      [](char a, char16_t b) { return static_cast<char16_t>(a) == b; });
-  });
-}
-
 const Parser<Unit>& whiteSpace() {
   static const Parser<Unit> p([](State& st) -> std::optional<Unit> {
     while (st.has()) {
       if (isWhiteSpace(st.peek())) {
         st.advance(1);
-      } else if (st.peek() == u'#') {
+      } else if (st.peek() == tokens::commentStart) {
         std::size_t n = 1;
         while (st.has(n) && st.peek(n) != u'\n')
           ++n;
@@ -429,7 +389,7 @@ const std::vector<parsing::Recogniser>& errTokens() {
     rs.emplace_back([](std::u16string_view rest) -> std::optional<Naming> {
       // A literal with more significant digits than the range allows never fits; looking no
       // further keeps naming a long run of digits linear.
-      std::size_t i = rest.empty() || (rest[0] != u'-' && rest[0] != u'+') ? 0 : 1;
+      std::size_t i = rest.empty() || !tokens::isSign(rest[0]) ? 0 : 1;
       while (i < rest.size() && digitValue(rest[i]) == 0)
         ++i;
       std::size_t significant = 0;
@@ -459,7 +419,8 @@ const std::vector<parsing::Recogniser>& errTokens() {
       if (rest.empty() || !isWhiteSpace(rest[0])) return std::nullopt;
       return Naming{"", 1};
     });
-    for (auto k : keywords) {
+    for (const tokens::KeywordRow& row : tokens::keywords) {
+      const std::string_view k = row.text;
       rs.emplace_back([k, p = symbolToken(k)](std::u16string_view rest) -> std::optional<Naming> {
         auto m = lookAt(p, rest);
         if (!m) return std::nullopt;
@@ -525,7 +486,7 @@ std::size_t rawRunLength(std::u16string_view rest) {
     if (isWhiteSpace(c) || isIdentStart(c) || c == u'[') return q;
     if (c == u'\'' && lookAt(charToken(), rest.substr(q))) return q;
     if (c == u'"' && lookAt(stringToken(), rest.substr(q))) return q;
-    const bool sign = (c == u'-' || c == u'+') && q + 1 < rest.size() && digitValue(rest[q + 1]);
+    const bool sign = tokens::isSign(c) && q + 1 < rest.size() && digitValue(rest[q + 1]);
     if (sign || digitValue(c)) {
       const std::size_t digits = sign ? q + 1 : q;
       std::size_t end = digits;
@@ -541,23 +502,5 @@ std::size_t rawRunLength(std::u16string_view rest) {
   }
   return q;
 }
-
-namespace errConfig {
-std::optional<std::string_view> labelSymbol(std::string_view symbol) {
-  static const std::map<std::string_view, std::string_view> labels{
-      {"!=", "binary operator"},  {"%", "binary operator"},     {"&&", "binary operator"},
-      {"*", "binary operator"},   {"/", "binary operator"},     {"<", "binary operator"},
-      {"<=", "binary operator"},  {"==", "binary operator"},    {">", "binary operator"},
-      {">=", "binary operator"},  {"||", "binary operator"},    {"!", "unary operator"},
-      {"len", "unary operator"},  {"ord", "unary operator"},    {"chr", "unary operator"},
-      {"bool", "valid type"},     {"char", "valid type"},       {"int", "valid type"},
-      {"pair", "valid type"},     {"string", "valid type"},     {"fst", "pair extraction"},
-      {"snd", "pair extraction"}, {"false", "boolean literal"}, {"true", "boolean literal"},
-      {"=", "assignment"},        {"[", "array index"}};
-  auto found = labels.find(symbol);
-  if (found == labels.end()) return std::nullopt;
-  return found->second;
-}
-}  // namespace errConfig
 
 }  // namespace velk::lexer

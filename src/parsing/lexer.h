@@ -1,7 +1,8 @@
-// The token level of Velk: character classes, the escape table, white space and comments, and the
-// token parsers every grammar rule is written with. Every token parser here is a lexeme: it skips
-// the white space and comments after its token, and a failure past the token's first character is
-// marked as lying inside the token, so the message names the single character found there.
+// The token level of the grammar: white space and comments, and the token parsers every grammar
+// rule is written with, over the lexical facts of tokens.h. Every token parser here is a lexeme: it
+// skips the white space and comments after its token, and a failure past the token's first
+// character is marked as lying inside the token, so the message names the single character found
+// there.
 #pragma once
 
 #include <array>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "parsing/tokens.h"
 #include "support/parsing/Message.h"
 #include "support/parsing/Parser.h"
 
@@ -20,35 +22,9 @@ namespace velk::lexer {
 using parsing::Parser;
 using parsing::Unit;
 
-// One escape: the character written after a backslash and the code it stands for.
-struct EscapedChar {
-  char key;
-  std::int32_t code;
-};
-
-// Every escape of the language, in definition order; every code occurs once, so the table can be
-// read backwards (code to key) to escape text again. The last three stand for their own key.
-inline constexpr std::array<EscapedChar, 9> escapedChars{{
-    {'0', 0},
-    {'b', 8},
-    {'t', 9},
-    {'n', 10},
-    {'f', 12},
-    {'r', 13},
-    {'\\', 92},
-    {'\'', 39},
-    {'"', 34},
-}};
-
-// Character classes, each over one UTF-16 code unit.
-bool isIdentStart(char16_t c);   // "_" or a letter of any script
-bool isIdentLetter(char16_t c);  // an identifier start or a decimal digit of any script
-bool isGraphic(char16_t c);      // 0x20 and above, except backslash and both quotes
-bool isWhiteSpace(char16_t c);
-// The value of a decimal digit of any script; nothing for any other unit.
-std::optional<int> digitValue(char16_t c);
-
-bool isKeyword(std::u16string_view word);
+// The escapes, for the code generator, which writes string constants with them again.
+using tokens::EscapedChar;
+using tokens::escapedChars;
 
 // White space and "#" comments up to the end of the line; never fails.
 const Parser<Unit>& whiteSpace();
@@ -89,10 +65,5 @@ const std::vector<parsing::Recogniser>& errTokens();
 // its first character where one of errTokens() matches, found in one pass over the input (trying
 // every recogniser everywhere would rescan a long run of digits from each of its places).
 std::size_t rawRunLength(std::u16string_view rest);
-
-namespace errConfig {
-// The label under which a keyword, operator or symbol is expected, when it has one.
-std::optional<std::string_view> labelSymbol(std::string_view symbol);
-}  // namespace errConfig
 
 }  // namespace velk::lexer

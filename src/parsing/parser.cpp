@@ -12,7 +12,8 @@
 #include "parsing/builder.h"
 #include "parsing/direct.h"
 #include "parsing/lexer.h"
-#include "support/bigStack.h"
+#include "parsing/returning.h"
+#include "parsing/tokens.h"
 #include "support/parsing/Precedence.h"
 #include "syntax/bridges.h"
 
@@ -22,6 +23,7 @@ namespace {
 
 using parsing::atomic;
 using parsing::countSome;
+using parsing::deferred;
 using parsing::lift;
 using parsing::many;
 using parsing::notFollowedBy;
@@ -33,25 +35,6 @@ using parsing::reject;
 using parsing::sepBy;
 using parsing::some;
 using parsing::Unit;
-
-// Nesting is bounded by the stack of the thread that parses, not by a fixed depth: a rule is
-// entered again only while a reserve of stack remains. Past that, every rule fails at once, so
-// the parse unwinds by ordinary returns, and `parse` reports the exhausted stack.
-thread_local bool stackExhausted = false;
-
-// A deferred reference to a rule, so that rules may refer to each other before they are built.
-// Every way into deeper nesting passes through one, so that is where the stack is watched.
-template <typename T>
-Parser<T> deferred(const Parser<T>& (*rule)()) {
-  return Parser<T>([rule](parsing::State& st) -> std::optional<T> {
-    if (stackExhausted || !bigStack::hasHeadroom()) {
-      stackExhausted = true;
-      st.raise(st.failureHere(parsing::Unexpected::None, 0));
-      return std::nullopt;
-    }
-    return rule()(st);
-  });
-}
 
 // The token parser of a keyword, operator or symbol as a rule writes it.
 Parser<Unit> tok(std::string_view symbol) {
@@ -207,47 +190,75 @@ const Parser<ast::Stmt>& basicStmt() {
 
 // ---- Expressions ----
 
-// <expr>: the operator-precedence table over <atom>, tightest level first.
-//   prefix: "!" Not, "-" Negate (not before digits, hidden), "len" Len, "ord" Ord, "chr" Chr
-//   left:   "*" Mul, "/" Div, "%" Mod
-//   left:   "+" Add, "-" Sub, both labelled "binary operator"
-//   none:   "<" Less, "<=" LessEq, ">" Greater, ">=" GreaterEq
-//   none:   "==" Eq, "!=" Neq
-//   right:  "&&" And
-//   right:  "||" Or
+// The parser of the prefix operator of the operator table's row `row`. A sign directly before a
+// digit starts an integer literal, so there it is no operator (and names nothing).
+template <std::size_t row>
+Parser<ast::UnaryBuilder> prefixOperator() {
+  constexpr tokens::OperatorRow o = tokens::operators[row];
+  if (tokens::isSign(o.text[0])) {
+    return ast::from<ast::UnaryNode<o.kind>>(notFollowedBy(lexer::negateCheck()) >> tok(o.text))
+        .hide();
+  }
+  return ast::from<ast::UnaryNode<o.kind>>(tok(o.text));
+}
+
+// The parser of the binary operator of row `row`; one whose token has no label of its own (it
+// shares its text with a prefix operator or a sign) is named here.
+template <std::size_t row>
+Parser<ast::BinaryBuilder> binaryOperator() {
+  constexpr tokens::OperatorRow o = tokens::operators[row];
+  auto p = ast::from<ast::BinaryNode<o.kind>>(tok(o.text));
+  return o.label.empty() ? p.label("binary operator") : p;
+}
+
+// The operators of the table, the prefix ones and the binary ones by level, in table order.
+struct OperatorParsers {
+  std::vector<Parser<ast::UnaryBuilder>> prefix;
+  std::vector<std::vector<Parser<ast::BinaryBuilder>>> levels =
+      std::vector<std::vector<Parser<ast::BinaryBuilder>>>(tokens::tightestBinaryLevel + 1);
+};
+
+template <std::size_t... rows>
+OperatorParsers operatorParsers(std::index_sequence<rows...>) {
+  OperatorParsers ops;
+  const auto add = [&ops]<std::size_t row>() {
+    if constexpr (tokens::operators[row].fixity == tokens::Fixity::Prefix) {
+      ops.prefix.push_back(prefixOperator<row>());
+    } else {
+      ops.levels[static_cast<std::size_t>(tokens::operators[row].level)].push_back(
+          binaryOperator<row>());
+    }
+  };
+  (add.template operator()<rows>(), ...);
+  return ops;
+}
+
+// <expr>: the operator-precedence table over <atom>, from the operator table (tokens.h): the
+// prefix operators, then the binary levels from the tightest to the loosest, each grouping as
+// the table says.
 const Parser<ast::Expr>& expr() {
-  static const Parser<ast::Expr> rule =
-      parsing::Precedence<ast::Expr>(deferred(atom))
-          .prefix({
-              ast::from<ast::Not>(tok("!")),
-              // A "-" directly before a digit is the sign of an integer literal.
-              ast::from<ast::Negate>(notFollowedBy(lexer::negateCheck()) >> tok("-")).hide(),
-              ast::from<ast::Len>(tok("len")),
-              ast::from<ast::Ord>(tok("ord")),
-              ast::from<ast::Chr>(tok("chr")),
-          })
-          .infixLeft({
-              ast::from<ast::Mul>(tok("*")),
-              ast::from<ast::Div>(tok("/")),
-              ast::from<ast::Mod>(tok("%")),
-          })
-          .infixLeft({
-              ast::from<ast::Add>(tok("+")).label("binary operator"),
-              ast::from<ast::Sub>(tok("-")).label("binary operator"),
-          })
-          .infixNone({
-              ast::from<ast::Less>(tok("<")),
-              ast::from<ast::LessEq>(tok("<=")),
-              ast::from<ast::Greater>(tok(">")),
-              ast::from<ast::GreaterEq>(tok(">=")),
-          })
-          .infixNone({
-              ast::from<ast::Eq>(tok("==")),
-              ast::from<ast::Neq>(tok("!=")),
-          })
-          .infixRight({ast::from<ast::And>(tok("&&"))})
-          .infixRight({ast::from<ast::Or>(tok("||"))})
-          .build();
+  static const Parser<ast::Expr> rule = [] {
+    OperatorParsers ops = operatorParsers(std::make_index_sequence<tokens::operators.size()>());
+    parsing::Precedence<ast::Expr> table(deferred(atom));
+    table.prefix(std::move(ops.prefix));
+    for (int level = tokens::tightestBinaryLevel; level >= 0; --level) {
+      auto& here = ops.levels[static_cast<std::size_t>(level)];
+      switch (tokens::fixityOf(level)) {
+        case tokens::Fixity::Left:
+          table.infixLeft(std::move(here));
+          break;
+        case tokens::Fixity::Right:
+          table.infixRight(std::move(here));
+          break;
+        case tokens::Fixity::None:
+          table.infixNone(std::move(here));
+          break;
+        case tokens::Fixity::Prefix:
+          throw UnexpectedFailure("a binary level of prefix operators");
+      }
+    }
+    return table.build();
+  }();
   return rule;
 }
 
@@ -419,57 +430,44 @@ const parsing::Parser<const ast::Program*>& parser() {
   return rule;
 }
 
-bool isReturning(const ast::Stmts& stmts) {
-  // Only the last statement counts. The else-branch, loop body and block are followed without
-  // recursion, so a body nested a hundred thousand blocks deep costs no stack.
-  const ast::Stmts* list = &stmts;
-  for (;;) {
-    const ast::Stmt last = list->back();
-    switch (last.kind()) {
-      case ast::StmtKind::Return:
-      case ast::StmtKind::Exit:
-        return true;
-      case ast::StmtKind::If: {
-        const ast::If* branch = last.as<ast::If>();
-        if (!isReturning(branch->thenStmt)) return false;
-        list = &branch->elseStmt;
-        continue;
-      }
-      case ast::StmtKind::While:
-        list = &last.as<ast::While>()->body;
-        continue;
-      case ast::StmtKind::Block:
-        list = &last.as<ast::Block>()->stmt;
-        continue;
-      case ast::StmtKind::Skip:
-      case ast::StmtKind::VarDecl:
-      case ast::StmtKind::Assign:
-      case ast::StmtKind::Read:
-      case ast::StmtKind::Free:
-      case ast::StmtKind::Print:
-        return false;
-    }
-    throw UnexpectedFailure("a statement list holds a node that is no statement");
+namespace {
+
+// The grammar's reading of a program that the direct reading took: it must take it too, with the
+// same tree and positions. Run on every parse where the shadow check is built in; a difference is
+// an internal inconsistency. A program too deep for the grammar's stack, or for comparing the
+// trees, is not compared.
+void checkAgainstGrammar(std::u16string_view source, const ast::Program* direct) {
+  Arena scratch;
+  const parsing::Outcome<const ast::Program*> grammar =
+      parsing::parseAll(parser(), source, &scratch);
+  if (grammar.stackExhausted) return;
+  if (!grammar.value)
+    throw UnexpectedFailure("the direct reading took a program with a syntax error");
+  bool same = false;
+  try {
+    same = ast::equalWithPositions(direct, *grammar.value);
+  } catch (const UnexpectedFailure&) {
+    return;
   }
+  if (!same) throw UnexpectedFailure("the direct reading built another tree than the grammar");
 }
 
+}  // namespace
+
 ParseResult parse(std::u16string_view source, Arena& arena) {
-  const Arena::Use use(arena);
   // Well-formed programs are read directly; the grammar reads the others, and words the error.
   // The direct reading builds into an arena of its own, dropped when it gives up.
   {
     Arena direct;
     if (const ast::Program* program = parseDirect(source, direct)) {
+      if (shadowCheck) checkAgainstGrammar(source, program);
       arena.adopt(direct);
       return program;
     }
   }
-  stackExhausted = false;
-  parsing::Outcome<const ast::Program*> outcome = parsing::parseAll(parser(), source);
-  if (stackExhausted) {
-    stackExhausted = false;
+  parsing::Outcome<const ast::Program*> outcome = parsing::parseAll(parser(), source, &arena);
+  if (outcome.stackExhausted)
     throw UnexpectedFailure("the program is nested too deeply for the parser's stack");
-  }
   if (outcome.value) return *outcome.value;
   return builder().format(outcome.failure, source);
 }

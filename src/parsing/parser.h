@@ -1,7 +1,8 @@
 // The grammar of Velk: turns the whole source text into an `ast::Program`, or into the one
 // syntax-error message of the first failure that nothing in the grammar recovers from.
 // Each rule is a function returning its parser, built once on first use; rules that refer to
-// each other (statements hold statement lists, expressions hold expressions) do so lazily.
+// each other (statements hold statement lists, expressions hold expressions) do so through
+// `parsing::deferred`. Well-formed programs are read faster by the direct reading (direct.h).
 #pragma once
 
 #include <string>
@@ -18,17 +19,22 @@ namespace velk::parser {
 // complete syntax-error message, lines joined by "\n" and no newline at its end.
 using ParseResult = std::variant<const ast::Program*, std::string>;
 
-// Parses a whole source text. Never throws on bad input; only an internal inconsistency raises
-// UnexpectedFailure.
+// With the shadow check built in (the dev build), every program that the direct reading takes is
+// read by the grammar too, and a different tree is an internal inconsistency.
+#ifdef VELK_SHADOW_CHECK
+inline constexpr bool shadowCheck = true;
+#else
+inline constexpr bool shadowCheck = false;
+#endif
+
+// Parses a whole source text: the direct reading first, the grammar where it gives up. Never
+// throws on bad input; only an internal inconsistency raises UnexpectedFailure (so does a
+// program nested too deeply for the stack).
 ParseResult parse(std::u16string_view source, Arena& arena);
 
 // The whole-program parser: white space and comments, <program>, then the end of the input.
-// Its nodes go to the arena in use (`Arena::Use`).
+// Its nodes go to the arena of the run (`parsing::parseAll(parser(), source, &arena)`).
 const parsing::Parser<const ast::Program*>& parser();
-
-// True when a statement list cannot run off its end: its last statement is a `return` or an
-// `exit`, an `if` whose two branches are returning, or a loop or block whose body is.
-bool isReturning(const ast::Stmts& stmts);
 
 // What a labelled part of the grammar stands for in syntax errors.
 enum class LabelType { Expr };

@@ -119,6 +119,12 @@ void clearFramesToUnwind() {
 
 }  // namespace
 
+void prepareToUnwind() {
+#ifdef VELK_ADDRESS_SANITIZER
+  clearFramesToUnwind();
+#endif
+}
+
 void ensureHeadroom() {
   static thread_local const std::uintptr_t limit = headroomLimit();
   if (frameAddress() < limit) {

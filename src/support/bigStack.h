@@ -52,6 +52,10 @@ void startDetached(std::function<void()> body, std::size_t stackSize);
 // thread's stack is left.
 bool hasHeadroom();
 
+// Before a throw that may unwind a deep descent (one that gives up without a diagnostic): under
+// AddressSanitizer, clears the marks of the frames it will unwind, as ensureHeadroom does.
+void prepareToUnwind();
+
 // Stops a stage that recurses over the program before it overflows the stack: throws
 // UnexpectedFailure ("the program is nested too deeply ...") once less than a small reserve of the
 // calling thread's stack is left. Stages call it on every level of their descent; it is cheap.

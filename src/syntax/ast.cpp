@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 
+#include "support/bigStack.h"
 #include "support/record.h"
 
 namespace velk::ast {
@@ -122,38 +123,63 @@ decltype(auto) withCase(const Node* n, F&& f) {
   throw UnexpectedFailure("syntax tree node of unknown kind");
 }
 
-// Field-wise operations, one overload per kind of field.
+// Field-wise operations, one overload per kind of field. `Same` compares nodes structurally, and
+// their positions too when `withPositions` is set.
+struct Same {
+  bool withPositions;
+};
+
+bool sameNodes(const Node* a, const Node* b, Same same);
+
 template <typename T>
 requires std::is_arithmetic_v<T>
-bool fieldEqual(T a, T b) {
+bool fieldEqual(T a, T b, Same) {
   return a == b;
 }
-bool fieldEqual(const std::u16string& a, const std::u16string& b) {
+bool fieldEqual(const std::u16string& a, const std::u16string& b, Same) {
   return a == b;
 }
-bool fieldEqual(const Name& a, const Name& b) {
+bool fieldEqual(const Name& a, const Name& b, Same) {
   return a == b;
 }
 template <std::uint32_t b, typename B>
-bool fieldEqual(const Handle<b, B>& x, const Handle<b, B>& y) {
-  return equal(x.node(), y.node());
+bool fieldEqual(const Handle<b, B>& x, const Handle<b, B>& y, Same same) {
+  return sameNodes(x.node(), y.node(), same);
 }
-bool fieldEqual(const Node* a, const Node* b) {
-  return equal(a, b);
+bool fieldEqual(const Node* a, const Node* b, Same same) {
+  return sameNodes(a, b, same);
 }
 template <typename T>
-bool fieldEqual(const std::vector<T>& a, const std::vector<T>& b) {
+bool fieldEqual(const std::vector<T>& a, const std::vector<T>& b, Same same) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (!fieldEqual(a[i], b[i])) return false;
+    if (!fieldEqual(a[i], b[i], same)) return false;
   return true;
 }
 template <typename T>
-bool fieldEqual(const NonEmpty<T>& a, const NonEmpty<T>& b) {
+bool fieldEqual(const NonEmpty<T>& a, const NonEmpty<T>& b, Same same) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (!fieldEqual(a[i], b[i])) return false;
+    if (!fieldEqual(a[i], b[i], same)) return false;
   return true;
+}
+
+bool sameNodes(const Node* a, const Node* b, Same same) {
+  if (a == b) return true;
+  if (a == nullptr || b == nullptr || a->kind != b->kind) return false;
+  if (same.withPositions) {
+    if (a->pos != b->pos) return false;
+    bigStack::ensureHeadroom();
+  }
+  return withCase(a, [&](const auto& x) {
+    const auto& y = static_cast<const std::decay_t<decltype(x)>&>(*b);
+    return std::apply(
+        [&](const auto&... xs) {
+          return std::apply([&](const auto&... ys) { return (fieldEqual(xs, ys, same) && ...); },
+                            y.fields());
+        },
+        x.fields());
+  });
 }
 
 template <typename T>
@@ -190,76 +216,82 @@ std::size_t fieldHash(const NonEmpty<T>& items) {
   return listHash(items);
 }
 
-void appendNode(std::string& out, const Node* n);
+// The text form being written, and whether each node's position follows its case name.
+struct TextForm {
+  std::string& out;
+  bool withPositions;
+};
 
-// Whether appendNode writes each node's position after its case name.
-thread_local bool withPositions = false;
+void appendNode(TextForm& t, const Node* n);
 
-void appendField(std::string& out, std::int32_t v) {
-  out += std::to_string(v);
+void appendField(TextForm& t, std::int32_t v) {
+  t.out += std::to_string(v);
 }
-void appendField(std::string& out, bool v) {
-  out += v ? "true" : "false";
+void appendField(TextForm& t, bool v) {
+  t.out += v ? "true" : "false";
 }
-void appendField(std::string& out, char16_t v) {
-  record::appendUtf8(out, std::u16string_view(&v, 1));
+void appendField(TextForm& t, char16_t v) {
+  record::appendUtf8(t.out, std::u16string_view(&v, 1));
 }
-void appendField(std::string& out, const std::u16string& v) {
-  record::appendUtf8(out, v);
+void appendField(TextForm& t, const std::u16string& v) {
+  record::appendUtf8(t.out, v);
 }
-void appendField(std::string& out, const Name& v) {
-  record::appendUtf8(out, v.view());
+void appendField(TextForm& t, const Name& v) {
+  record::appendUtf8(t.out, v.view());
 }
 template <std::uint32_t b, typename B>
-void appendField(std::string& out, const Handle<b, B>& h) {
-  appendNode(out, h.node());
+void appendField(TextForm& t, const Handle<b, B>& h) {
+  appendNode(t, h.node());
 }
-void appendField(std::string& out, const Node* n) {
-  appendNode(out, n);
-}
-template <typename T>
-void appendField(std::string& out, const std::vector<T>& items) {
-  record::appendList(out, items, [](std::string& o, const T& item) { appendField(o, item); });
+void appendField(TextForm& t, const Node* n) {
+  appendNode(t, n);
 }
 template <typename T>
-void appendField(std::string& out, const NonEmpty<T>& items) {
-  record::appendList(out, items, [](std::string& o, const T& item) { appendField(o, item); });
+void appendField(TextForm& t, const std::vector<T>& items) {
+  record::appendList(t.out, items, [&t](std::string&, const T& item) { appendField(t, item); });
+}
+template <typename T>
+void appendField(TextForm& t, const NonEmpty<T>& items) {
+  record::appendList(t.out, items, [&t](std::string&, const T& item) { appendField(t, item); });
 }
 
-void appendNode(std::string& out, const Node* n) {
-  out += caseName(n->kind);
-  if (withPositions) {
-    out += '@';
-    out += std::to_string(n->pos.line);
-    out += ':';
-    out += std::to_string(n->pos.column);
+void appendNode(TextForm& t, const Node* n) {
+  bigStack::ensureHeadroom();
+  t.out += caseName(n->kind);
+  if (t.withPositions) {
+    t.out += '@';
+    t.out += std::to_string(n->pos.line);
+    t.out += ':';
+    t.out += std::to_string(n->pos.column);
   }
-  out += '(';
+  t.out += '(';
   withCase(n, [&](const auto& c) {
     bool first = true;
     std::apply(
         [&](const auto&... field) {
-          ((out += first ? "" : ",", first = false, appendField(out, field)), ...);
+          ((t.out += first ? "" : ",", first = false, appendField(t, field)), ...);
         },
         c.fields());
   });
-  out += ')';
+  t.out += ')';
+}
+
+std::string textForm(const Node* node, bool withPositions) {
+  std::string out;
+  if (node == nullptr) return "<none>";
+  TextForm t{out, withPositions};
+  appendNode(t, node);
+  return out;
 }
 
 }  // namespace
 
 bool equal(const Node* a, const Node* b) {
-  if (a == b) return true;
-  if (a == nullptr || b == nullptr || a->kind != b->kind) return false;
-  return withCase(a, [&](const auto& x) {
-    const auto& y = static_cast<const std::decay_t<decltype(x)>&>(*b);
-    return std::apply(
-        [&](const auto&... xs) {
-          return std::apply([&](const auto&... ys) { return (fieldEqual(xs, ys) && ...); },
-                            y.fields());
-        },
-        x.fields());
-  });
+  return sameNodes(a, b, Same{false});
+}
+
+bool equalWithPositions(const Node* a, const Node* b) {
+  return sameNodes(a, b, Same{true});
 }
 
 std::size_t hash(const Node* node) {
@@ -273,18 +305,11 @@ std::size_t hash(const Node* node) {
 }
 
 std::string toString(const Node* node) {
-  std::string out;
-  if (node == nullptr) return "<none>";
-  appendNode(out, node);
-  return out;
+  return textForm(node, false);
 }
 
 std::string toStringWithPositions(const Node* node) {
-  struct Scope {
-    Scope() { withPositions = true; }
-    ~Scope() { withPositions = false; }
-  } scope;
-  return toString(node);
+  return textForm(node, true);
 }
 
 std::string toString(Position pos) {

@@ -109,14 +109,12 @@ inline constexpr std::uint32_t PairElemType = 1u << 8;
 inline constexpr std::uint32_t BaseType = 1u << 9;
 }  // namespace family
 
-// One row per node type: its case name, its families, its precedence level (0 for `||`, the
-// loosest, to 6 for atoms and prefix operators; -1 for non-expressions) and, for a binary operator,
-// its fixed description, which operator messages start with.
+// One row per node type: its case name, its families and, for a binary operator, its fixed
+// description, which operator messages start with.
 struct KindRow {
   Kind kind;
   std::string_view name;
   std::uint32_t families;
-  int level;
   std::string_view description;
 };
 
@@ -131,58 +129,58 @@ inline constexpr std::uint32_t baseType = BaseType | Type | PairElemType;
 }  // namespace detail
 
 inline constexpr std::array<KindRow, kindCount> kindRows{{
-    {Kind::Program, "Program", family::None, -1, ""},
-    {Kind::FuncDecl, "FuncDecl", family::None, -1, ""},
-    {Kind::Param, "Param", family::None, -1, ""},
-    {Kind::IntType, "IntType", detail::baseType, -1, ""},
-    {Kind::BoolType, "BoolType", detail::baseType, -1, ""},
-    {Kind::CharType, "CharType", detail::baseType, -1, ""},
-    {Kind::StringType, "StringType", detail::baseType, -1, ""},
-    {Kind::ArrayType, "ArrayType", family::Type | family::PairElemType, -1, ""},
-    {Kind::PairType, "PairType", family::Type, -1, ""},
-    {Kind::UntypedPairType, "UntypedPairType", family::PairElemType, -1, ""},
-    {Kind::Skip, "Skip", family::Stmt, -1, ""},
-    {Kind::VarDecl, "VarDecl", family::Stmt, -1, ""},
-    {Kind::Assign, "Assign", family::Stmt, -1, ""},
-    {Kind::Read, "Read", family::Stmt, -1, ""},
-    {Kind::Free, "Free", family::Stmt, -1, ""},
-    {Kind::Return, "Return", family::Stmt, -1, ""},
-    {Kind::Exit, "Exit", family::Stmt, -1, ""},
-    {Kind::Print, "Print", family::Stmt, -1, ""},
-    {Kind::If, "If", family::Stmt, -1, ""},
-    {Kind::While, "While", family::Stmt, -1, ""},
-    {Kind::Block, "Block", family::Stmt, -1, ""},
-    {Kind::ArrayLiter, "ArrayLiter", family::RValue, -1, ""},
-    {Kind::NewPair, "NewPair", family::RValue, -1, ""},
-    {Kind::Call, "Call", family::RValue, -1, ""},
-    {Kind::Fst, "Fst", detail::pairElem, -1, ""},
-    {Kind::Snd, "Snd", detail::pairElem, -1, ""},
-    {Kind::IntLiter, "IntLiter", detail::atom, 6, ""},
-    {Kind::BoolLiter, "BoolLiter", detail::atom, 6, ""},
-    {Kind::CharLiter, "CharLiter", detail::atom, 6, ""},
-    {Kind::StrLiter, "StrLiter", detail::atom, 6, ""},
-    {Kind::PairLiter, "PairLiter", detail::atom, 6, ""},
-    {Kind::Ident, "Ident", detail::place, 6, ""},
-    {Kind::ArrayElem, "ArrayElem", detail::place, 6, ""},
-    {Kind::Parens, "Parens", detail::atom, 6, ""},
-    {Kind::Negate, "Negate", detail::unary, 6, ""},
-    {Kind::Not, "Not", detail::unary, 6, ""},
-    {Kind::Len, "Len", detail::unary, 6, ""},
-    {Kind::Ord, "Ord", detail::unary, 6, ""},
-    {Kind::Chr, "Chr", detail::unary, 6, ""},
-    {Kind::Add, "Add", detail::binary, 4, "addition"},
-    {Kind::Sub, "Sub", detail::binary, 4, "subtraction"},
-    {Kind::Mul, "Mul", detail::binary, 5, "multiplication"},
-    {Kind::Div, "Div", detail::binary, 5, "division"},
-    {Kind::Mod, "Mod", detail::binary, 5, "modulus"},
-    {Kind::Greater, "Greater", detail::binary, 3, "strictly greater than"},
-    {Kind::GreaterEq, "GreaterEq", detail::binary, 3, "greater than or equal to"},
-    {Kind::Less, "Less", detail::binary, 3, "strictly less than"},
-    {Kind::LessEq, "LessEq", detail::binary, 3, "less than or equal to"},
-    {Kind::Eq, "Eq", detail::binary, 2, "equality"},
-    {Kind::Neq, "Neq", detail::binary, 2, "inequality"},
-    {Kind::And, "And", detail::binary, 1, "logical and"},
-    {Kind::Or, "Or", detail::binary, 0, "logical or"},
+    {Kind::Program, "Program", family::None, ""},
+    {Kind::FuncDecl, "FuncDecl", family::None, ""},
+    {Kind::Param, "Param", family::None, ""},
+    {Kind::IntType, "IntType", detail::baseType, ""},
+    {Kind::BoolType, "BoolType", detail::baseType, ""},
+    {Kind::CharType, "CharType", detail::baseType, ""},
+    {Kind::StringType, "StringType", detail::baseType, ""},
+    {Kind::ArrayType, "ArrayType", family::Type | family::PairElemType, ""},
+    {Kind::PairType, "PairType", family::Type, ""},
+    {Kind::UntypedPairType, "UntypedPairType", family::PairElemType, ""},
+    {Kind::Skip, "Skip", family::Stmt, ""},
+    {Kind::VarDecl, "VarDecl", family::Stmt, ""},
+    {Kind::Assign, "Assign", family::Stmt, ""},
+    {Kind::Read, "Read", family::Stmt, ""},
+    {Kind::Free, "Free", family::Stmt, ""},
+    {Kind::Return, "Return", family::Stmt, ""},
+    {Kind::Exit, "Exit", family::Stmt, ""},
+    {Kind::Print, "Print", family::Stmt, ""},
+    {Kind::If, "If", family::Stmt, ""},
+    {Kind::While, "While", family::Stmt, ""},
+    {Kind::Block, "Block", family::Stmt, ""},
+    {Kind::ArrayLiter, "ArrayLiter", family::RValue, ""},
+    {Kind::NewPair, "NewPair", family::RValue, ""},
+    {Kind::Call, "Call", family::RValue, ""},
+    {Kind::Fst, "Fst", detail::pairElem, ""},
+    {Kind::Snd, "Snd", detail::pairElem, ""},
+    {Kind::IntLiter, "IntLiter", detail::atom, ""},
+    {Kind::BoolLiter, "BoolLiter", detail::atom, ""},
+    {Kind::CharLiter, "CharLiter", detail::atom, ""},
+    {Kind::StrLiter, "StrLiter", detail::atom, ""},
+    {Kind::PairLiter, "PairLiter", detail::atom, ""},
+    {Kind::Ident, "Ident", detail::place, ""},
+    {Kind::ArrayElem, "ArrayElem", detail::place, ""},
+    {Kind::Parens, "Parens", detail::atom, ""},
+    {Kind::Negate, "Negate", detail::unary, ""},
+    {Kind::Not, "Not", detail::unary, ""},
+    {Kind::Len, "Len", detail::unary, ""},
+    {Kind::Ord, "Ord", detail::unary, ""},
+    {Kind::Chr, "Chr", detail::unary, ""},
+    {Kind::Add, "Add", detail::binary, "addition"},
+    {Kind::Sub, "Sub", detail::binary, "subtraction"},
+    {Kind::Mul, "Mul", detail::binary, "multiplication"},
+    {Kind::Div, "Div", detail::binary, "division"},
+    {Kind::Mod, "Mod", detail::binary, "modulus"},
+    {Kind::Greater, "Greater", detail::binary, "strictly greater than"},
+    {Kind::GreaterEq, "GreaterEq", detail::binary, "greater than or equal to"},
+    {Kind::Less, "Less", detail::binary, "strictly less than"},
+    {Kind::LessEq, "LessEq", detail::binary, "less than or equal to"},
+    {Kind::Eq, "Eq", detail::binary, "equality"},
+    {Kind::Neq, "Neq", detail::binary, "inequality"},
+    {Kind::And, "And", detail::binary, "logical and"},
+    {Kind::Or, "Or", detail::binary, "logical or"},
 }};
 
 constexpr const KindRow& row(Kind kind) {
@@ -365,6 +363,9 @@ std::string toString(const Node* node);
 // The text form with every node's position after its case name ("Add@1:3(Ident@1:1(a,-1),...)"),
 // for telling apart trees that differ only in where their nodes were read.
 std::string toStringWithPositions(const Node* node);
+// Equality that also asks every pair of nodes for the same position: whether two readings of a
+// source built the same tree. Stops as the other passes do when the stack runs low.
+bool equalWithPositions(const Node* a, const Node* b);
 
 // What the family handles (support/tree.h) know of the syntax tree.
 struct Tree {
@@ -387,8 +388,8 @@ class RValue : public Handle<family::RValue, RValueKind> {
   using Handle::Handle;
 };
 
-// Expressions of every precedence level. The levels themselves are facts of the grammar (see the
-// `level` column of `kindRows`), not separate handle types.
+// Expressions of every precedence level. The levels themselves are facts of the grammar (the
+// operator table of parsing/tokens.h), not separate handle types.
 class Expr : public Handle<family::Expr> {
  public:
   using Handle::Handle;
@@ -743,10 +744,14 @@ inline Expr UnaryOp::x() const {
 inline const Ident* makeIdent(Arena& arena, std::u16string_view text, Position pos) {
   return arena.make<Ident>(Name(arena.copy(text)), pos);
 }
+// The same for a text already held in the arena, which several identifiers may share.
+inline const Ident* makeIdent(Arena& arena, Name text, Position pos) {
+  return arena.make<Ident>(text, pos);
+}
 
 // Builds a node in `arena` from its fields in order, then its position. This is the one way nodes
 // come to exist; the parser's companions (syntax/bridges.h) stamp the position and call it.
-// An identifier's text is copied into the arena too.
+// An identifier's text is copied into the arena too, unless it is a `Name` already there.
 template <typename T, typename... Args>
 const T* make(Arena& arena, Args&&... args) {
   if constexpr (std::is_same_v<T, Ident>) {

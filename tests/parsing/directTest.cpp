@@ -21,8 +21,7 @@ namespace {
 bool agrees(const std::string& utf8) {
   const std::u16string source = text::decodeUtf8(utf8);
   Arena arena;
-  const Arena::Use use(arena);
-  const auto outcome = parsing::parseAll(parser(), source);
+  const auto outcome = parsing::parseAll(parser(), source, &arena);
   const ast::Program* direct = parseDirect(source, arena);
   if (!outcome.value) {
     EXPECT_EQ(direct, nullptr) << "taken directly, but a syntax error:\n" << utf8;
@@ -106,8 +105,35 @@ TEST(DirectTest, GivesUpWhereTheGrammarRejects) {
   }
 }
 
+// Nesting is bounded by the stack, not by a fixed depth: programs nested thousands of levels deep
+// stay on the direct path, with the grammar's tree.
+TEST(DirectTest, TakesDeeplyNestedProgramsWithTheGrammarsTree) {
+  bigStack::run([] {
+    constexpr int depth = 3000;
+    std::string blocks;
+    std::string parens = "int x = ";
+    std::string negations = "int y = ";
+    for (int i = 0; i < depth; ++i) {
+      blocks += "begin ";
+      parens += "(";
+      negations += "- ";
+    }
+    blocks += "skip";
+    parens += "1";
+    negations += "x";
+    for (int i = 0; i < depth; ++i) {
+      blocks += " end";
+      parens += ")";
+    }
+    for (const std::string& body : {blocks, parens, negations}) {
+      EXPECT_TRUE(agrees(wrap(body))) << body.substr(0, 40);
+    }
+    return 0;
+  });
+}
+
 // Every golden program: the direct reading agrees with the grammar, and takes each program that
-// the grammar accepts unless it is nested deeper than the direct reading follows.
+// the grammar accepts.
 TEST(DirectTest, AgreesOnEveryGoldenProgram) {
   bigStack::run([] {
     int taken = 0;

@@ -22,15 +22,12 @@ std::optional<T> valueOf(const Parser<T>& p, std::u16string_view input) {
   return parseAll(fully(p), input).value;
 }
 
-TEST(Lexer, EscapeTableCanBeReadBackwards) {
-  for (const auto& a : escapedChars) {
-    for (const auto& b : escapedChars) {
-      if (&a != &b) {
-        EXPECT_NE(a.code, b.code);
-      }
-    }
-  }
-  EXPECT_EQ(escapedChars.back().key, '"');
+// Nine escapes, each for a character of its own; any other character after a backslash is refused.
+TEST(Lexer, EveryEscapeStandsForItsOwnCharacter) {
+  EXPECT_EQ(valueOf(stringLit(), u"\"\\0\\b\\t\\n\\f\\r\\\\\\'\\\"\""),
+            std::u16string(u"\0\b\t\n\f\r\\'\"", 9));
+  EXPECT_EQ(valueOf(charLit(), u"'\\t'"), u'\t');
+  EXPECT_FALSE(valueOf(charLit(), u"'\\q'"));
 }
 
 TEST(Lexer, IntegerValues) {

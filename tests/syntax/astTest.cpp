@@ -63,7 +63,17 @@ TEST_F(AstTest, EqualityAndHashIgnorePositions) {
     EXPECT_TRUE(equal(c.a, c.b));
     EXPECT_EQ(hash(c.a), hash(c.b));
     EXPECT_EQ(toString(c.a), toString(c.b));
+    // Two readings of one source must agree on positions too.
+    EXPECT_FALSE(equalWithPositions(c.a, c.b));
+    EXPECT_TRUE(equalWithPositions(c.a, c.a));
   }
+  // A position deep inside counts as much as the outermost one.
+  const Node* sum = make<Add>(arena, ident(u"a", at(1, 1)), num(1, at(1, 5)), at(1, 3));
+  const Node* moved = make<Add>(arena, ident(u"a", at(1, 1)), num(1, at(1, 6)), at(1, 3));
+  EXPECT_TRUE(equal(sum, moved));
+  EXPECT_FALSE(equalWithPositions(sum, moved));
+  EXPECT_TRUE(
+      equalWithPositions(sum, make<Add>(arena, ident(u"a", at(1, 1)), num(1, at(1, 5)), at(1, 3))));
 }
 
 TEST_F(AstTest, NodesOfDifferentTypesOrFieldsDiffer) {

@@ -20,11 +20,10 @@ class BridgesTest : public ::testing::Test {
   template <typename T>
   parsing::Outcome<T> run(const Parser<T>& p, const std::string& input) {
     source_ = text::decodeUtf8(input);
-    return parsing::parseAll(lexer::fully(p), source_);
+    return parsing::parseAll(lexer::fully(p), source_, &arena_);
   }
 
   Arena arena_;
-  Arena::Use use_{arena_};
   std::u16string source_;
 };
 

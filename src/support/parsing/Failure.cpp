@@ -12,10 +12,12 @@ namespace {
 
 // One table of distinct texts; ids are indices in order of first use. Texts are interned as
 // parsers are built, so the table grows with the grammars, never with the input.
+// Grammars are built on first use, possibly by several threads at once, so the table is locked.
 template <typename Key>
 class Interner {
  public:
   std::uint32_t intern(const Key& key) {
+    const std::lock_guard<std::mutex> held(lock_);
     auto found = ids_.find(key);
     if (found != ids_.end()) return found->second;
     auto id = static_cast<std::uint32_t>(keys_.size());
@@ -23,9 +25,13 @@ class Interner {
     ids_.emplace(key, id);
     return id;
   }
-  const Key& operator[](std::uint32_t id) const { return keys_.at(id); }
+  const Key& operator[](std::uint32_t id) const {
+    const std::lock_guard<std::mutex> held(lock_);
+    return keys_.at(id);
+  }
 
  private:
+  mutable std::mutex lock_;
   std::deque<Key> keys_;  // stays in place as it grows: callers keep references to its texts
   std::map<Key, std::uint32_t> ids_;
 };
@@ -114,12 +120,6 @@ const IdSet::Words* IdSet::united(const Words* a, const Words* b) {
   for (std::size_t i = 0; i < other.size(); ++i)
     out[i] |= other[i];
   return internWords(std::move(out));
-}
-
-Failure merge(const Failure& a, const Failure& b) {
-  Failure out = a;
-  mergeInto(out, b);
-  return out;
 }
 
 void mergeInto(Failure& a, const Failure& b) {

@@ -22,6 +22,11 @@ struct Position {
   friend bool operator==(const Position&, const Position&) = default;
 };
 
+// The column after a tab at `column`: the next one of the form 4k+1.
+constexpr std::uint32_t columnAfterTab(std::uint32_t column) {
+  return ((column + 3) & ~std::uint32_t{3}) | 1;
+}
+
 // What a failure says could have been accepted.
 enum class ItemKind : std::uint8_t {
   Raw,         // a literal text, shown quoted (or by its name when it begins with white space)
@@ -121,10 +126,8 @@ struct Failure {
   std::shared_ptr<const std::vector<std::string>> messages;
 };
 
-// The failure that survives when two alternatives failed without consuming input; `a` comes from
-// the earlier alternative.
-Failure merge(const Failure& a, const Failure& b);
-// The same, leaving the result in `a`.
+// Leaves in `a` the failure that survives when two alternatives failed without consuming input;
+// `a` comes from the earlier alternative.
 void mergeInto(Failure& a, const Failure& b);
 
 }  // namespace velk::parsing

@@ -128,63 +128,68 @@ std::string joinAlternatives(std::vector<std::string> items) {
   return out + (comma ? "or " : "or ") + keyed[n - 1].second;
 }
 
-std::string renderMessage(const Failure& f, std::u16string_view input,
-                          const MessageConfig& config) {
-  std::vector<std::string> body;
-  const std::size_t at = std::min<std::size_t>(f.at.offset, input.size());
-  std::uint32_t width = f.width;
-  if (f.isMessage) {
-    if (f.messages) {
-      for (const auto& m : *f.messages) {
-        if (!m.empty()) body.push_back(m);
-      }
-    }
-  } else {
-    switch (f.unexpected) {
-      case Unexpected::None:
-        break;
-      case Unexpected::Raw: {
-        Naming named = config.unexpectedToken(input.substr(at), f.width, f.insideToken);
-        body.push_back("unexpected " + named.text);
-        width = named.width;
-        break;
-      }
-      case Unexpected::Description:
-        body.push_back("unexpected " + descriptionText(f.description));
-        width = f.descriptionWidth;
-        break;
-      case Unexpected::EndOfInput:
-        body.push_back("unexpected " + config.endOfInput);
-        width = 1;
-        break;
-    }
-    std::vector<std::string> expected;
-    for (ItemId item = 0; item < f.expected.bound(); ++item) {
-      if (!f.expected.test(item)) continue;
-      switch (itemKind(item)) {
-        case ItemKind::Raw:
-          expected.push_back(rawRendering(text::decodeUtf8(itemText(item))));
-          break;
-        case ItemKind::Label:
-          expected.push_back(itemText(item));
-          break;
-        case ItemKind::EndOfInput:
-          expected.push_back(config.endOfInput);
-          break;
-      }
-    }
-    std::string alternatives = joinAlternatives(std::move(expected));
-    if (!alternatives.empty()) body.push_back("expected " + alternatives);
-    std::vector<std::string> reasons;
-    for (ReasonId id = 0; id < f.reasons.bound(); ++id) {
-      if (f.reasons.test(id) && !reasonText(id).empty()) reasons.push_back(reasonText(id));
-    }
-    std::sort(reasons.begin(), reasons.end());
-    body.insert(body.end(), reasons.begin(), reasons.end());
-  }
-  if (body.empty()) body.push_back("unknown parse error");
+namespace {
 
-  // The failing line and its neighbours; only a line feed ends a line.
+// The line naming what was found, when there is one, and the caret width it asks for.
+void describeUnexpected(const Failure& f, std::u16string_view input, std::size_t at,
+                        const MessageConfig& config, std::vector<std::string>& body,
+                        std::uint32_t& width) {
+  switch (f.unexpected) {
+    case Unexpected::None:
+      break;
+    case Unexpected::Raw: {
+      Naming named = config.unexpectedToken(input.substr(at), f.width, f.insideToken);
+      body.push_back("unexpected " + named.text);
+      width = named.width;
+      break;
+    }
+    case Unexpected::Description:
+      body.push_back("unexpected " + descriptionText(f.description));
+      width = f.descriptionWidth;
+      break;
+    case Unexpected::EndOfInput:
+      body.push_back("unexpected " + config.endOfInput);
+      width = 1;
+      break;
+  }
+}
+
+// The line listing what would have fitted, when anything would.
+void describeExpected(const Failure& f, const MessageConfig& config,
+                      std::vector<std::string>& body) {
+  std::vector<std::string> expected;
+  for (ItemId item = 0; item < f.expected.bound(); ++item) {
+    if (!f.expected.test(item)) continue;
+    switch (itemKind(item)) {
+      case ItemKind::Raw:
+        expected.push_back(rawRendering(text::decodeUtf8(itemText(item))));
+        break;
+      case ItemKind::Label:
+        expected.push_back(itemText(item));
+        break;
+      case ItemKind::EndOfInput:
+        expected.push_back(config.endOfInput);
+        break;
+    }
+  }
+  std::string alternatives = joinAlternatives(std::move(expected));
+  if (!alternatives.empty()) body.push_back("expected " + alternatives);
+}
+
+// The reasons, one line each, in order of their text.
+void describeReasons(const Failure& f, std::vector<std::string>& body) {
+  std::vector<std::string> reasons;
+  for (ReasonId id = 0; id < f.reasons.bound(); ++id) {
+    if (f.reasons.test(id) && !reasonText(id).empty()) reasons.push_back(reasonText(id));
+  }
+  std::sort(reasons.begin(), reasons.end());
+  body.insert(body.end(), reasons.begin(), reasons.end());
+}
+
+// The failing line between its neighbours, with `width` carets under the place `at`; only a
+// line feed ends a line.
+void showSource(std::u16string_view input, std::size_t at, std::uint32_t width,
+                std::vector<std::string>& body) {
   const std::size_t lineStart = at == 0 ? 0 : input.rfind(u'\n', at - 1) + 1;
   std::size_t lineEnd = input.find(u'\n', at);
   if (lineEnd == std::u16string_view::npos) lineEnd = input.size();
@@ -205,6 +210,28 @@ std::string renderMessage(const Failure& f, std::u16string_view input,
     if (nextEnd == std::u16string_view::npos) nextEnd = input.size();
     body.push_back(shown(lineEnd + 1, nextEnd));
   }
+}
+
+}  // namespace
+
+std::string renderMessage(const Failure& f, std::u16string_view input,
+                          const MessageConfig& config) {
+  std::vector<std::string> body;
+  const std::size_t at = std::min<std::size_t>(f.at.offset, input.size());
+  std::uint32_t width = f.width;
+  if (f.isMessage) {
+    if (f.messages) {
+      for (const auto& m : *f.messages) {
+        if (!m.empty()) body.push_back(m);
+      }
+    }
+  } else {
+    describeUnexpected(f, input, at, config, body, width);
+    describeExpected(f, config, body);
+    describeReasons(f, body);
+  }
+  if (body.empty()) body.push_back("unknown parse error");
+  showSource(input, at, width, body);
 
   std::string out =
       "(line " + std::to_string(f.at.line) + ", column " + std::to_string(f.at.column) + "):";

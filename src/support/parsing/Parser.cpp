@@ -13,7 +13,7 @@ void State::advance(std::size_t units) {
         pos_.column = 1;
         break;
       case u'\t':
-        pos_.column = ((pos_.column + 3) & ~std::uint32_t{3}) | 1;
+        pos_.column = columnAfterTab(pos_.column);
         break;
       default:
         ++pos_.column;

@@ -11,13 +11,13 @@
 //   // <pair> ::= "(" <item> "," <item> ")"
 //   const Parser<Pair>& pair() {
 //     static const Parser<Pair> rule =
-//         lift(makePair, text("(") >> lazy(item), text(",") >> lazy(item) << text(")"))
+//         lift(makePair, text("(") >> deferred(item), text(",") >> deferred(item) << text(")"))
 //             .label("pair");
 //     return rule;
 //   }
 //
 // `a >> b` keeps b's result, `a << b` keeps a's, `a | b` is ordered choice, `lift(f, p...)` runs
-// the parsers in turn and applies f to their results, `lazy(rule)` defers to a rule function so
+// the parsers in turn and applies f to their results, `deferred(rule)` defers to a rule function so
 // rules may refer to each other. `parseAll` runs a parser over a whole input; the failure it
 // returns is turned into text by `renderMessage` (Message.h). A language's tokens are written as
 // primitives over `State`: they read with `advance`, fail with `failHere` and `raise`.
@@ -38,6 +38,8 @@
 #include <vector>
 
 #include "support/Failure.h"
+#include "support/arena.h"
+#include "support/bigStack.h"
 #include "support/parsing/Failure.h"
 
 namespace velk::parsing {
@@ -68,10 +70,21 @@ struct Hints {
 };
 
 // The input and where parsing stands in it, the failure of the parser that last failed, and the
-// hints. One per run; parsers keep no state of their own.
+// hints; the arena that the run's results go to, and whether the stack ran out. One per run;
+// parsers keep no state of their own.
 class State {
  public:
-  explicit State(std::u16string_view input) : input_(input) {}
+  explicit State(std::u16string_view input, Arena* arena = nullptr)
+      : input_(input), arena_(arena) {}
+
+  // Where the run's results are made.
+  Arena& arena() const {
+    if (arena_ == nullptr) throw UnexpectedFailure("a parse that makes nodes has no arena");
+    return *arena_;
+  }
+  // Whether a rule found the stack nearly used up; from then on every rule fails at once.
+  bool stackExhausted() const { return stackExhausted_; }
+  void exhaustStack() { stackExhausted_ = true; }
 
   std::u16string_view input() const { return input_; }
   const Position& position() const { return pos_; }
@@ -136,6 +149,8 @@ class State {
   }
 
   std::u16string_view input_;
+  Arena* arena_;
+  bool stackExhausted_ = false;
   Position pos_;
   Failure failure_;
   Hints hints_;
@@ -582,26 +597,39 @@ Parser<std::vector<T>> sepBy(Parser<T> p, Parser<S> sep) {
 // ---- Rules ----
 
 // A deferred reference to a rule function returning its built-once parser, so that rules may
-// refer to each other (and to themselves) before they are built.
+// refer to each other (and to themselves) before they are built. Every way into deeper nesting
+// passes through one, so this is where the stack is watched: nesting is bounded by the stack of
+// the thread that parses, not by a fixed depth. Once less than a reserve is left, this and every
+// later rule fails at once, so the run unwinds by ordinary returns and reports the exhausted stack.
 template <typename T>
-Parser<T> lazy(const Parser<T>& (*rule)()) {
-  return Parser<T>([rule](State& st) { return rule()(st); });
+Parser<T> deferred(const Parser<T>& (*rule)()) {
+  return Parser<T>([rule](State& st) -> std::optional<T> {
+    if (st.stackExhausted() || !bigStack::hasHeadroom()) {
+      st.exhaustStack();
+      st.raise(st.failureHere(Unexpected::None, 0));
+      return std::nullopt;
+    }
+    return rule()(st);
+  });
 }
 
 // ---- Running ----
 
-// The result of a whole-input run: a value, or the failure that reached the top.
+// The result of a whole-input run: a value, or the failure that reached the top; or neither, when
+// the stack ran out first.
 template <typename T>
 struct Outcome {
   std::optional<T> value;
   Failure failure;
+  bool stackExhausted = false;
 };
 
-// Runs p over the whole input, which must end where p stops.
+// Runs p over the whole input, which must end where p stops, making nodes in `arena`.
 template <typename T>
-Outcome<T> parseAll(const Parser<T>& p, std::u16string_view input) {
-  State st(input);
+Outcome<T> parseAll(const Parser<T>& p, std::u16string_view input, Arena* arena = nullptr) {
+  State st(input, arena);
   auto r = (p << eof())(st);
+  if (st.stackExhausted()) return Outcome<T>{std::nullopt, Failure{}, true};
   if (r) return Outcome<T>{std::move(r), Failure{}};
   return Outcome<T>{std::nullopt, std::move(st.failure())};
 }
