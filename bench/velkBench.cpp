@@ -46,7 +46,6 @@ int run(const std::string& sourcePath, const std::string& outputPath) {
   report("read and decode", start);
 
   velk::Arena arena;
-  const velk::Arena::Use use(arena);
   const velk::parser::ParseResult parsed = velk::parser::parse(source, arena);
   report("parsing", start);
   if (const std::string* message = std::get_if<std::string>(&parsed)) {

@@ -27,7 +27,6 @@ inline Outcome compileInMemory(std::string_view bytes) {
     Outcome outcome;
     const std::u16string source = text::decodeUtf8(bytes);
     Arena arena;
-    const Arena::Use use(arena);
     std::ostringstream reports;
     const auto result = Main::frontend(source, arena, reports);
     outcome.reports = reports.str();

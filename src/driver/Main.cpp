@@ -163,7 +163,6 @@ int Main::compile(const files::InputFile& source, const std::filesystem::path& o
                   std::ostream& reports) {
   const std::unique_ptr<RunMemory, ReleaseRun> run(new RunMemory);
   run->source = text::decodeUtf8(source.readAll());
-  const Arena::Use use(run->arena);
   std::variant<const microVelk::Program*, int> result = frontend(run->source, run->arena, reports);
   if (const int* status = std::get_if<int>(&result)) return *status;
 

@@ -14,8 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "support/Failure.h"
-
 namespace velk {
 
 class Arena {
@@ -95,26 +93,6 @@ class Arena {
     return {place, text.size()};
   }
 
-  // The arena that construction code reaches without being handed one (the parser's rules are
-  // built once and shared, so they cannot capture the arena of one compilation). Set it for the
-  // duration of a stage with `Arena::Use`.
-  static Arena& current() {
-    if (!current_) throw UnexpectedFailure("no arena is in use");
-    return *current_;
-  }
-  static bool hasCurrent() { return current_ != nullptr; }
-
-  class Use {
-   public:
-    explicit Use(Arena& arena) : previous_(current_) { current_ = &arena; }
-    Use(const Use&) = delete;
-    Use& operator=(const Use&) = delete;
-    ~Use() { current_ = previous_; }
-
-   private:
-    Arena* previous_;
-  };
-
  private:
   static constexpr std::size_t blockSize = 64 * 1024;
 
@@ -162,7 +140,6 @@ class Arena {
   std::byte* end_ = nullptr;
   Destructor* last_ = nullptr;   // the newest record; each names the one before
   Destructor* first_ = nullptr;  // the oldest record
-  static inline thread_local Arena* current_ = nullptr;
 };
 
 }  // namespace velk

@@ -123,7 +123,6 @@ TEST(AsmGenerator, CommentBytesAreTheBytesOfTheWrittenComments) {
   for (const std::string& source : sources) {
     SCOPED_TRACE(source);
     Arena arena;
-    const Arena::Use use(arena);
     const microVelk::Program& program = typed(source, arena);
     std::uint64_t written = 0;
     for (const AsmLine& line : generateAsm(program))
@@ -140,7 +139,6 @@ TEST(AsmGenerator, StatementCommentsAreBoundedTo2GiB) {
   std::uint64_t small[3];
   for (std::size_t depth = 1; depth <= 3; ++depth) {
     Arena arena;
-    const Arena::Use use(arena);
     small[depth - 1] = commentBytes(typed(nestedIfs(depth), arena));
   }
   const std::uint64_t first = small[1] - small[0], second = small[2] - 2 * small[1] + small[0];
@@ -154,7 +152,6 @@ TEST(AsmGenerator, StatementCommentsAreBoundedTo2GiB) {
   // Deep programs take the compiler's large stack.
   bigStack::run([&] {
     Arena arena;
-    const Arena::Use use(arena);
     const microVelk::Program& within = typed(nestedIfs(deepest), arena);
     EXPECT_EQ(commentBytes(within), bytesAt(deepest));
     EXPECT_FALSE(generateAsm(within).empty());
@@ -188,7 +185,6 @@ TEST(AsmGenerator, TheReasonNamesWhatMakesTheCommentsLarge) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
     Arena arena;
-    const Arena::Use use(arena);
     const microVelk::Program& program = typed(c.source, arena);
     const std::uint64_t bytes = commentBytes(program);
     EXPECT_FALSE(generateAsm(program, 1, bytes).empty());
@@ -261,7 +257,6 @@ using test::manyPieces;
 // at its first use, and the same lines whatever the number of threads.
 TEST(AsmGenerator, PiecesAreNumberedAsOneGeneratorWould) {
   Arena arena;
-  const Arena::Use use(arena);
   const microVelk::Program& program = typed(manyPieces(), arena);
   // The whole text, made on `writers` threads.
   const auto text = [&](unsigned generators, unsigned writers) {

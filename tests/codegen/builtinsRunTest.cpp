@@ -86,7 +86,6 @@ TEST(PiecesRun, AMainBodyOfManyPiecesKeepsEveryVariable) {
   source += "println x5999\nend\n";
   expected += std::to_string(x[5999]) + "\n";
   Arena arena;
-  const Arena::Use use(arena);
   std::ostringstream reports;
   const auto typed = Main::frontend(text::decodeUtf8(source), arena, reports);
   ASSERT_TRUE(std::holds_alternative<const mv::Program*>(typed)) << reports.str();

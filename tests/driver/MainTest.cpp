@@ -275,7 +275,6 @@ class AnalyseTest : public ::testing::Test {
   }
 
   Arena arena_;
-  Arena::Use use_{arena_};
   std::ostringstream reports_;
 };
 

@@ -228,21 +228,8 @@ TEST(AstArena, DeeplyNestedTreeDiesWithoutRecursion) {
   arena.reset();  // would overflow the stack if nodes owned their children
 }
 
-TEST(AstArena, CurrentArenaFollowsNestedUses) {
-  EXPECT_FALSE(Arena::hasCurrent());
-  EXPECT_THROW(Arena::current(), UnexpectedFailure);
-  Arena outer, inner;
-  {
-    Arena::Use useOuter(outer);
-    {
-      Arena::Use useInner(inner);
-      EXPECT_EQ(&Arena::current(), &inner);
-    }
-    EXPECT_EQ(&Arena::current(), &outer);
-  }
-  EXPECT_FALSE(Arena::hasCurrent());
-
-  // Objects larger than a block and over-aligned ones get space of their own.
+TEST(AstArena, LargeAndOverAlignedObjectsGetSpaceOfTheirOwn) {
+  Arena outer;
   struct alignas(64) Wide {
     char bytes[200'000];
   };
