@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/Failure.h"
+#include "testing/tempDir.h"
 
 namespace velk::writer {
 namespace {
@@ -153,13 +154,6 @@ TEST(WriterTest, WritingStopsOnceTheSinkRefusesOrALineFails) {
 
 class WriterFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velk-writer-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   static std::string content(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::stringstream text;
@@ -176,7 +170,8 @@ class WriterFileTest : public ::testing::Test {
     return found;
   }
 
-  std::filesystem::path dir_;
+  test::TempDir temp_{"velk-writer"};
+  const std::filesystem::path dir_ = temp_.path();
 };
 
 TEST_F(WriterFileTest, WritesAFreshFileReplacingOldContent) {
