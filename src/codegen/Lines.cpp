@@ -203,23 +203,6 @@ AsmLine valueOf(const LineView& line, const Relocation* relocation) {
   throw UnexpectedFailure("line store: unknown record");
 }
 
-// Calls `each(record)` for every record of the span, in order, while it returns true; `each`
-// moves the pointer past the record. False once `each` asked to stop.
-template <typename Each>
-bool forEachRecord(const LineStore& store, Lines::Span span, Each&& each) {
-  std::uint64_t at = span.begin;
-  while (at < span.end) {
-    const std::uint64_t chunkEnd = (at / LineStore::chunkBytes + 1) * LineStore::chunkBytes;
-    const unsigned char* r = store.at(at);
-    const unsigned char* const stop = r + (std::min(span.end, chunkEnd) - at);
-    const unsigned char* const first = r;
-    while (r < stop && *r != tag::padding)
-      if (!each(r)) return false;
-    at = r < stop ? chunkEnd : at + static_cast<std::uint64_t>(r - first);
-  }
-  return true;
-}
-
 }  // namespace
 
 // ---- LineStore.
@@ -392,14 +375,16 @@ char* renderStretches(std::span<const Stretch> stretches, TextBuffer& out, char*
   LineView line;
   for (const Stretch& stretch : stretches) {
     renderer.relocateBy(stretch.relocation);
-    const bool whole = forEachRecord(*stretch.store, stretch.span, [&](const unsigned char*& r) {
+    // A stretch lies within one chunk: its records run to its end or to the chunk's padding.
+    const unsigned char* r = stretch.store->at(stretch.span.begin);
+    const unsigned char* const stop = r + stretch.bytes();
+    while (r < stop && *r != tag::padding) {
       decodeRecord(*stretch.store, r, line);
       p = renderer.render(p, line);
       p = out.room(p, 1);
       *p++ = '\n';
-      return !out.stopped();
-    });
-    if (!whole) return nullptr;
+      if (out.stopped()) return nullptr;
+    }
   }
   return p;
 }

@@ -230,8 +230,9 @@ Listing generateAsm(const microVelk::Program& program, unsigned threads,
   // The pieces in output order, which is also the order that numbers every local label and
   // string constant: the main program in stretches of statements, its end with the built-in
   // functions and the handlers, then the user functions in runs. Threads take pieces in this
-  // order; once all are made, each piece's labels are renumbered to follow the ones before it, as
-  // one generator going through the pieces in turn would have numbered them.
+  // order; once all are made, the program's generator adopts each piece's in turn, and the
+  // relocation it gives moves the piece's labels when the text is written, to where one generator
+  // going through the pieces in turn would have put them.
   const ProgramFacts facts(program);
   auto store = std::make_unique<LineStore>();
   Stack stack;
@@ -276,37 +277,37 @@ Lines generateBuiltInFuncs(Stack& stack, Context& cx) {
   const Register esi(Size::D32, RegName::SI);
   const LabelArg nullPtr = RuntimeError::NullPtrError.target();
   const LabelArg outOfMemory = RuntimeError::OutOfMemoryError.target();
-  // The bodies, in the context's store.
-  const auto body = [&cx](auto... lines) { return cx.lines(lines...); };
 
-  Lines exit = wrapBuiltinFunc(Builtin::Exit, body(stackAlign(), Call(CLibFunc::Exit)), stack, cx);
+  Lines exit =
+      wrapBuiltinFunc(Builtin::Exit, cx.lines(Stack::align(), Call(CLibFunc::Exit)), stack, cx);
   // fflush(NULL) after every print, so output is complete whenever the program ends.
   Lines printf = wrapBuiltinFunc(
       Builtin::Printf,
-      body(stackAlign(), Call(CLibFunc::PrintF), Xor(RDI, RDI), Call(CLibFunc::Fflush)), stack, cx);
+      cx.lines(Stack::align(), Call(CLibFunc::PrintF), Xor(RDI, RDI), Call(CLibFunc::Fflush)),
+      stack, cx);
   // A char array reached through an erased pair type can be null: test before reading its length.
   Lines printCharArray = wrapBuiltinFunc(
       Builtin::PrintCharArray,
-      body(stackAlign(), Compare(RSI, ImmediateVal{0}), Jump(nullPtr, Cond::Equal),
-           Load(RDX, MemLocation(RSI, 4)), Move(esi, MemLocation(RSI, 0, {RAX, 0}, Size::D32)),
-           Call(CLibFunc::PrintF), Xor(RDI, RDI), Call(CLibFunc::Fflush)),
+      cx.lines(Stack::align(), Compare(RSI, ImmediateVal{0}), Jump(nullPtr, Cond::Equal),
+               Load(RDX, MemLocation(RSI, 4)), Move(esi, MemLocation(RSI, 0, {RAX, 0}, Size::D32)),
+               Call(CLibFunc::PrintF), Xor(RDI, RDI), Call(CLibFunc::Fflush)),
       stack, cx);
   Lines malloc =
       wrapBuiltinFunc(Builtin::Malloc,
-                      body(stackAlign(), Call(CLibFunc::Malloc), Compare(RAX, ImmediateVal{0}),
-                           Jump(outOfMemory, Cond::Equal)),
+                      cx.lines(Stack::align(), Call(CLibFunc::Malloc),
+                               Compare(RAX, ImmediateVal{0}), Jump(outOfMemory, Cond::Equal)),
                       stack, cx);
   Lines free = wrapBuiltinFunc(Builtin::Free,
-                               body(stackAlign(), Compare(RDI, ImmediateVal{0}),
-                                    Jump(nullPtr, Cond::Equal), Call(CLibFunc::Free)),
+                               cx.lines(Stack::align(), Compare(RDI, ImmediateVal{0}),
+                                        Jump(nullPtr, Cond::Equal), Call(CLibFunc::Free)),
                                stack, cx);
   // scanf writes into an 8-byte cell that starts as the current value, so a failed conversion
   // leaves the variable as it was; the extra 8 bytes keep the call aligned.
-  Lines read = wrapBuiltinFunc(
-      Builtin::Read,
-      body(stackAlign(), Subtract(rsp(), ImmediateVal{8}), Push(RSI),
-           Load(RSI, MemLocation(rsp(), 0, {RAX, 0}, Size::Q64)), Call(CLibFunc::Scanf), Pop(RAX)),
-      stack, cx);
+  Lines read = wrapBuiltinFunc(Builtin::Read,
+                               cx.lines(Stack::align(), Subtract(rsp(), ImmediateVal{8}), Push(RSI),
+                                        Load(RSI, MemLocation(rsp(), 0, {RAX, 0}, Size::Q64)),
+                                        Call(CLibFunc::Scanf), Pop(RAX)),
+                               stack, cx);
   return concatAll(exit, {printf, printCharArray, malloc, free, read});
 }
 

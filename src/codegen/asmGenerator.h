@@ -8,8 +8,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "codegen/LabelGenerator.h"
@@ -70,11 +68,6 @@ struct Context {
 Lines funcPrologue(Stack& stack, assemblyIR::LineStore& store);
 // mov rsp, rbp / pop rbp / ret
 Lines funcEpilogue(assemblyIR::LineStore& store);
-// and rsp, -16: aligns the stack before a call into the C library.
-inline assemblyIR::Operation stackAlign() {
-  return Stack::align();
-}
-
 // `first` followed by each of `rest` in order.
 Lines concatAll(Lines first, const std::vector<Lines>& rest);
 

@@ -477,8 +477,7 @@ LineView viewOf(const AsmLine& line) {
   return view;
 }
 
-LineRenderer::LineRenderer(TextBuffer& out, const Relocation* relocation)
-    : out_(out), relocation_(relocation) {}
+LineRenderer::LineRenderer(TextBuffer& out) : out_(out) {}
 
 LineRenderer::~LineRenderer() = default;
 

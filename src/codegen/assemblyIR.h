@@ -637,14 +637,14 @@ LineView viewOf(const AsmLine& line);
 // statements nested in it, which follow it in order: their texts are cut from the outermost one's.
 class LineRenderer {
  public:
-  // Labels are moved by `relocation` when there is one.
-  explicit LineRenderer(TextBuffer& out, const Relocation* relocation = nullptr);
+  explicit LineRenderer(TextBuffer& out);
   ~LineRenderer();
   LineRenderer(const LineRenderer&) = delete;
   LineRenderer& operator=(const LineRenderer&) = delete;
 
   // The line's text without its newline, from `p` on; returns the end.
   char* render(char* p, const LineView& line);
+  // Labels of the lines rendered from now on are moved by `relocation` when there is one.
   void relocateBy(const Relocation* relocation) { relocation_ = relocation; }
 
  private:
@@ -654,7 +654,7 @@ class LineRenderer {
   char* putComment(char* p, std::string_view text);
 
   TextBuffer& out_;
-  const Relocation* relocation_;
+  const Relocation* relocation_ = nullptr;
   // The text form of the last statement made afresh, and where the statements nested in it lie.
   std::string form_;
   std::vector<microVelk::NestedStatement> nested_;

@@ -112,7 +112,7 @@ Lines unaryOp(const mv::UnaryOp& op, Stack& stack, Context& cx) {
     case mv::UnaryOperator::Negate:
       lines += cx.lines(Xor(EAX, EAX), Subtract(EAX, stack.head()),
                         Jump(RuntimeError::OverflowError.target(), Cond::Overflow));
-      lines += cx.lines(stack.drop(1));
+      lines.append(stack.drop(1));
       lines.append(stack.push(Size::D32, RAX));
       return lines;
     case mv::UnaryOperator::Len:
@@ -168,7 +168,7 @@ Lines divide(const Register& r, bool remainder, Stack& stack, Context& cx) {
       Compare(top, ImmediateVal{0}), Jump(RuntimeError::ZeroDivError.target(), Cond::Equal),
       Move(edx, EAX), Xor(edx, ImmediateVal{INT32_MIN}), Move(ECX, top), Xor(ECX, ImmediateVal{-1}),
       Or(edx, ECX), Jump(RuntimeError::OverflowError.target(), Cond::Equal), CDQ(), Divide(top));
-  lines += cx.lines(stack.drop(1));
+  lines.append(stack.drop(1));
   lines.append(stack.push(r.size, remainder ? RDX : RAX));
   return lines;
 }
@@ -178,7 +178,7 @@ Lines binaryOp(const mv::BinaryOp& op, Stack& stack, Context& cx) {
   const LabelArg overflow = RuntimeError::OverflowError.target();
   Lines lines = evalExprOntoStack(op.y, stack, cx);
   lines += evalExprOntoStack(op.x, stack, cx);
-  lines += cx.lines(stack.pop(RAX));
+  lines.append(stack.pop(RAX));
   const MemLocation top = stack.head();
   switch (op.op) {
     case mv::BinaryOperator::Add:
@@ -288,7 +288,7 @@ Lines evalExprOntoStack(mv::Expr expr, Stack& stack, Context& cx) {
 Lines generateComparison(const Register& reg, Cond cond, Stack& stack, Context& cx) {
   Lines lines = cx.lines(Compare(reg, stack.head()), Set(Register(Size::B8, RegName::AX), cond));
   appendZeroRest(lines, RAX, Size::B8);
-  lines += cx.lines(stack.drop(1));
+  lines.append(stack.drop(1));
   lines.append(stack.push(Size::B8, RAX));
   return lines;
 }

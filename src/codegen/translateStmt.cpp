@@ -146,7 +146,7 @@ Lines conversionRoutine(LineStore& store) {
   Lines lines(store, LabelDef{conversionLabel});
   Stack frame;
   lines += funcPrologue(frame, store);
-  lines += Lines(store, stackAlign(), Compare(RDI, ImmediateVal{0}),
+  lines += Lines(store, Stack::align(), Compare(RDI, ImmediateVal{0}),
                  Jump(RuntimeError::NullPtrError.target(), Cond::Equal),
                  // Saved twice to keep rsp a multiple of 16 at the call.
                  Push(RDI), Push(RDI), Move(edi, MemLocation(RDI, 0, {RAX, 0}, Size::D32)),

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <functional>
 #include <ostream>
 #include <string>
-#include <utility>
 
 #include "support/variant.h"
 

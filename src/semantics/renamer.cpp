@@ -1,10 +1,9 @@
 #include "semantics/renamer.h"
 
-#include <algorithm>
-#include <cstring>
 #include <limits>
 #include <utility>
 
+#include "semantics/stackWatch.h"
 #include "support/Failure.h"
 
 namespace velk::renamer {
@@ -111,9 +110,8 @@ std::int32_t NameTable::insert(std::u16string_view name) {
 
 std::int32_t NameTable::intern(std::u16string_view name) {
   Recent::Slot& recent = recent_.slot(name);
-  if (recent.text == name.data() && recent.length == name.size() && recent.id >= 0)
-    return recent.id;
-  std::int32_t id = findAnew(name);
+  if (recent.holds(name)) return recent.id;
+  std::int32_t id = find(name);
   // A new name (its key is made again there, which keeps this path free of spills).
   if (id < 0) id = insert(name);
   recent = Recent::Slot{name.data(), name.size(), id};
@@ -122,18 +120,13 @@ std::int32_t NameTable::intern(std::u16string_view name) {
 
 std::int32_t NameTable::find(std::u16string_view name, Recent& cache) const {
   Recent::Slot& recent = cache.slot(name);
-  if (recent.text == name.data() && recent.length == name.size() && recent.id >= 0)
-    return recent.id;
-  const std::int32_t id = findAnew(name);
+  if (recent.holds(name)) return recent.id;
+  const std::int32_t id = find(name);
   if (id >= 0) recent = Recent::Slot{name.data(), name.size(), id};
   return id;
 }
 
 std::int32_t NameTable::find(std::u16string_view name) const {
-  return findAnew(name);
-}
-
-std::int32_t NameTable::findAnew(std::u16string_view name) const {
   if (slots_.empty()) return -1;
   return probe(keyOf(name), name)->id;
 }
@@ -183,6 +176,9 @@ const types::FuncType* Tables::funcType(const ast::Ident* ident) const {
 }
 
 namespace {
+
+// The namespace of a declaration: a function and a variable may share a name.
+enum class IdentType : std::uint8_t { Func, Var };
 
 // One renaming of one program: its scopes, and per name the declarations visible now.
 class Renamer {

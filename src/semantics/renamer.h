@@ -13,14 +13,10 @@
 #include <vector>
 
 #include "driver/Error.h"
-#include "semantics/stackWatch.h"
 #include "semantics/types.h"
 #include "syntax/ast.h"
 
 namespace velk::renamer {
-
-// The namespace of a declaration: a function and a variable may share a name.
-enum class IdentType : std::uint8_t { Func, Var };
 
 // The distinct names of a program, each numbered once (0, 1, ...) in the order first met, so that
 // everything kept per name lives in flat vectors indexed by that number. A slot holds the first
@@ -45,6 +41,10 @@ class NameTable {
       const char16_t* text = nullptr;
       std::size_t length = 0;
       std::int32_t id = -1;
+      // Whether this is the number of `name`, known by the address of its text.
+      bool holds(std::u16string_view name) const {
+        return text == name.data() && length == name.size() && id >= 0;
+      }
     };
     Slot& slot(std::u16string_view name) {
       return slots_[(reinterpret_cast<std::uintptr_t>(name.data()) * 0x9E3779B97F4A7C15u) >>
@@ -92,8 +92,6 @@ class NameTable {
   std::int32_t insert(std::u16string_view name);
   void grow();
 
-  std::int32_t findAnew(std::u16string_view name) const;
-
   std::vector<Slot> slots_;  // open addressing, a power of two long, at most half full
   std::size_t count_ = 0;
   Recent recent_;
@@ -121,7 +119,8 @@ class Tables {
   void addFunc(const ast::Ident* ident, types::FuncType ty, std::int32_t name = -1);
 
   // What was recorded for the key of `ident`, or null; `recent` is the reader's cache of names.
-  // Entries stay where they are while more are recorded.
+  // A signature stays where it is while more are recorded; a variable's entry only until the
+  // next declaration is recorded (the checker reads them once renaming is over).
   const Variable* variable(const ast::Ident* ident, NameTable::Recent& recent) const;
   const Variable* variable(const ast::Ident* ident) const;
   const types::FuncType* funcType(const ast::Ident* ident) const;

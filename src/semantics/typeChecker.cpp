@@ -251,9 +251,9 @@ Constraint declaredAs(const ast::VarDecl* decl, SemType t) {
 // against the first one's type, and `int x = x` with no outer x, where the value declared the
 // name, against the unknown type.
 mv::Stmt checkVarDecl(const ast::VarDecl* decl, Checker& checker) {
-  const renamer::Tables::Variable& var = checker.ctx.variable(decl->name, checker.names);
+  const renamer::Tables::Variable& var = checker.variable(decl->name);
   const mv::Expr v = checkValue(decl->value, declaredAs(decl, var.ty), checker);
-  return build<mv::Assign>(checker, variableNode(decl->name, var, var.ty, checker), v);
+  return build<mv::Assign>(checker, checker.shared().declared(decl->name, var), v);
 }
 
 mv::Stmt checkAssign(const ast::Assign* assign, Checker& checker) {
@@ -489,16 +489,16 @@ mv::Expr checkArrayLiter(const ast::ArrayLiter* liter, const Constraint& c, Chec
 }
 
 mv::LValue checkIdent(const ast::Ident* ident, const Constraint& c, Checker& checker) {
-  const renamer::Tables::Variable& var = checker.ctx.variable(ident, checker.names);
+  const renamer::Tables::Variable& var = checker.variable(ident);
   const SemType t = keptType(var.ty, satisfiesFast(var.ty, c, ident->pos, checker));
   return variableNode(ident, var, t, checker);
 }
 
 // One ArrayElem node per index, from the inside out; only the outermost meets `c`.
 mv::LValue checkArrayElem(const ast::ArrayElem* elem, const Constraint& c, Checker& checker) {
-  const renamer::Tables::Variable& var = checker.ctx.variable(elem->name, checker.names);
+  const renamer::Tables::Variable& var = checker.variable(elem->name);
   const SemType declared = var.ty;
-  mv::Expr reached = variableNode(elem->name, var, declared, checker);
+  mv::Expr reached = checker.shared().declared(elem->name, var);
   SemType r = declared;
   const std::size_t n = elem->indices.size();
   for (std::size_t k = 0; k < n; ++k) {
@@ -548,9 +548,8 @@ std::string Message::text() const {
   return out;
 }
 
-const renamer::Tables::Variable& TypeCheckerCtx::variable(
-    const ast::Ident* ident, renamer::NameTable::Recent& recent) const {
-  if (const renamer::Tables::Variable* found = tables.variable(ident, recent)) return *found;
+const renamer::Tables::Variable& Checker::variable(const ast::Ident* ident) {
+  if (const renamer::Tables::Variable* found = ctx.tables.variable(ident, names_)) return *found;
   throw UnexpectedFailure("type checker: no type recorded for variable " + utf8(ident->v) + " (" +
                           std::to_string(ident->uid) + ")");
 }

@@ -104,12 +104,8 @@ struct TypeCheckerCtx {
   const renamer::Tables& tables;
   std::vector<Error>& errors;
 
-  // The type recorded for a numbered variable or parameter, and the number of its declaration;
-  // `recent` is the reader's cache of names. An identifier the renamer did not number is an
-  // internal inconsistency (UnexpectedFailure).
-  const renamer::Tables::Variable& variable(const ast::Ident* ident,
-                                            renamer::NameTable::Recent& recent) const;
-  // The signature recorded for a numbered function identifier; likewise never missing.
+  // The signature recorded for a numbered function identifier. An identifier the renamer did not
+  // number is an internal inconsistency (UnexpectedFailure).
   const types::FuncType& funcType(const ast::Ident* ident) const;
   void error(Error e) const { errors.push_back(std::move(e)); }
 };
@@ -131,10 +127,11 @@ class Checker {
   // Typed nodes that are equal in every field (small literals, format strings, the name of a
   // variable with its declared type) are built once and shared by every place they stand.
   SharedNodes& shared() { return *sharedNodes_; }
+  // The type recorded for a numbered variable or parameter, and the number of its declaration;
+  // like a signature, never missing.
+  const renamer::Tables::Variable& variable(const ast::Ident* ident);
   // bigStack::ensureHeadroom at each level of the descent, done only for new deepest frames.
   StackWatch stack;
-  // The names looked up last, for the variable lookups.
-  renamer::NameTable::Recent names;
   // Each list being built takes its parts off the top of these once it is complete, so that
   // building one allocates nothing else.
   std::vector<microVelk::Expr> exprParts;
@@ -142,6 +139,7 @@ class Checker {
 
  private:
   std::unique_ptr<SharedNodes> sharedNodes_;
+  renamer::NameTable::Recent names_;  // the names looked up last, for `variable`
 };
 
 // The unification of two types in which the unknown type matches anything at any depth: the more

@@ -75,7 +75,7 @@ TEST(AsmGenerator, FramesAndAlignment) {
   EXPECT_EQ(toString(stack.head()), "qword ptr [rsp]");
   EXPECT_EQ(texts(funcEpilogue(store)),
             (std::vector<std::string>{"\tmov rsp, rbp", "\tpop rbp", "\tret "}));
-  EXPECT_EQ(toString(stackAlign()), "\tand rsp, -16");
+  EXPECT_EQ(toString(Stack::align()), "\tand rsp, -16");
   EXPECT_EQ(stack.size(), 2u);
 }
 
