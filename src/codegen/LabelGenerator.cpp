@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "parsing/lexer.h"
+#include "parsing/tokens.h"
 #include "support/Failure.h"
 #include "support/text.h"
 
@@ -15,7 +15,7 @@ const std::map<char16_t, std::u16string>& asmGenerator::escapedCharsMapping() {
   // The lexer's table read backwards: each code is written as a backslash and its letter.
   static const std::map<char16_t, std::u16string> mapping = [] {
     std::map<char16_t, std::u16string> table;
-    for (const lexer::EscapedChar& e : lexer::escapedChars)
+    for (const tokens::EscapedChar& e : tokens::escapedChars)
       table.emplace(static_cast<char16_t>(e.code),
                     std::u16string{u'\\', static_cast<char16_t>(e.key)});
     return table;

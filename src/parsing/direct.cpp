@@ -75,14 +75,14 @@ constexpr std::array<ast::Kind, 128> prefixSymbols = [] {
 
 constexpr ast::Kind prefixWord(Word w) {
   for (const tokens::OperatorRow& o : tokens::operators)
-    if (o.fixity == tokens::Fixity::Prefix && !tokens::isSymbolOperator(o.text) &&
+    if (o.fixity == tokens::Fixity::Prefix && !tokens::keywordText(w).empty() &&
         tokens::keywordText(w) == o.text)
       return o.kind;
   return ast::Kind::Program;
 }
 
-constexpr std::array<ast::Kind, 64> prefixWords = [] {
-  std::array<ast::Kind, 64> kinds{};
+constexpr std::array<ast::Kind, tokens::wordCount> prefixWords = [] {
+  std::array<ast::Kind, tokens::wordCount> kinds{};
   for (std::size_t w = 0; w < kinds.size(); ++w)
     kinds[w] = prefixWord(static_cast<Word>(w));
   return kinds;

@@ -120,8 +120,8 @@ const Parser<std::u16string>& identToken() {
       return std::nullopt;
     }
     // What a keyword found in place of a name is called, each interned once.
-    static const std::array<parsing::DescriptionId, 64> keywordDescriptions = [] {
-      std::array<parsing::DescriptionId, 64> ids{};
+    static const std::array<parsing::DescriptionId, tokens::wordCount> keywordDescriptions = [] {
+      std::array<parsing::DescriptionId, tokens::wordCount> ids{};
       for (const tokens::KeywordRow& k : tokens::keywords)
         ids[static_cast<std::size_t>(k.word)] =
             parsing::internDescription("keyword " + std::string(k.text));
@@ -278,8 +278,7 @@ Parser<Unit> symbolToken(std::string_view symbol) {
   if (isOperator) {
     for (const tokens::OperatorRow& row : tokens::operators) {
       const std::string_view o = row.text;
-      if (tokens::isSymbolOperator(o) && o.size() > symbol.size() &&
-          o.substr(0, symbol.size()) == symbol) {
+      if (o.size() > symbol.size() && o.substr(0, symbol.size()) == symbol) {
         longer.push_back(units(o.substr(symbol.size())));
       }
     }

@@ -5,10 +5,8 @@
 // there.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,10 +19,6 @@ namespace velk::lexer {
 
 using parsing::Parser;
 using parsing::Unit;
-
-// The escapes, for the code generator, which writes string constants with them again.
-using tokens::EscapedChar;
-using tokens::escapedChars;
 
 // White space and "#" comments up to the end of the line; never fails.
 const Parser<Unit>& whiteSpace();

@@ -56,6 +56,9 @@ enum class Word : std::uint8_t {
   Null,
 };
 
+// The number of words, to size tables indexed by them.
+inline constexpr std::size_t wordCount = static_cast<std::size_t>(Word::Null) + 1;
+
 // A keyword: its text, the word it is and the label under which syntax errors expect it, if any.
 struct KeywordRow {
   std::string_view text;

@@ -129,9 +129,7 @@ void ensureHeadroom() {
   static thread_local const std::uintptr_t limit = headroomLimit();
   if (frameAddress() < limit) {
     // Before the call: the sanitizer's cleanup runs before every call that does not return.
-#ifdef VELK_ADDRESS_SANITIZER
-    clearFramesToUnwind();
-#endif
+    prepareToUnwind();
     stopTooDeep();
   }
 }

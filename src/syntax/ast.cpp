@@ -277,8 +277,8 @@ void appendNode(TextForm& t, const Node* n) {
 }
 
 std::string textForm(const Node* node, bool withPositions) {
-  std::string out;
   if (node == nullptr) return "<none>";
+  std::string out;
   TextForm t{out, withPositions};
   appendNode(t, node);
   return out;
