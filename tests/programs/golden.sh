@@ -28,6 +28,7 @@ if [ "$mode" = update-all ]; then
 fi
 
 program=$(realpath "$3")
+programsRoot=$(realpath "$(dirname "$0")")
 dir=$(dirname "$program")
 name=$(basename "$program" .velk)
 base="$dir/$name"
@@ -85,6 +86,27 @@ elif [ "$status" -ne 1 ] && [ -s "$work/stderr" ]; then
   cat "$work/stderr"
   fail "unexpected standard error"
 fi
+
+# The statuses a golden's top folder stands for: a program filed under syntax/ that compiles, or
+# under run/ that is rejected, tests something other than what its folder says.
+case "$program" in
+  "$programsRoot"/*)
+    group=${program#"$programsRoot"/}
+    group=${group%%/*}
+    case "$group" in
+      syntax) allowed="100" ;;
+      semantic | scopes) allowed="200 201" ;;
+      run | codegen) allowed="0" ;;
+      driver) allowed="0 1 100 200 201" ;;
+      *) allowed="" ;;
+    esac
+    if [ -z "$allowed" ]; then
+      fail "the folder $group/ has no status rule in golden.sh"
+    elif [[ " $allowed " != *" $status "* ]]; then
+      fail "status $status in $group/, which holds programs of status $allowed"
+    fi
+    ;;
+esac
 
 if [ "$status" -eq 0 ] && [ ! -f "$work/$name.s" ]; then fail "status 0 but no $name.s written"; fi
 if [ "$status" -ne 0 ] && [ -e "$work/$name.s" ]; then fail "status $status but $name.s written"; fi
