@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <deque>
 #include <optional>
 #include <string>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "support/bigStack.h"
+#include "support/text.h"
 
 namespace velk::renamer {
 namespace {
@@ -244,22 +248,63 @@ TEST(NameTable, NumbersEachTextOnceWhateverCopyIsAsked) {
   EXPECT_EQ(names.size(), std::size(texts) + 5000);
 }
 
-TEST_F(RenamerTest, DeepNestingAndManyNamesStayCheap) {
-  // 100,000 nested blocks, each declaring the same name and reading the outermost one.
-  const ast::Ident* outer = id(u"x");
-  std::vector<const ast::Ident*> uses;
-  ast::Stmt inner = skip();
-  for (int i = 0; i < 100'000; ++i) {
-    uses.push_back(id(u"y"));
-    inner = block({decl(id(u"x"), uses.back()), inner});
+// The processor time the calling thread has used so far, in seconds: unlike the wall time, it
+// hardly moves with the load of a shared machine.
+double threadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// A program of `n` nested blocks, each declaring the same name and reading the outermost one,
+// then `n` declarations of one name and `n` of distinct names in the top scope. Renaming it must
+// cost time linear in `n`: a lookup that walked the scopes, a duplicate check that scanned the
+// current scope or a name table that probed long chains would make it quadratic.
+class RenamerCost : public RenamerTest {
+ protected:
+  // The least processor time of three renamings of the program of size `n`, with its errors and
+  // numbers checked.
+  double seconds(int n) {
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) {
+      errors.clear();
+      const ast::Ident* outer = id(u"x");
+      std::vector<const ast::Ident*> uses;
+      ast::Stmt inner = skip();
+      for (int i = 0; i < n; ++i) {
+        uses.push_back(id(u"y"));
+        inner = block({decl(id(u"x"), uses.back()), inner});
+      }
+      std::vector<ast::Stmt> main{decl(id(u"y"), num(0)), decl(outer, num(1)), inner};
+      for (int i = 0; i < n; ++i)
+        main.push_back(decl(id(u"v"), num(i)));
+      std::vector<const ast::Ident*> distinct;
+      for (int i = 0; i < n; ++i) {
+        distinct.push_back(
+            id(names.emplace_back(u"w" + text::decodeUtf8(std::to_string(i))).c_str()));
+        main.push_back(decl(distinct.back(), num(i)));
+      }
+      const double taken = bigStack::run([&] {
+        const double start = threadSeconds();
+        run({}, main);
+        return threadSeconds() - start;
+      });
+      best = std::min(best, taken);
+      EXPECT_EQ(errors.size(), static_cast<std::size_t>(n - 1));  // every v after the first
+      EXPECT_EQ(uses.front()->uid, 0);
+      EXPECT_EQ(uses.back()->uid, 0);
+      EXPECT_EQ(distinct.back()->uid, 0);
+    }
+    return best;
   }
-  std::vector<ast::Stmt> main{decl(id(u"y"), num(0)), decl(outer, num(1)), inner};
-  for (int i = 0; i < 100'000; ++i)
-    main.push_back(decl(id(u"v"), num(i)));
-  bigStack::run([&] { run({}, main); });
-  EXPECT_EQ(errors.size(), 99'999u);  // every v after the first is a duplicate
-  EXPECT_EQ(uses.front()->uid, 0);
-  EXPECT_EQ(uses.back()->uid, 0);
+  std::deque<std::u16string> names;  // the distinct names' texts, which the tree points into
+};
+
+TEST_F(RenamerCost, DeepNestingAndManyNamesCostLinearTime) {
+  // Eight times the program: linear costs about eight times as much, quadratic sixty-four.
+  const double small = seconds(12'500);
+  const double large = seconds(100'000);
+  EXPECT_LT(large, 24 * small) << small << " s for 12,500, " << large << " s for 100,000";
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <cstddef>
 #include <stdexcept>
+#include <utility>
 
 #include "support/Failure.h"
 
@@ -21,8 +25,18 @@ TEST(BigStackTest, DeepRecursionRunsAndItsResultComesBack) {
 }
 
 TEST(BigStackTest, AReservationTheSystemRefusesFallsBackToASmallerStack) {
-  // No system maps 64 TiB of stack at once; the thread still starts, with less.
-  EXPECT_EQ(run([] { return depth(1000); }, std::size_t{1} << 46), 1000);
+  // No system maps 64 TiB of stack at once; a thread still starts, with a halved stack, and
+  // the body runs there rather than on the calling thread.
+  constexpr std::size_t refused = std::size_t{1} << 46;
+  const pthread_t caller = pthread_self();
+  const auto [onCaller, size] = run(
+      [&] {
+        return std::pair{pthread_equal(pthread_self(), caller) != 0, currentSize()};
+      },
+      refused);
+  EXPECT_FALSE(onCaller);
+  EXPECT_LT(size, refused);
+  EXPECT_GE(size, std::size_t{1} << 20);
 }
 
 TEST(BigStackTest, ExceptionsPropagateToTheCaller) {
