@@ -146,52 +146,108 @@ end
 // the checker still lowers the whole program.
 TEST(TypeCheckerPrograms, ErroneousProgramsReportTheRenamersErrorsThenTheCheckers) {
   struct Case {
+    const char* name;
     const char16_t* source;
     std::string errors;
     std::string typed;
   };
   const Case cases[] = {
-      {uR"(begin
+      {"duplicate parameters; a body declaration reads the parameter",
+       uR"(begin
   int f(int a, int a) is
     int a = a;
     return b
   end
+  skip
+end
+)",
+       "DuplicateDeclaration(Ident(a,0))\n"
+       "UndeclaredVariable(Ident(b,0))\n",
+       "Program(List(FuncDecl(Ident(f,0),List(Ident(a,0), Ident(a,0)),List(Assign(Ident(a,1),Ide"
+       "nt(a,0)), Return(Ident(b,0))))),List())"},
+      {"a repeated function keeps the first signature",
+       uR"(begin
+  int f(int a) is
+    return a
+  end
   bool f(bool c) is
     return c
   end
-  int x = x + 1;
-  int y = call f(1, y);
-  bool z = call f(true, true, z);
-  int[] a = [a[0], 1];
-  pair(int, int) p = newpair(p, true);
-  int q = fst q;
-  char w = call g(u, v, w);
-  int v = 1;
-  int v = true;
-  bool v = v;
-  begin
-    bool x = x;
-    int n = n;
-    string n = "n"
-  end;
-  x = y
+  skip
 end
 )",
        "DuplicateDeclaration(Ident(f,0))\n"
-       "DuplicateDeclaration(Ident(a,0))\n"
-       "UndeclaredVariable(Ident(b,0))\n"
+       "TypeMismatch(Position(6,12),int,bool,function f must return int)\n",
+       "Program(List(FuncDecl(Ident(f,0),List(Ident(a,0)),List(Return(Ident(a,0)))), FuncDecl(Id"
+       "ent(f,0),List(Ident(c,0)),List(Return(Ident(c,0))))),List())"},
+      {"the declared name in its own value",
+       uR"(begin
+  int x = x + 1
+end
+)",
        "UndeclaredVariable(Ident(x,0))\n"
-       "DuplicateDeclaration(Ident(x,0))\n"
+       "DuplicateDeclaration(Ident(x,0))\n",
+       "Program(List(),List(Assign(Ident(x,0),BinaryOp(Ident(x,0),IntLiter(1),Add))))"},
+      {"the declared name as an array",
+       uR"(begin
+  int[] a = [a[0], 1]
+end
+)",
+       "UndeclaredVariable(Ident(a,0))\n"
+       "DuplicateDeclaration(Ident(a,0))\n",
+       "Program(List(),List(Assign(Ident(a,0),ArrayLiter(List(ArrayElem(Ident(a,0),IntLiter(0)),"
+       " IntLiter(1))))))"},
+      {"the declared name as a pair",
+       uR"(begin
+  pair(int, int) p = newpair(p, true)
+end
+)",
+       "UndeclaredVariable(Ident(p,0))\n"
+       "DuplicateDeclaration(Ident(p,0))\n",
+       "Program(List(),List(Assign(Ident(p,0),ArrayLiter(List(Ident(p,0), BoolLiter(true))))))"},
+      {"the declared name as a pair element",
+       uR"(begin
+  int q = fst q
+end
+)",
+       "UndeclaredVariable(Ident(q,0))\n"
+       "DuplicateDeclaration(Ident(q,0))\n",
+       "Program(List(),List(Assign(Ident(q,0),ArrayElem(Ident(q,0),IntLiter(0)))))"},
+      {"the declared name as an argument",
+       uR"(begin
+  int f(int a, int b) is
+    return a
+  end
+  int y = call f(1, y)
+end
+)",
        "UndeclaredVariable(Ident(y,0))\n"
-       "DuplicateDeclaration(Ident(y,0))\n"
+       "DuplicateDeclaration(Ident(y,0))\n",
+       "Program(List(FuncDecl(Ident(f,0),List(Ident(a,0), Ident(b,0)),List(Return(Ident(a,0)))))"
+       ",List(Assign(Ident(y,0),Call(Ident(f,0),List(IntLiter(1), Ident(y,0))))))"},
+      {"the declared name beyond a call's parameters",
+       uR"(begin
+  int f(int a, int b) is
+    return a
+  end
+  bool z = call f(true, true, z)
+end
+)",
        "UndeclaredVariable(Ident(z,0))\n"
        "DuplicateDeclaration(Ident(z,0))\n"
-       "UndeclaredVariable(Ident(a,2))\n"
-       "DuplicateDeclaration(Ident(a,2))\n"
-       "UndeclaredVariable(Ident(p,0))\n"
-       "DuplicateDeclaration(Ident(p,0))\n"
-       "UndeclaredVariable(Ident(q,0))\n"
-       "DuplicateDeclaration(Ident(q,0))\n"
+       "FunctionParamsMismatch(Ident(f,0),2,3,FuncType(int,List(int, int)))\n"
+       "TypeMismatch(Position(5,19),int,bool,argument type mismatch in function f)\n"
+       "TypeMismatch(Position(5,25),int,bool,argument type mismatch in function f)\n",
+       "Program(List(FuncDecl(Ident(f,0),List(Ident(a,0), Ident(b,0)),List(Return(Ident(a,0)))))"
+       ",List(Assign(Ident(z,0),Call(Ident(f,0),List(BoolLiter(true), BoolLiter(true))))))"},
+      {"an undefined function and undeclared arguments, then repeated declarations",
+       uR"(begin
+  char w = call g(u, v, w);
+  int v = 1;
+  int v = true;
+  bool v = v
+end
+)",
        "UndefinedFunction(Ident(g,0))\n"
        "UndeclaredVariable(Ident(u,0))\n"
        "UndeclaredVariable(Ident(v,0))\n"
@@ -199,27 +255,43 @@ end
        "DuplicateDeclaration(Ident(w,0))\n"
        "DuplicateDeclaration(Ident(v,0))\n"
        "DuplicateDeclaration(Ident(v,0))\n"
-       "DuplicateDeclaration(Ident(v,0))\n"
+       "DuplicateDeclaration(Ident(v,0))\n",
+       "Program(List(),List(Assign(Ident(w,0),Call(Ident(g,0),List(Ident(u,0), Ident(v,0), Ident"
+       "(w,0)))), Assign(Ident(v,0),IntLiter(1)), Assign(Ident(v,0),BoolLiter(true)), Assign(Ide"
+       "nt(v,0),Ident(v,0))))"},
+      {"an outer name in a block, and a repeat there",
+       uR"(begin
+  int x = x;
+  begin
+    bool x = x;
+    int n = n;
+    string n = "n"
+  end
+end
+)",
+       "UndeclaredVariable(Ident(x,0))\n"
+       "DuplicateDeclaration(Ident(x,0))\n"
        "UndeclaredVariable(Ident(n,0))\n"
        "DuplicateDeclaration(Ident(n,0))\n"
-       "DuplicateDeclaration(Ident(n,0))\n"
-       "TypeMismatch(Position(7,12),int,bool,function f must return int)\n"
-       "FunctionParamsMismatch(Ident(f,0),2,3,FuncType(int,List(int, int)))\n"
-       "TypeMismatch(Position(11,19),int,bool,argument type mismatch in function f)\n"
-       "TypeMismatch(Position(11,25),int,bool,argument type mismatch in function f)\n"
-       "SemanticError(Position(24,3),assignment with both sides of unknown type is illegal)\n",
-       "Program(List(FuncDecl(Ident(f,0),List(Ident(a,0), Ident(a,0)),List(Assign(Ident(a,1),Ide"
-       "nt(a,0)), Return(Ident(b,0)))), FuncDecl(Ident(f,0),List(Ident(c,0)),List(Return(Ident(c"
-       ",0))))),List(Assign(Ident(x,0),BinaryOp(Ident(x,0),IntLiter(1),Add)), Assign(Ident(y,0),"
-       "Call(Ident(f,0),List(IntLiter(1), Ident(y,0)))), Assign(Ident(z,0),Call(Ident(f,0),List("
-       "BoolLiter(true), BoolLiter(true)))), Assign(Ident(a,2),ArrayLiter(List(ArrayElem(Ident(a"
-       ",2),IntLiter(0)), IntLiter(1)))), Assign(Ident(p,0),ArrayLiter(List(Ident(p,0), BoolLite"
-       "r(true)))), Assign(Ident(q,0),ArrayElem(Ident(q,0),IntLiter(0))), Assign(Ident(w,0),Call"
-       "(Ident(g,0),List(Ident(u,0), Ident(v,0), Ident(w,0)))), Assign(Ident(v,0),IntLiter(1)), "
-       "Assign(Ident(v,0),BoolLiter(true)), Assign(Ident(v,0),Ident(v,0)), Assign(Ident(x,1),Ide"
-       "nt(x,0)), Assign(Ident(n,0),Ident(n,0)), Assign(Ident(n,0),ArrayLiter(List(CharLiter(n))"
-       ")), Assign(Ident(x,0),Ident(y,0))))"},
-      {uR"(begin
+       "DuplicateDeclaration(Ident(n,0))\n",
+       "Program(List(),List(Assign(Ident(x,0),Ident(x,0)), Assign(Ident(x,1),Ident(x,0)), Assign"
+       "(Ident(n,0),Ident(n,0)), Assign(Ident(n,0),ArrayLiter(List(CharLiter(n))))))"},
+      {"both sides of unknown type",
+       uR"(begin
+  int x = x;
+  int y = y;
+  x = y
+end
+)",
+       "UndeclaredVariable(Ident(x,0))\n"
+       "DuplicateDeclaration(Ident(x,0))\n"
+       "UndeclaredVariable(Ident(y,0))\n"
+       "DuplicateDeclaration(Ident(y,0))\n"
+       "SemanticError(Position(4,3),assignment with both sides of unknown type is illegal)\n",
+       "Program(List(),List(Assign(Ident(x,0),Ident(x,0)), Assign(Ident(y,0),Ident(y,0)), Assign"
+       "(Ident(x,0),Ident(y,0))))"},
+      {"names that are declared by their own use, in a loop and in branches",
+       uR"(begin
   int k = call h(k);
   int h = call k(h);
   while m do
@@ -244,6 +316,7 @@ end
        "rLiter(t))))))"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     Arena arena;
     const Checked checked = checkSource(c.source, arena);
     EXPECT_EQ(errorTexts(checked.errors), c.errors);
