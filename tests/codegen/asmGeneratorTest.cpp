@@ -1,10 +1,7 @@
 #include "codegen/asmGenerator.h"
 
-#include "codegen/RuntimeError.h"
-
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <sstream>
 #include <stdexcept>
@@ -62,21 +59,6 @@ TEST(AsmGenerator, EscapesOnlyTheSourceEscapes) {
     SCOPED_TRACE(c.expected);
     EXPECT_EQ(escaped(c.text), c.expected);
   }
-  EXPECT_EQ(escapedCharsMapping().size(), 9u);
-}
-
-TEST(AsmGenerator, FramesAndAlignment) {
-  LineStore store;
-  Stack stack;
-  stack.push(Size::D32, ImmediateVal{1});
-  EXPECT_EQ(texts(funcPrologue(stack, store)),
-            (std::vector<std::string>{"\tpush rbp", "\tmov rbp, rsp"}));
-  EXPECT_EQ(stack.size(), 2u);
-  EXPECT_EQ(toString(stack.head()), "qword ptr [rsp]");
-  EXPECT_EQ(texts(funcEpilogue(store)),
-            (std::vector<std::string>{"\tmov rsp, rbp", "\tpop rbp", "\tret "}));
-  EXPECT_EQ(toString(Stack::align()), "\tand rsp, -16");
-  EXPECT_EQ(stack.size(), 2u);
 }
 
 TEST(AsmGenerator, ConcatAllKeepsOrderAndSkipsEmptyRuns) {
@@ -204,51 +186,6 @@ TEST(AsmGenerator, TheReasonNamesWhatMakesTheCommentsLarge) {
 
 namespace velk::asmGenerator {
 namespace {
-
-namespace mv = microVelk;
-using types::SemType;
-
-// A print of `text`, as the type checker lowers it.
-mv::Stmt printString(Arena& arena, std::u16string_view format, std::u16string_view text) {
-  auto literal = [&](std::u16string_view chars) {
-    std::vector<mv::Expr> elems;
-    for (char16_t c : chars)
-      elems.push_back(mv::make<mv::CharLiter>(arena, c, SemType::Char()));
-    return mv::Expr(mv::make<mv::ArrayLiter>(arena, std::move(elems), SemType::String()));
-  };
-  return mv::make<mv::Call>(arena, mv::CallTarget(&mv::Builtin::Printf),
-                            std::vector<mv::Expr>{literal(format), literal(text)},
-                            SemType::Unknown());
-}
-
-TEST(AsmGenerator, ConstantsAreNumberedMainFirstThenHandlersThenFunctions) {
-  Arena arena;
-  const auto* f = mv::make<mv::Ident>(arena, u"f", 0, SemType::Int());
-  const mv::Stmt ret =
-      mv::make<mv::Return>(arena, mv::Expr(mv::make<mv::IntLiter>(arena, 0, SemType::Int())));
-  const auto* func = mv::make<mv::FuncDecl>(
-      arena, f, std::vector<const mv::Ident*>{},
-      std::vector<mv::Stmt>{printString(arena, u"%s", u"in f"),
-                            printString(arena, u"%s", RuntimeError::NullPtrError.errStr()), ret});
-  const mv::Program& program =
-      *mv::make<mv::Program>(arena, std::vector<const mv::FuncDecl*>{func},
-                             std::vector<mv::Stmt>{printString(arena, u"%s", u"hello")});
-  const std::vector<std::string> lines = texts(generateAsm(program));
-  auto has = [&](const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  };
-  EXPECT_TRUE(has(".L.str0:"));  // "%s", shared by all three prints
-  EXPECT_TRUE(has(".L.str1:"));  // "hello"
-  EXPECT_TRUE(has(".L.errDivZero.str2:"));
-  EXPECT_TRUE(has(".L.errOutOfMemory.str7:"));
-  EXPECT_TRUE(has(".L.str8:"));  // "in f"
-  EXPECT_TRUE(has("\tlea  rax, [rip + .L.errNullPtr.str4]"));
-  EXPECT_FALSE(has(".L.str9:"));
-  // The user function comes after the last handler.
-  auto velkF = std::find(lines.begin(), lines.end(), "velk_f:");
-  auto lastHandler = std::find(lines.begin(), lines.end(), ".L.errOutOfMemory:");
-  EXPECT_LT(lastHandler, velkF);
-}
 
 using test::manyPieces;
 

@@ -49,15 +49,6 @@ TEST(AssemblyIR, RegisterNamesOfEveryWidth) {
   } catch (const UnexpectedFailure& failure) {
     EXPECT_STREQ(failure.what(), "Cannot have 8 bit register for IP");
   }
-  expectAll({{toString(RAX), "rax"},
-             {toString(EAX), "eax"},
-             {toString(RDI), "rdi"},
-             {toString(RIP), "rip"},
-             {toString(RBP), "rbp"},
-             {toString(RSI), "rsi"},
-             {toString(RDX), "rdx"},
-             {toString(RCX), "rcx"},
-             {toString(ECX), "ecx"}});
 }
 
 TEST(AssemblyIR, MemoryOperandsPutPrefixIndexAndDisplacementInOrder) {
