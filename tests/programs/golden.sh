@@ -11,6 +11,8 @@
 #   .in        standard input of the linked program (optional)
 #   .run       "status N", then the linked program's exact standard output (optional; the
 #              assembly is linked with gcc and run)
+#   .args      the compiler's arguments, one per line, in place of NAME.velk (optional; none
+#              when empty)
 set -uo pipefail
 
 mode=$1
@@ -37,7 +39,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/velk-golden-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cp "$program" "$work/$name.velk"
 
-(cd "$work" && timeout 120 "$compiler" "$name.velk" >stdout 2>stderr)
+args=("$name.velk")
+if [ -f "$base.args" ]; then mapfile -t args <"$base.args"; fi
+(cd "$work" && timeout 120 "$compiler" "${args[@]}" >stdout 2>stderr)
 status=$?
 { printf 'status %d\n' "$status"; cat "$work/stdout"; } >"$work/expected"
 
