@@ -51,49 +51,58 @@ def without_internal_failures(text):
 
 
 def extract(src):
-    found = []  # (family, text)
+    """(rule, text) for every message text the rules find; a rule that finds nothing has lost
+    its messages to a change of the source, and fails until it is brought up to date."""
+    found = []
 
-    def add(family, texts):
-        found.extend((family, t) for t in texts)
+    def add(rule, texts):
+        if not texts:
+            sys.exit(f'the rule "{rule}" of messages.py finds no text in {src}: update it')
+        found.extend((rule, t) for t in texts)
+
+    def each(names, select):
+        return [t for name in names for t in select(code(src / name))]
 
     # The runtime errors of generated programs.
-    add('runtime', [t for t in literals_in(code(src / 'codegen/RuntimeError.cpp'))
-                    if t.startswith('fatal error: ')])
+    add('runtime errors', [t for path in sorted((src / 'codegen').glob('*.[ch]*'))
+                           for t in literals_in(code(path)) if t.startswith('fatal error: ')])
     # The type checker's messages: every narrow literal of the checker but its formats (UTF-16
     # literals) and its internal failures.
     checker = without_internal_failures(code(src / 'semantics/typeChecker.cpp'))
-    add('semantic', [value(m.group(0)) for m in JOINED.finditer(checker)
-                     if not m.group(0).startswith('u')])
+    add('semantic messages', [value(m.group(0)) for m in JOINED.finditer(checker)
+                              if not m.group(0).startswith('u')])
     # The words of a semantic report.
     report = code(src / 'driver/Error.cpp')
-    add('report', after(report, r'out \+=') + after(report, r'appendNamed\(out, x\.ident,'))
+    add('report words', after(report, r'out \+=') + after(report, r'appendNamed\(out, x\.ident,'))
     # The grammar's and the tokens' reasons, and the names of what it expected or met.
-    for name in ['parsing/parser.cpp', 'parsing/parser.h', 'parsing/lexer.cpp',
-                 'parsing/builder.cpp']:
-        text = code(src / name)
-        add('syntax', after(text, r'\breject\((?:[^;"]|' + LITERAL + r')*?,'))
-        add('syntax', after(text, r'\b(?:internReason|label|explain)\('))
-        add('syntax', after(text, r'\bstd::string_view \w+Message =') +
-            after(text, r'\bstd::vector<std::string>\{') + after(text, r'\bNaming\{') +
-            after(text, r'\bconfig_\{'))
-    # The combinator layer's reasons and the words of a syntax error.
-    add('syntax', after(code(src / 'support/parsing/Precedence.h'), r'\bstd::string_view \w+Reason ='))
-    builder = code(src / 'support/parsing/Message.cpp')
-    add('syntax', after(builder, r'\breturn') + after(builder, r'\bbody\.push_back\('))
+    grammar = ['parsing/parser.cpp', 'parsing/parser.h', 'parsing/lexer.cpp', 'parsing/builder.cpp']
+    add('syntax reasons',
+        each(grammar, lambda t: after(t, r'\breject\((?:[^;"]|' + LITERAL + r')*?,') +
+             after(t, r'\b(?:internReason|explain)\(') +
+             after(t, r'\bstd::string_view \w+Message =') +
+             after(t, r'\bstd::vector<std::string>\{')) +
+        each(['support/parsing/Precedence.h'], lambda t: after(t, r'\bstd::string_view \w+Reason =')))
+    add('syntax names', each(grammar, lambda t: after(t, r'\blabel\(') + after(t, r'\bNaming\{') +
+                             after(t, r'\bconfig_\{')))
+    # The words of a syntax error, made by the combinator layer.
+    add('syntax words', each(['support/parsing/Message.cpp'], lambda t: after(t, r'\breturn') +
+                             after(t, r'\bbody\.push_back\(')))
     # The driver's messages: the command line, the source file and the failures of a run.
-    main = code(src / 'driver/Main.cpp')
-    add('driver', after(main, r'\breturn') + after(main, r'\bnotRegular =') +
-        after(main, r'\bdiagnostic\(file,') + after(main, r'err <<') +
-        after(main, r'UnexpectedFailure\('))
-    options = code(src / 'support/options.cpp')
-    add('driver', after(options, r'\bqueue\.error\(') + after(options, r'\bOutput::Stream::Err,') +
-        after(options, r'\breturn'))
-    for name in ['driver/writer.cpp', 'support/files.cpp', 'support/bigStack.cpp']:
-        add('driver', after(code(src / name), r'UnexpectedFailure\(\s*(?:std::string\()?'))
+    add('command line', each(['driver/Main.cpp'], lambda t: after(t, r'\breturn') +
+                             after(t, r'\bnotRegular =')) +
+        each(['support/options.cpp'], lambda t: after(t, r'\bqueue\.error\(') +
+             after(t, r'\bOutput::Stream::Err,') + after(t, r'\breturn')))
+    add('failures of a run',
+        each(['driver/Main.cpp'], lambda t: after(t, r'\bdiagnostic\(file,') + after(t, r'err <<') +
+             after(t, r'UnexpectedFailure\(')) +
+        each(['driver/writer.cpp', 'support/files.cpp', 'support/bigStack.cpp'],
+             lambda t: after(t, r'UnexpectedFailure\(\s*(?:std::string\()?')) +
+        each(['parsing/parser.cpp'], lambda t: [x for x in literals_in(t) if 'nested too' in x]))
     # The bound on the size of the statement comments, in pieces.
-    generator = code(src / 'codegen/asmGenerator.cpp')
-    add('driver', literals_in(re.search(r'void tooLarge\(.*?\n\}', generator, re.S).group(0)))
-    add('driver', [t for t in literals_in(code(src / 'parsing/parser.cpp')) if 'nested too' in t])
+    add('bound on the assembly',
+        each(['codegen/asmGenerator.cpp'],
+             lambda t: [x for m in re.finditer(r'void tooLarge\(.*?\n\}', t, re.S)
+                        for x in literals_in(m.group(0))]))
     return found
 
 
