@@ -81,7 +81,8 @@ def extract(src):
              after(t, r'\b(?:internReason|explain)\(') +
              after(t, r'\bstd::string_view \w+Message =') +
              after(t, r'\bstd::vector<std::string>\{')) +
-        each(['support/parsing/Precedence.h'], lambda t: after(t, r'\bstd::string_view \w+Reason =')))
+        each(['support/parsing/Precedence.h'],
+             lambda t: after(t, r'\bstd::string_view \w+Reason =')))
     add('syntax names', each(grammar, lambda t: after(t, r'\blabel\(') + after(t, r'\bNaming\{') +
                              after(t, r'\bconfig_\{')))
     # The words of a syntax error, made by the combinator layer.
@@ -120,7 +121,7 @@ def main():
             continue
         pattern = re.compile(re.escape(wanted).replace('%d', '-?[0-9]+'))
         if not any(pattern.search(line) for line in lines):
-            print(f'{family} message missing from {listing.name}: {wanted!r}')
+            print(f'{family}: missing from {listing.name}: {wanted!r}')
             missing += 1
     if missing:
         print(f'{missing} message(s) of the source not listed')
