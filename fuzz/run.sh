@@ -7,15 +7,36 @@
 #   fuzz/run.sh assemble N [SEED]  compiles N generated valid programs, links them with gcc
 #                                and runs them; fails when one does not assemble or dies by a signal
 # Any crash, sanitizer report, leak, input slower than a second or memory above the limit fails
-# the run; the input that caused it is kept in build/fuzz/artifacts/.
+# the run; the input that caused it is kept in build/fuzz/artifacts/. Each fuzzer's own output
+# goes to build/fuzz/logs/NAME.log; the run prints one line per fuzzer (and the log's end when
+# it fails).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build/fuzz
 artifacts=$build/artifacts
-mkdir -p "$artifacts"
+logs=$build/logs
+mkdir -p "$artifacts" "$logs"
 common=(-timeout=1 -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1
         -artifact_prefix="$artifacts/")
+
+# Runs one fuzzer with its output in its log, then prints one summary line from libFuzzer's
+# closing figures, or the end of the log when the fuzzer failed.
+fuzz() {
+  local name=$1 log=$logs/$1.log start=$SECONDS
+  shift
+  if ! "$build/fuzz/$name" "$@" >"$log" 2>&1; then
+    echo "$name failed after $((SECONDS - start)) s; the end of $log:"
+    tail -n 60 "$log"
+    return 1
+  fi
+  local runs cov corpus
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
+  corpus=$(grep -o 'corp: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
+  echo "$name: ${runs:-?} inputs in $((SECONDS - start)) s, coverage ${cov:-?}," \
+    "corpus ${corpus:-?} inputs, no failure (log: $log)"
+}
 
 # The seed corpus: every golden program (their bytes also steer the valid-program generator).
 seeds() {
@@ -72,9 +93,9 @@ case "${1:-}" in
     seeds "$build/seeds"
     mkdir -p "$corpus/compiler" "$corpus/valid"
     # The entropic schedule costs more than it finds in a run this short.
-    "$build/fuzz/velk-fuzz-compiler" "${common[@]}" -seed=1 -max_total_time=40 -entropic=0 \
+    fuzz velk-fuzz-compiler "${common[@]}" -seed=1 -max_total_time=40 -entropic=0 \
       -dict=fuzz/velk.dict "$corpus/compiler" "$build/seeds"
-    "$build/fuzz/velk-fuzz-valid" "${common[@]}" -seed=1 -max_total_time=15 -entropic=0 \
+    fuzz velk-fuzz-valid "${common[@]}" -seed=1 -max_total_time=15 -entropic=0 \
       "$corpus/valid" "$build/seeds"
     assemble 20
     ;;
@@ -83,9 +104,9 @@ case "${1:-}" in
     jobs=${3:-$(nproc 2>/dev/null || echo 4)}
     seeds "$build/seeds"
     mkdir -p "$build/corpus-compiler" "$build/corpus-valid"
-    "$build/fuzz/velk-fuzz-compiler" "${common[@]}" -max_total_time="$seconds" \
+    fuzz velk-fuzz-compiler "${common[@]}" -max_total_time="$seconds" \
       -fork="$jobs" -dict=fuzz/velk.dict "$build/corpus-compiler" "$build/seeds"
-    "$build/fuzz/velk-fuzz-valid" "${common[@]}" -max_total_time="$seconds" -fork="$jobs" \
+    fuzz velk-fuzz-valid "${common[@]}" -max_total_time="$seconds" -fork="$jobs" \
       "$build/corpus-valid" "$build/seeds"
     assemble 500
     ;;

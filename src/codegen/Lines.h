@@ -103,7 +103,7 @@ unsigned char* encodeNamedOperation(LineStore& store, unsigned char* p, const Op
   const std::size_t count = op.ops.size();
   const Operand first = count > 0 ? op.ops[0] : Operand(ImmediateVal{0});
   const Operand second = count > 1 ? op.ops[1] : Operand(ImmediateVal{0});
-  *p++ = static_cast<unsigned char>(code << 2 | count);
+  *p++ = static_cast<unsigned char>(static_cast<std::size_t>(code) << 2 | count);
   if (count > 0) p = encodeOperand(p, first);
   if (count > 1) p = encodeOperand(p, second);
   if (count > 2) p = encodeOperand(p, op.ops[2]);

@@ -133,12 +133,13 @@ std::int32_t NameTable::find(std::u16string_view name) const {
 
 Tables::Entry& Tables::slot(std::int32_t name, std::int32_t uid) {
   if (uid < 0) throw UnexpectedFailure("a declaration without a number was recorded");
-  if (entries_.size() <= static_cast<std::size_t>(name)) entries_.resize(name + 1);
-  std::vector<Entry>& uids = entries_[name];
+  if (entries_.size() <= static_cast<std::size_t>(name))
+    entries_.resize(static_cast<std::size_t>(name) + 1);
+  std::vector<Entry>& uids = entries_[static_cast<std::size_t>(name)];
   // The renamer numbers the declarations of a name in order: each is the next entry.
   if (uids.size() == static_cast<std::size_t>(uid)) return uids.emplace_back();
-  if (uids.size() < static_cast<std::size_t>(uid)) uids.resize(uid + 1);
-  return uids[uid];
+  if (uids.size() < static_cast<std::size_t>(uid)) uids.resize(static_cast<std::size_t>(uid) + 1);
+  return uids[static_cast<std::size_t>(uid)];
 }
 
 void Tables::addVar(const ast::Ident* ident, types::SemType ty, std::int32_t name) {
@@ -155,9 +156,9 @@ void Tables::addFunc(const ast::Ident* ident, types::FuncType ty, std::int32_t n
 const Tables::Entry* Tables::entry(const ast::Ident* ident, std::int32_t name) const {
   if (name < 0 || static_cast<std::size_t>(name) >= entries_.size() || ident->uid < 0)
     return nullptr;
-  const std::vector<Entry>& uids = entries_[name];
+  const std::vector<Entry>& uids = entries_[static_cast<std::size_t>(name)];
   if (static_cast<std::size_t>(ident->uid) >= uids.size()) return nullptr;
-  return &uids[ident->uid];
+  return &uids[static_cast<std::size_t>(ident->uid)];
 }
 
 const Tables::Variable* Tables::variable(const ast::Ident* ident, NameTable::Recent& recent) const {
@@ -208,7 +209,7 @@ class Renamer {
     std::uint8_t type;
   };
 
-  static int index(IdentType type) { return static_cast<int>(type); }
+  static std::size_t index(IdentType type) { return static_cast<std::size_t>(type); }
 
   void renameScope(const ast::Stmts& stmts);
   void renameStmt(ast::Stmt stmt);
@@ -265,17 +266,18 @@ std::size_t Renamer::open() {
 void Renamer::close(std::size_t visible) {
   while (visible_.size() > visible) {
     const Visible& v = visible_.back();
-    nameStates_[v.name].top[v.type] = v.previous;
+    nameStates_[static_cast<std::size_t>(v.name)].top[v.type] = v.previous;
     visible_.pop_back();
   }
   --depth_;
 }
 
 bool Renamer::declare(IdentType type, const ast::Ident* ident, std::int32_t name) {
-  if (static_cast<std::size_t>(name) >= nameStates_.size()) nameStates_.resize(name + 1);
-  NameState& state = nameStates_[name];
+  if (static_cast<std::size_t>(name) >= nameStates_.size())
+    nameStates_.resize(static_cast<std::size_t>(name) + 1);
+  NameState& state = nameStates_[static_cast<std::size_t>(name)];
   const std::int32_t top = state.top[index(type)];
-  if (top >= 0 && visible_[top].depth == depth_) {
+  if (top >= 0 && visible_[static_cast<std::size_t>(top)].depth == depth_) {
     duplicate(ident, top);
     return false;
   }
@@ -298,15 +300,15 @@ void Renamer::addFunc(types::FuncType ty, const ast::Ident* ident) {
 
 void Renamer::duplicate(const ast::Ident* ident, std::int32_t earlier) {
   errors_.push_back(Error::DuplicateDeclaration{ident});
-  ident->uid = visible_[earlier].uid;
+  ident->uid = visible_[static_cast<std::size_t>(earlier)].uid;
 }
 
 bool Renamer::resolve(const ast::Ident* ident, IdentType type) {
   const std::int32_t name = tables_.nameOf(ident->v);
   if (static_cast<std::size_t>(name) >= nameStates_.size()) return false;
-  const std::int32_t top = nameStates_[name].top[index(type)];
+  const std::int32_t top = nameStates_[static_cast<std::size_t>(name)].top[index(type)];
   if (top < 0) return false;
-  ident->uid = visible_[top].uid;
+  ident->uid = visible_[static_cast<std::size_t>(top)].uid;
   return true;
 }
 

@@ -104,7 +104,7 @@ class SharedNodes {
   const mv::IntLiter* intLiter(std::int32_t v) {
     if (v < 0 || v >= static_cast<std::int32_t>(ints_.size()))
       return build<mv::IntLiter>(arena_, v, SemType::Int());
-    const mv::IntLiter*& node = ints_[v];
+    const mv::IntLiter*& node = ints_[static_cast<std::size_t>(v)];
     if (node == nullptr) node = build<mv::IntLiter>(arena_, v, SemType::Int());
     return node;
   }

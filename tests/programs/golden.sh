@@ -2,7 +2,8 @@
 # Runs one golden program through the compiler and compares every result with its sidecars.
 #   golden.sh check  COMPILER PROGRAM.velk    exit 0 when everything matches, else print diffs
 #   golden.sh update COMPILER PROGRAM.velk    rewrite the sidecars from the current compiler
-#   golden.sh update-all COMPILER DIR         update every program under DIR, then show the diff
+#   golden.sh update-all COMPILER DIR...      update every program under the DIRs, then show the
+#                                             diff and list the sidecars that changed
 # Sidecars beside PROGRAM.velk:
 #   .expected  "status N", then the compiler's exact standard output (always present)
 #   .err       the compiler's exact standard error (when present; else it must be empty unless
@@ -19,13 +20,38 @@ mode=$1
 compiler=$(realpath "$2")
 
 if [ "$mode" = update-all ]; then
-  root=$(realpath "$3")
-  find "$root" -name '*.velk' -print0 | sort -z | while IFS= read -r -d '' p; do
-    "$0" update "$compiler" "$p"
-  done
-  git --no-pager -C "$root" diff --stat -- .
-  git --no-pager -C "$root" status --short --untracked-files=all -- .
-  git --no-pager -C "$root" diff -- .
+  # The sidecars are compared with copies taken before the update, not with git, so that a tree
+  # without .git (a source archive) is updated and reported the same.
+  shift 2
+  before=$(mktemp -d "${TMPDIR:-/tmp}/velk-golden-before-XXXXXX")
+  trap 'rm -rf "$before"' EXIT
+  find "$@" -name '*.velk' -print0 | sort -z >"$before/programs"
+  n=0
+  while IFS= read -r -d '' p; do
+    for ext in expected err s run; do
+      [ -f "${p%.velk}.$ext" ] && cp "${p%.velk}.$ext" "$before/$n.$ext"
+    done
+    n=$((n + 1))
+    "$0" update "$compiler" "$p" </dev/null
+  done <"$before/programs"
+  changed=()
+  n=0
+  while IFS= read -r -d '' p; do
+    for ext in expected err s run; do
+      now="${p%.velk}.$ext" old="$before/$n.$ext"
+      if [ -f "$now" ] || [ -f "$old" ]; then
+        [ -f "$old" ] || old=/dev/null
+        [ -f "$now" ] || now=/dev/null
+        if ! cmp -s "$old" "$now"; then
+          changed+=("${p%.velk}.$ext")
+          diff -u --label "${p%.velk}.$ext (before)" --label "${p%.velk}.$ext" "$old" "$now"
+        fi
+      fi
+    done
+    n=$((n + 1))
+  done <"$before/programs"
+  echo "update-golden: $n programs, ${#changed[@]} sidecars changed"
+  for c in "${changed[@]}"; do echo "  $c"; done
   exit 0
 fi
 
