@@ -16,17 +16,26 @@ namespace velk::assemblyIR {
 namespace {
 
 // Every name of a named label, once, for the life of the process. Names are only added; an
-// entry is read without the lock, from blocks that never move, listed in a directory that is
-// zero before the program starts (its pages cost nothing until used).
+// entry is read without the lock, from blocks that never move. The blocks are found through two
+// levels of directories: a small static one, zero before the program starts, whose entries lead to
+// directories of blocks made as the first name that needs them is added, so a process that names
+// few labels holds a few kilobytes of tables and none of them is mapped before it runs.
 constexpr int blockBits = 10;
 constexpr std::size_t blockSize = std::size_t{1} << blockBits;
-constexpr std::size_t blockCount = std::size_t{1} << (Label::payloadBits - blockBits);
-// Plain pointers, so the directory is zero-initialised data with no constructor to run; every
+constexpr int shelfBits = 10;
+constexpr std::size_t shelfSize = std::size_t{1} << shelfBits;
+constexpr std::size_t shelfCount = std::size_t{1} << (Label::payloadBits - blockBits - shelfBits);
+// Plain pointers, so the directories are zero-initialised data with no constructor to run; every
 // access goes through an atomic reference.
-constinit std::string_view* labelBlocks[blockCount]{};
+using Block = std::string_view*;
+constinit Block* labelShelves[shelfCount]{};
 
-std::atomic_ref<std::string_view*> blockOf(std::uint32_t number) {
-  return std::atomic_ref<std::string_view*>(labelBlocks[number >> blockBits]);
+std::atomic_ref<Block*> shelfOf(std::uint32_t number) {
+  return std::atomic_ref<Block*>(labelShelves[number >> (blockBits + shelfBits)]);
+}
+
+std::atomic_ref<Block> blockIn(Block* shelf, std::uint32_t number) {
+  return std::atomic_ref<Block>(shelf[(number >> blockBits) & (shelfSize - 1)]);
 }
 
 class LabelNames {
@@ -42,8 +51,12 @@ class LabelNames {
     const std::lock_guard lock(mutex_);
     if (auto found = index_.find(name); found != index_.end()) return found->second;
     const auto number = static_cast<std::uint32_t>(index_.size());
-    if (number >> blockBits >= blockCount) throw UnexpectedFailure("too many label names");
-    const std::atomic_ref<std::string_view*> block = blockOf(number);
+    if (number >> (blockBits + shelfBits) >= shelfCount)
+      throw UnexpectedFailure("too many label names");
+    const std::atomic_ref<Block*> shelfRef = shelfOf(number);
+    if (shelfRef.load(std::memory_order_relaxed) == nullptr)
+      shelfRef.store(new Block[shelfSize]{}, std::memory_order_release);
+    const std::atomic_ref<Block> block = blockIn(shelfRef.load(std::memory_order_relaxed), number);
     if (block.load(std::memory_order_relaxed) == nullptr)
       block.store(new std::string_view[blockSize], std::memory_order_release);
     const std::string_view stored = texts_.emplace_back(name);
@@ -53,7 +66,9 @@ class LabelNames {
   }
 
   std::string_view name(std::uint32_t number) const {
-    return blockOf(number).load(std::memory_order_acquire)[number & (blockSize - 1)];
+    const Block block = blockIn(shelfOf(number).load(std::memory_order_acquire), number)
+                            .load(std::memory_order_acquire);
+    return block[number & (blockSize - 1)];
   }
 
  private:
@@ -140,7 +155,8 @@ struct Texts {
   std::array<ShortText, 6> library{};
 };
 
-const Texts& makeTexts() {
+// Made on first use, by the run that renders first: nothing that allocates runs before main.
+const Texts& textTables() {
   static const Texts t = [] {
     Texts all;
     for (unsigned size = 0; size < 4; ++size)
@@ -160,9 +176,6 @@ const Texts& makeTexts() {
   }();
   return t;
 }
-
-// Made before main runs, so that rendering reads the tables without a guard.
-const Texts& texts = makeTexts();
 
 char* putShort(char* p, const ShortText& t) {
   std::memcpy(p, t.text, sizeof t.text);
@@ -511,6 +524,7 @@ char* LineRenderer::putLabel(char* p, Label label) {
 }
 
 char* LineRenderer::putOperand(char* p, const Operand& op) {
+  const Texts& texts = textTables();
   switch (op.kind()) {
     case Operand::Kind::Register:
       return putShort(p, texts.registers[op.baseCode()]);
@@ -565,7 +579,7 @@ char* LineRenderer::render(char* p, const LineView& line) {
   switch (line.kind) {
     case LineView::Kind::Instruction:
       if (line.code != mnemonics::count) {
-        p = putShort(p, texts.instructions[line.code]);
+        p = putShort(p, textTables().instructions[line.code]);
       } else {
         p = out_.put(p, "\t");
         p = out_.put(p, line.text);
