@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -38,6 +39,13 @@ std::atomic_ref<Block> blockIn(Block* shelf, std::uint32_t number) {
   return std::atomic_ref<Block>(shelf[(number >> blockBits) & (shelfSize - 1)]);
 }
 
+// The name numbered `number`, added before; read without the lock.
+std::string_view labelName(std::uint32_t number) {
+  const Block block = blockIn(shelfOf(number).load(std::memory_order_acquire), number)
+                          .load(std::memory_order_acquire);
+  return block[number & (blockSize - 1)];
+}
+
 class LabelNames {
  public:
   // Never destroyed: the names live as long as the process, and freeing them one by one at its
@@ -63,12 +71,6 @@ class LabelNames {
     block.load(std::memory_order_relaxed)[number & (blockSize - 1)] = stored;
     index_.emplace(stored, number);
     return number;
-  }
-
-  std::string_view name(std::uint32_t number) const {
-    const Block block = blockIn(shelfOf(number).load(std::memory_order_acquire), number)
-                            .load(std::memory_order_acquire);
-    return block[number & (blockSize - 1)];
   }
 
  private:
@@ -97,40 +99,41 @@ struct ShortText {
   std::uint8_t size;
 };
 
-ShortText shortText(std::string_view s) {
+// The pieces one after the other; every text of the tables below fits.
+constexpr ShortText joined(std::initializer_list<std::string_view> pieces) {
   ShortText t{};
-  std::memcpy(t.text, s.data(), s.size());
-  t.size = static_cast<std::uint8_t>(s.size());
+  for (const std::string_view piece : pieces)
+    for (const char c : piece)
+      t.text[t.size++] = c;
   return t;
 }
 
 // rax, eax, ax, al for the classic families (in the order of RegName up to IP), r8, r8d, r8w,
 // r8b for the numbered ones.
-std::string registerName(Register reg) {
-  static constexpr std::string_view classic[] = {"ax", "bx", "cx", "dx", "si",
-                                                 "di", "sp", "bp", "ip"};
-  static constexpr std::string_view classicByte[] = {"al",  "bl",  "cl",  "dl", "sil",
-                                                     "dil", "spl", "bpl", ""};
-  static constexpr std::string_view numberedSuffix[] = {"", "d", "w", "b"};
-  const auto family = static_cast<std::size_t>(reg.name);
-  const auto size = static_cast<std::size_t>(reg.size);
-  if (reg.name > RegName::IP)
-    return "r" + std::to_string(8 + family - static_cast<std::size_t>(RegName::R8)) +
-           std::string(numberedSuffix[size]);
-  switch (reg.size) {
+constexpr ShortText registerName(Size size, RegName name) {
+  constexpr std::string_view classic[] = {"ax", "bx", "cx", "dx", "si", "di", "sp", "bp", "ip"};
+  constexpr std::string_view classicByte[] = {"al",  "bl",  "cl",  "dl", "sil",
+                                              "dil", "spl", "bpl", ""};
+  constexpr std::string_view numbers[] = {"8", "9", "10", "11", "12", "13", "14", "15"};
+  constexpr std::string_view numberedSuffix[] = {"", "d", "w", "b"};
+  const auto family = static_cast<std::size_t>(name);
+  if (name > RegName::IP)
+    return joined({"r", numbers[family - static_cast<std::size_t>(RegName::R8)],
+                   numberedSuffix[static_cast<std::size_t>(size)]});
+  switch (size) {
     case Size::Q64:
-      return "r" + std::string(classic[family]);
+      return joined({"r", classic[family]});
     case Size::D32:
-      return "e" + std::string(classic[family]);
+      return joined({"e", classic[family]});
     case Size::W16:
-      return std::string(classic[family]);
+      return joined({classic[family]});
     case Size::B8:
       break;
   }
-  return std::string(classicByte[family]);
+  return joined({classicByte[family]});
 }
 
-std::string_view libraryName(CLibFunc func) {
+constexpr std::string_view libraryName(CLibFunc func) {
   switch (func) {
     case CLibFunc::Scanf:
       return "scanf@plt";
@@ -155,27 +158,27 @@ struct Texts {
   std::array<ShortText, 6> library{};
 };
 
-// Made on first use, by the run that renders first: nothing that allocates runs before main.
-const Texts& textTables() {
-  static const Texts t = [] {
-    Texts all;
-    for (unsigned size = 0; size < 4; ++size)
-      for (unsigned name = 0; name <= static_cast<unsigned>(RegName::R15); ++name) {
-        const auto s = static_cast<Size>(size);
-        const auto n = static_cast<RegName>(name);
-        if (s == Size::B8 && n == RegName::IP) continue;
-        all.registers[Operand::code(Register(s, n))] = shortText(registerName(Register(s, n)));
-      }
-    for (std::size_t code = 0; code < mnemonics::count; ++code)
-      all.instructions[code] = shortText("\t" + std::string(mnemonics::of(code)) + " ");
-    for (unsigned size = 0; size < 4; ++size)
-      all.prefixes[size + 1] = shortText(toString(static_cast<Size>(size)));
-    for (unsigned lib = 0; lib < 6; ++lib)
-      all.library[lib] = shortText(libraryName(static_cast<CLibFunc>(lib)));
-    return all;
-  }();
-  return t;
+// Computed while the compiler is built: no code runs for the tables, before main or after.
+constexpr Texts makeTexts() {
+  Texts all;
+  for (unsigned size = 0; size < 4; ++size)
+    for (unsigned name = 0; name <= static_cast<unsigned>(RegName::R15); ++name) {
+      const auto s = static_cast<Size>(size);
+      const auto n = static_cast<RegName>(name);
+      if (s == Size::B8 && n == RegName::IP) continue;
+      // The index is Operand::code of the register.
+      all.registers[size << 5 | name] = registerName(s, n);
+    }
+  for (std::size_t code = 0; code < mnemonics::count; ++code)
+    all.instructions[code] = joined({"\t", mnemonics::of(code), " "});
+  for (unsigned size = 0; size < 4; ++size)
+    all.prefixes[size + 1] = joined({toString(static_cast<Size>(size))});
+  for (unsigned lib = 0; lib < 6; ++lib)
+    all.library[lib] = joined({libraryName(static_cast<CLibFunc>(lib))});
+  return all;
 }
+
+constexpr Texts texts = makeTexts();
 
 char* putShort(char* p, const ShortText& t) {
   std::memcpy(p, t.text, sizeof t.text);
@@ -247,7 +250,7 @@ Label::Label(std::string_view name) {
 }
 
 std::string_view Label::name() const {
-  return LabelNames::instance().name(payload());
+  return labelName(payload());
 }
 
 void Label::appendTo(std::string& out) const {
@@ -288,20 +291,6 @@ int toInt(Size size) {
       return 1;
   }
   return 0;
-}
-
-std::string_view toString(Size size) {
-  switch (size) {
-    case Size::Q64:
-      return "qword ptr ";
-    case Size::D32:
-      return "dword ptr ";
-    case Size::W16:
-      return "word ptr ";
-    case Size::B8:
-      return "byte ptr ";
-  }
-  return "";
 }
 
 std::string toString(const Register& reg) {
@@ -524,7 +513,6 @@ char* LineRenderer::putLabel(char* p, Label label) {
 }
 
 char* LineRenderer::putOperand(char* p, const Operand& op) {
-  const Texts& texts = textTables();
   switch (op.kind()) {
     case Operand::Kind::Register:
       return putShort(p, texts.registers[op.baseCode()]);
@@ -579,7 +567,7 @@ char* LineRenderer::render(char* p, const LineView& line) {
   switch (line.kind) {
     case LineView::Kind::Instruction:
       if (line.code != mnemonics::count) {
-        p = putShort(p, textTables().instructions[line.code]);
+        p = putShort(p, texts.instructions[line.code]);
       } else {
         p = out_.put(p, "\t");
         p = out_.put(p, line.text);
