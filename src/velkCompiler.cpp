@@ -1,5 +1,6 @@
 // The executable: forwards the arguments, without the program name, to the driver.
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -8,8 +9,15 @@
 
 int main(int argc, char** argv) {
   velk::addressSpace::configureHeap();
-  std::ios::sync_with_stdio(false);
   velk::Main::keepMemoryUntilExit();
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  return velk::Main::main(args, std::cout, std::cerr);
+  // The standard streams stay in step with the C library's: the reports reach them in large
+  // pieces, and leaving that mode would allocate before anything could report running out of
+  // memory.
+  try {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return velk::Main::main(args, std::cout, std::cerr);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "velk-compiler: out of memory\n";
+    return velk::Main::unexpectedFailure;
+  }
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -16,17 +17,33 @@ namespace velk::assemblyIR {
 namespace {
 
 // Every name of a named label, once, for the life of the process. Names are only added; an
-// entry is read without the lock, from blocks that never move, listed in a directory that is
-// zero before the program starts (its pages cost nothing until used).
+// entry is read without the lock, from blocks that never move. The blocks are found through two
+// levels of directories: a small static one, zero before the program starts, whose entries lead to
+// directories of blocks made as the first name that needs them is added, so a process that names
+// few labels holds a few kilobytes of tables and none of them is mapped before it runs.
 constexpr int blockBits = 10;
 constexpr std::size_t blockSize = std::size_t{1} << blockBits;
-constexpr std::size_t blockCount = std::size_t{1} << (Label::payloadBits - blockBits);
-// Plain pointers, so the directory is zero-initialised data with no constructor to run; every
+constexpr int shelfBits = 10;
+constexpr std::size_t shelfSize = std::size_t{1} << shelfBits;
+constexpr std::size_t shelfCount = std::size_t{1} << (Label::payloadBits - blockBits - shelfBits);
+// Plain pointers, so the directories are zero-initialised data with no constructor to run; every
 // access goes through an atomic reference.
-constinit std::string_view* labelBlocks[blockCount]{};
+using Block = std::string_view*;
+constinit Block* labelShelves[shelfCount]{};
 
-std::atomic_ref<std::string_view*> blockOf(std::uint32_t number) {
-  return std::atomic_ref<std::string_view*>(labelBlocks[number >> blockBits]);
+std::atomic_ref<Block*> shelfOf(std::uint32_t number) {
+  return std::atomic_ref<Block*>(labelShelves[number >> (blockBits + shelfBits)]);
+}
+
+std::atomic_ref<Block> blockIn(Block* shelf, std::uint32_t number) {
+  return std::atomic_ref<Block>(shelf[(number >> blockBits) & (shelfSize - 1)]);
+}
+
+// The name numbered `number`, added before; read without the lock.
+std::string_view labelName(std::uint32_t number) {
+  const Block block = blockIn(shelfOf(number).load(std::memory_order_acquire), number)
+                          .load(std::memory_order_acquire);
+  return block[number & (blockSize - 1)];
 }
 
 class LabelNames {
@@ -42,18 +59,18 @@ class LabelNames {
     const std::lock_guard lock(mutex_);
     if (auto found = index_.find(name); found != index_.end()) return found->second;
     const auto number = static_cast<std::uint32_t>(index_.size());
-    if (number >> blockBits >= blockCount) throw UnexpectedFailure("too many label names");
-    const std::atomic_ref<std::string_view*> block = blockOf(number);
+    if (number >> (blockBits + shelfBits) >= shelfCount)
+      throw UnexpectedFailure("too many label names");
+    const std::atomic_ref<Block*> shelfRef = shelfOf(number);
+    if (shelfRef.load(std::memory_order_relaxed) == nullptr)
+      shelfRef.store(new Block[shelfSize]{}, std::memory_order_release);
+    const std::atomic_ref<Block> block = blockIn(shelfRef.load(std::memory_order_relaxed), number);
     if (block.load(std::memory_order_relaxed) == nullptr)
       block.store(new std::string_view[blockSize], std::memory_order_release);
     const std::string_view stored = texts_.emplace_back(name);
     block.load(std::memory_order_relaxed)[number & (blockSize - 1)] = stored;
     index_.emplace(stored, number);
     return number;
-  }
-
-  std::string_view name(std::uint32_t number) const {
-    return blockOf(number).load(std::memory_order_acquire)[number & (blockSize - 1)];
   }
 
  private:
@@ -82,40 +99,41 @@ struct ShortText {
   std::uint8_t size;
 };
 
-ShortText shortText(std::string_view s) {
+// The pieces one after the other; every text of the tables below fits.
+constexpr ShortText joined(std::initializer_list<std::string_view> pieces) {
   ShortText t{};
-  std::memcpy(t.text, s.data(), s.size());
-  t.size = static_cast<std::uint8_t>(s.size());
+  for (const std::string_view piece : pieces)
+    for (const char c : piece)
+      t.text[t.size++] = c;
   return t;
 }
 
 // rax, eax, ax, al for the classic families (in the order of RegName up to IP), r8, r8d, r8w,
 // r8b for the numbered ones.
-std::string registerName(Register reg) {
-  static constexpr std::string_view classic[] = {"ax", "bx", "cx", "dx", "si",
-                                                 "di", "sp", "bp", "ip"};
-  static constexpr std::string_view classicByte[] = {"al",  "bl",  "cl",  "dl", "sil",
-                                                     "dil", "spl", "bpl", ""};
-  static constexpr std::string_view numberedSuffix[] = {"", "d", "w", "b"};
-  const auto family = static_cast<std::size_t>(reg.name);
-  const auto size = static_cast<std::size_t>(reg.size);
-  if (reg.name > RegName::IP)
-    return "r" + std::to_string(8 + family - static_cast<std::size_t>(RegName::R8)) +
-           std::string(numberedSuffix[size]);
-  switch (reg.size) {
+constexpr ShortText registerName(Size size, RegName name) {
+  constexpr std::string_view classic[] = {"ax", "bx", "cx", "dx", "si", "di", "sp", "bp", "ip"};
+  constexpr std::string_view classicByte[] = {"al",  "bl",  "cl",  "dl", "sil",
+                                              "dil", "spl", "bpl", ""};
+  constexpr std::string_view numbers[] = {"8", "9", "10", "11", "12", "13", "14", "15"};
+  constexpr std::string_view numberedSuffix[] = {"", "d", "w", "b"};
+  const auto family = static_cast<std::size_t>(name);
+  if (name > RegName::IP)
+    return joined({"r", numbers[family - static_cast<std::size_t>(RegName::R8)],
+                   numberedSuffix[static_cast<std::size_t>(size)]});
+  switch (size) {
     case Size::Q64:
-      return "r" + std::string(classic[family]);
+      return joined({"r", classic[family]});
     case Size::D32:
-      return "e" + std::string(classic[family]);
+      return joined({"e", classic[family]});
     case Size::W16:
-      return std::string(classic[family]);
+      return joined({classic[family]});
     case Size::B8:
       break;
   }
-  return std::string(classicByte[family]);
+  return joined({classicByte[family]});
 }
 
-std::string_view libraryName(CLibFunc func) {
+constexpr std::string_view libraryName(CLibFunc func) {
   switch (func) {
     case CLibFunc::Scanf:
       return "scanf@plt";
@@ -140,29 +158,27 @@ struct Texts {
   std::array<ShortText, 6> library{};
 };
 
-const Texts& makeTexts() {
-  static const Texts t = [] {
-    Texts all;
-    for (unsigned size = 0; size < 4; ++size)
-      for (unsigned name = 0; name <= static_cast<unsigned>(RegName::R15); ++name) {
-        const auto s = static_cast<Size>(size);
-        const auto n = static_cast<RegName>(name);
-        if (s == Size::B8 && n == RegName::IP) continue;
-        all.registers[Operand::code(Register(s, n))] = shortText(registerName(Register(s, n)));
-      }
-    for (std::size_t code = 0; code < mnemonics::count; ++code)
-      all.instructions[code] = shortText("\t" + std::string(mnemonics::of(code)) + " ");
-    for (unsigned size = 0; size < 4; ++size)
-      all.prefixes[size + 1] = shortText(toString(static_cast<Size>(size)));
-    for (unsigned lib = 0; lib < 6; ++lib)
-      all.library[lib] = shortText(libraryName(static_cast<CLibFunc>(lib)));
-    return all;
-  }();
-  return t;
+// Computed while the compiler is built: no code runs for the tables, before main or after.
+constexpr Texts makeTexts() {
+  Texts all;
+  for (unsigned size = 0; size < 4; ++size)
+    for (unsigned name = 0; name <= static_cast<unsigned>(RegName::R15); ++name) {
+      const auto s = static_cast<Size>(size);
+      const auto n = static_cast<RegName>(name);
+      if (s == Size::B8 && n == RegName::IP) continue;
+      // The index is Operand::code of the register.
+      all.registers[size << 5 | name] = registerName(s, n);
+    }
+  for (std::size_t code = 0; code < mnemonics::count; ++code)
+    all.instructions[code] = joined({"\t", mnemonics::of(code), " "});
+  for (unsigned size = 0; size < 4; ++size)
+    all.prefixes[size + 1] = joined({toString(static_cast<Size>(size))});
+  for (unsigned lib = 0; lib < 6; ++lib)
+    all.library[lib] = joined({libraryName(static_cast<CLibFunc>(lib))});
+  return all;
 }
 
-// Made before main runs, so that rendering reads the tables without a guard.
-const Texts& texts = makeTexts();
+constexpr Texts texts = makeTexts();
 
 char* putShort(char* p, const ShortText& t) {
   std::memcpy(p, t.text, sizeof t.text);
@@ -234,7 +250,7 @@ Label::Label(std::string_view name) {
 }
 
 std::string_view Label::name() const {
-  return LabelNames::instance().name(payload());
+  return labelName(payload());
 }
 
 void Label::appendTo(std::string& out) const {
@@ -275,20 +291,6 @@ int toInt(Size size) {
       return 1;
   }
   return 0;
-}
-
-std::string_view toString(Size size) {
-  switch (size) {
-    case Size::Q64:
-      return "qword ptr ";
-    case Size::D32:
-      return "dword ptr ";
-    case Size::W16:
-      return "word ptr ";
-    case Size::B8:
-      return "byte ptr ";
-  }
-  return "";
 }
 
 std::string toString(const Register& reg) {

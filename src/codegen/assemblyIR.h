@@ -36,7 +36,19 @@ enum class Size : std::uint8_t { Q64, D32, W16, B8 };
 // Width in bytes: 8, 4, 2, 1.
 int toInt(Size size);
 // The width prefix of a memory operand: "qword ptr ", "dword ptr ", "word ptr ", "byte ptr ".
-std::string_view toString(Size size);
+constexpr std::string_view toString(Size size) {
+  switch (size) {
+    case Size::Q64:
+      return "qword ptr ";
+    case Size::D32:
+      return "dword ptr ";
+    case Size::W16:
+      return "word ptr ";
+    case Size::B8:
+      return "byte ptr ";
+  }
+  return "";
+}
 
 // The register families; `Size` picks the machine register of a family (AX: rax, eax, ax, al).
 enum class RegName : std::uint8_t {

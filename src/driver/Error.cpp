@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "support/Failure.h"
 #include "support/variant.h"
 
 namespace velk {
@@ -74,9 +75,8 @@ std::string Error::toString() const {
 
 namespace {
 
-// A report is built in one string, kept from report to report, and written at once: a program
-// with many errors prints many short pieces, which streams and temporary strings would make the
-// larger part of its cost.
+// Reports are built in one string, not through the stream: a program with many errors prints
+// many short pieces, which streams and temporary strings would make the larger part of its cost.
 void appendNumber(std::string& out, std::int64_t value) {
   char digits[24];
   const auto result = std::to_chars(digits, digits + sizeof digits, value);
@@ -104,28 +104,73 @@ void appendPosition(std::string& out, ast::Position pos) {
   out += "):\n";
 }
 
-void appendExcerptLine(std::string& out, const text::LineIndex& source, std::int32_t line) {
-  out += "  >";
-  appendUtf8(out, source.line(line));
-  out += '\n';
+// The reports' text on its way to the stream: rendered into one buffer, kept from report to report,
+// and written whenever it holds `spillSize` bytes, so that no run holds more than about that much
+// of its reports at once, however many there are and however long their lines.
+class ReportSink {
+ public:
+  static constexpr std::size_t spillSize = std::size_t{1} << 16;
+
+  explicit ReportSink(std::ostream& out) : out_(out) { text_.reserve(2 * spillSize); }
+
+  std::string& text() { return text_; }
+
+  void spillIfFull() {
+    if (text_.size() >= spillSize) spill();
+  }
+
+  // Writes what is held; a stream that does not take it ends the run, so that no report is cut off
+  // unnoticed.
+  void spill() {
+    out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+    text_.clear();
+    if (!out_) throw UnexpectedFailure("cannot write the reports to standard output");
+  }
+
+ private:
+  std::ostream& out_;
+  std::string text_;
+};
+
+// `units` in pieces of at most `spillSize` units, none ending inside a surrogate pair.
+void appendLongUtf8(ReportSink& sink, std::u16string_view units) {
+  while (!units.empty()) {
+    std::size_t piece = std::min(units.size(), ReportSink::spillSize);
+    if (piece < units.size() && units[piece - 1] >= 0xD800 && units[piece - 1] < 0xDC00) --piece;
+    appendUtf8(sink.text(), units.substr(0, piece));
+    units.remove_prefix(piece);
+    sink.spillIfFull();
+  }
+}
+
+// `count` copies of `c`, in pieces.
+void appendRepeated(ReportSink& sink, std::size_t count, char c) {
+  while (count > 0) {
+    const std::size_t piece = std::min(count, ReportSink::spillSize);
+    sink.text().append(piece, c);
+    count -= piece;
+    sink.spillIfFull();
+  }
+}
+
+void appendExcerptLine(ReportSink& sink, const text::LineIndex& source, std::int32_t line) {
+  sink.text() += "  >";
+  appendLongUtf8(sink, source.line(line));
+  sink.text() += '\n';
 }
 
 // The excerpt at `pos`: the previous, current and next source lines behind "  >", with `width`
 // carets under the current one, column + 2 blanks in. Source lines are printed as they are (tabs
 // and carriage returns kept); the caret line is computed from the column alone.
-void appendHighlight(std::string& out, ast::Position pos, std::int32_t width,
+void appendHighlight(ReportSink& sink, ast::Position pos, std::int32_t width,
                      const text::LineIndex& source) {
   const std::int64_t blanks = std::int64_t{pos.column} + 2;
-  appendExcerptLine(out, source, pos.line - 1);
-  appendExcerptLine(out, source, pos.line);
-  out.append(static_cast<std::size_t>(std::max<std::int64_t>(blanks, 0)), ' ');
-  out.append(static_cast<std::size_t>(std::max(width, 0)), '^');
-  out += '\n';
-  appendExcerptLine(out, source, pos.line + 1);
-}
-
-void write(std::ostream& out, const std::string& text) {
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  appendExcerptLine(sink, source, pos.line - 1);
+  appendExcerptLine(sink, source, pos.line);
+  appendRepeated(sink, static_cast<std::size_t>(std::max<std::int64_t>(blanks, 0)), ' ');
+  appendRepeated(sink, static_cast<std::size_t>(std::max(width, 0)), '^');
+  sink.text() += '\n';
+  appendExcerptLine(sink, source, pos.line + 1);
 }
 
 // Where a report underlines, and how many columns wide.
@@ -204,23 +249,22 @@ Underline appendMessage(std::string& out, const Error& error) {
 }
 
 // One whole report, its last line ending in a newline too.
-void appendReport(std::string& out, const Error& error, const text::LineIndex& source) {
-  out += "Semantic error:\n";
-  const Underline at = appendMessage(out, error);
-  out += '\n';
-  appendHighlight(out, at.pos, at.width, source);
+void appendReport(ReportSink& sink, const Error& error, const text::LineIndex& source) {
+  sink.text() += "Semantic error:\n";
+  const Underline at = appendMessage(sink.text(), error);
+  sink.text() += '\n';
+  sink.spillIfFull();
+  appendHighlight(sink, at.pos, at.width, source);
 }
 
 }  // namespace
 
 void printReports(const std::vector<Error>& errors, const text::LineIndex& source,
                   std::ostream& out) {
-  std::string text;
-  for (const Error& error : errors) {
-    text.clear();
-    appendReport(text, error, source);
-    write(out, text);
-  }
+  ReportSink sink(out);
+  for (const Error& error : errors)
+    appendReport(sink, error, source);
+  sink.spill();
 }
 
 }  // namespace velk

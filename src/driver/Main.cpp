@@ -1,10 +1,10 @@
 #include "driver/Main.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <new>
-#include <sstream>
 #include <system_error>
 #include <utility>
 
@@ -23,21 +23,22 @@ namespace velk {
 
 namespace {
 
-const std::string sourceExtension = ".velk";
+// Constants, not strings: nothing that can fail to allocate runs before main.
+constexpr std::string_view sourceExtension = ".velk";
 
-bool endsWith(const std::string& text, const std::string& suffix) {
+bool endsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() &&
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-const std::string notRegular = "File must be a regular file";
+constexpr std::string_view notRegular = "File must be a regular file";
 
 // The checks on the file argument, in order; the first one broken gives the message. They look
 // at the path only; the file is opened, and checked again, once the command line is accepted.
 std::optional<std::string> validateSourceFile(const std::string& arg) {
   const std::filesystem::path path(arg);
   if (!files::exists(path)) return "File does not exist";
-  if (!files::isRegularFile(path)) return notRegular;
+  if (!files::isRegularFile(path)) return std::string(notRegular);
   if (!endsWith(files::baseName(path), sourceExtension)) return "File must have .velk extension";
   return std::nullopt;
 }
@@ -47,25 +48,52 @@ std::string diagnostic(const std::filesystem::path& file, const std::string& rea
   return text::validUtf8("velk-compiler: " + file.string() + ": " + reason) + "\n";
 }
 
+// The diagnostic of running out of memory, from its start made while memory was still there
+// (empty before the file is known): written without allocating anything.
+void tellOutOfMemory(std::ostream& err, const std::string& start) {
+  err << (start.empty() ? "velk-compiler: " : start.c_str()) << "out of memory\n";
+  err.flush();
+}
+
+// The diagnostic of an unexpected failure; when even building it runs out of memory, that is
+// said instead.
+void tellFailure(std::ostream& err, const std::optional<std::filesystem::path>& file,
+                 const std::string& start, std::string_view kind, const char* what) {
+  try {
+    const std::string reason = std::string(kind) + what;
+    err << (file ? diagnostic(*file, reason) : "velk-compiler: " + reason + "\n");
+    err.flush();
+  } catch (const std::bad_alloc&) {
+    tellOutOfMemory(err, start);
+  }
+}
+
 // Everything one run allocates, held together so that it can be dropped or parked as one.
 struct RunMemory {
   std::u16string source;
   // Every node of the run, syntax tree and typed program alike, lives in this arena.
   Arena arena;
   std::optional<OutputLines> lines;
+  RunMemory* parkedNext = nullptr;
 };
 
 bool keepMemory = false;
+// The runs parked so far, each linked to the one before: parking allocates nothing, so it also
+// works while a run unwinds for want of memory.
+std::atomic<RunMemory*> parkedRuns{nullptr};
 
 // Frees a run's memory, or parks it where the end of the process reclaims it. The parking list
 // stays reachable, so leak checkers do not count it.
 struct ReleaseRun {
   void operator()(RunMemory* run) const {
-    static auto* const parked = new std::vector<RunMemory*>;
-    if (keepMemory)
-      parked->push_back(run);
-    else
+    if (!keepMemory) {
       delete run;
+      return;
+    }
+    run->parkedNext = parkedRuns.load(std::memory_order_relaxed);
+    while (!parkedRuns.compare_exchange_weak(run->parkedNext, run, std::memory_order_release,
+                                             std::memory_order_relaxed)) {
+    }
   }
 };
 
@@ -119,36 +147,38 @@ std::filesystem::path Main::outputFileFor(const std::filesystem::path& fileAsWri
 }
 
 int Main::main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::variant<std::filesystem::path, int> parsed = parseCommandLine(args, out, err);
-  if (const int* status = std::get_if<int>(&parsed)) return *status;
-  const std::filesystem::path file = std::get<std::filesystem::path>(parsed);
-
-  // Reports are held back until the run has finished, so that an unexpected failure leaves
-  // nothing on standard output.
-  std::ostringstream reports;
+  std::optional<std::filesystem::path> file;
+  // The start of the diagnostic line, made as soon as the file is known, so that saying that
+  // memory ran out needs none.
+  std::string diagnosticStart;
   try {
-    const std::filesystem::path output = outputFileFor(file);
-    const files::InputFile source(file);
+    std::variant<std::filesystem::path, int> parsed = parseCommandLine(args, out, err);
+    if (const int* status = std::get_if<int>(&parsed)) return *status;
+    file = std::get<std::filesystem::path>(parsed);
+    diagnosticStart = text::validUtf8("velk-compiler: " + file->string() + ": ");
+
+    const std::filesystem::path output = outputFileFor(*file);
+    const files::InputFile source(*file);
     if (!source.isRegular()) {
       // Swapped for a FIFO, a device or a directory since the command line was checked.
-      options::flush(options::reject(cliParser(), notRegular).queued, out, err);
+      options::flush(options::reject(cliParser(), std::string(notRegular)).queued, out, err);
       return unexpectedFailure;
     }
-    // The source's size bounds how deeply it can nest, and so the stack it may need.
-    const int status = bigStack::run([&] { return compile(source, output, reports); },
+    // The reports go to standard output as they are made: a failure while reporting leaves the
+    // reports written so far there, and its diagnostic on standard error. The source's size
+    // bounds how deeply it can nest, and so the stack it may need.
+    const int status = bigStack::run([&] { return compile(source, output, out); },
                                      bigStack::sizeFor(source.size()));
-    out << std::move(reports).str();
     out.flush();
     if (!out) throw UnexpectedFailure("cannot write the reports to standard output");
     return status;
   } catch (const UnexpectedFailure& failure) {
-    err << diagnostic(file, failure.what());
+    tellFailure(err, file, diagnosticStart, "", failure.what());
   } catch (const std::bad_alloc&) {
-    err << diagnostic(file, "out of memory");
+    tellOutOfMemory(err, diagnosticStart);
   } catch (const std::exception& failure) {
-    err << diagnostic(file, std::string("internal failure: ") + failure.what());
+    tellFailure(err, file, diagnosticStart, "internal failure: ", failure.what());
   }
-  err.flush();
   return unexpectedFailure;
 }
 

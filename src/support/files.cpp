@@ -55,21 +55,25 @@ InputFile::~InputFile() {
 
 std::string InputFile::readAll() const {
   if (!regular_) failToRead("not a regular file");
-  std::string bytes;
-  // The size saves the copies of growing the text.
-  bytes.reserve(size_);
-  char buffer[1 << 16];
+  // Read straight into the text, one byte more than the size so that the end is seen without
+  // growing it; a file that grew meanwhile doubles it. No buffer on the stack: the compilation may
+  // run on a main thread with a small stack.
+  std::string bytes(size_ + 1, '\0');
+  std::size_t used = 0;
   for (;;) {
+    if (used == bytes.size()) bytes.resize(2 * bytes.size());
     // At offsets from the start, so that reading again gives the same bytes.
-    const ssize_t n = ::pread(fd_, buffer, sizeof buffer, static_cast<off_t>(bytes.size()));
+    const ssize_t n =
+        ::pread(fd_, bytes.data() + used, bytes.size() - used, static_cast<off_t>(used));
     if (n > 0) {
-      bytes.append(buffer, static_cast<std::size_t>(n));
+      used += static_cast<std::size_t>(n);
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
       failToRead(std::strerror(errno));
     }
   }
+  bytes.resize(used);
   return bytes;
 }
 

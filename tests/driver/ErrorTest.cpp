@@ -138,6 +138,18 @@ TEST_F(ErrorTest, ExcerptEdges) {
        {2, 1},
        1,
        "  >\xc3\xa9t\xc3\xa9\n  >x\n   ^\n  >\n"},
+      // Reports are written in pieces of 64 KiB: no piece may split a character or lose a byte.
+      {"a line longer than a piece, a surrogate pair where it would be cut",
+       std::u16string(65535, u'x') + u"\U0001D49Cy",
+       {1, 1},
+       1,
+       "  >\n  >" + std::string(65535, 'x') + "\xF0\x9D\x92\x9Cy\n   ^\n  >\n"},
+      {"blanks and carets longer than a piece",
+       u"a\n" + std::u16string(200000, u'n'),
+       {2, 70001},
+       100000,
+       "  >a\n  >" + std::string(200000, 'n') + "\n" + std::string(70003, ' ') +
+           std::string(100000, '^') + "\n  >\n"},
   };
   // A name of `width` letters at the position underlines it whole.
   for (const auto& c : cases) {
