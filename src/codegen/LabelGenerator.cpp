@@ -94,7 +94,7 @@ LabelArg LabelGenerator::registerText(std::u16string_view text, std::string_view
   const auto k = static_cast<std::uint32_t>(strings_.size());
   const Label label = name.empty() || piece_
                           ? Label::constant(k)
-                          : Label(".L." + std::string(name) + ".str" + std::to_string(k));
+                          : Label::internal(std::string(name) + ".str" + std::to_string(k));
   index_.emplace(std::u16string(text), strings_.size());
   strings_.push_back(Entry{std::u16string(text), label, piece_ ? std::string(name) : ""});
   return LabelArg{label};

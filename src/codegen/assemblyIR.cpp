@@ -216,21 +216,25 @@ Label::Label(Kind kind, std::uint32_t payload) {
 }
 
 Label::Label(std::string_view name) {
-  constexpr std::string_view local = ".L";
-  constexpr std::string_view constant = ".L.str";
-  if (name.starts_with(constant)) {
-    if (auto number = canonicalNumber(name.substr(constant.size()))) {
+  if (name.starts_with(constantPrefix)) {
+    if (auto number = canonicalNumber(name.substr(constantPrefix.size()))) {
       *this = Label(Kind::Constant, *number);
       return;
     }
   }
-  if (name.starts_with(local)) {
-    if (auto number = canonicalNumber(name.substr(local.size()))) {
+  if (name.starts_with(localPrefix)) {
+    if (auto number = canonicalNumber(name.substr(localPrefix.size()))) {
       *this = Label(Kind::Local, *number);
       return;
     }
   }
   *this = Label(Kind::Named, LabelNames::instance().intern(name));
+}
+
+Label Label::internal(std::string_view name) {
+  std::string text(internalPrefix);
+  text += name;
+  return Label(text);
 }
 
 std::string_view Label::name() const {
@@ -240,11 +244,11 @@ std::string_view Label::name() const {
 void Label::appendTo(std::string& out) const {
   switch (kind()) {
     case Kind::Local:
-      out += ".L";
+      out += localPrefix;
       out += std::to_string(payload());
       return;
     case Kind::Constant:
-      out += ".L.str";
+      out += constantPrefix;
       out += std::to_string(payload());
       return;
     case Kind::Named:
@@ -497,10 +501,10 @@ char* LineRenderer::putLabel(char* p, Label label) {
   if (relocation_ != nullptr) label = relocation_->moved(label);
   switch (label.kind()) {
     case Label::Kind::Local:
-      p = putText(p, ".L");
+      p = putText(p, Label::localPrefix);
       return putNumber(p, label.payload());
     case Label::Kind::Constant:
-      p = putText(p, ".L.str");
+      p = putText(p, Label::constantPrefix);
       return putNumber(p, label.payload());
     case Label::Kind::Named:
       break;

@@ -85,6 +85,14 @@ class Label {
   explicit Label(std::string_view name);
   static Label local(std::uint32_t number) { return Label(Kind::Local, number); }
   static Label constant(std::uint32_t number) { return Label(Kind::Constant, number); }
+  // A label the code generator names for itself (a handler, a routine's loop): ".L." and `name`.
+  static Label internal(std::string_view name);
+
+  // How labels begin: the numbered local ones, the numbered string constants, and the internal
+  // ones.
+  static constexpr std::string_view localPrefix = ".L";
+  static constexpr std::string_view constantPrefix = ".L.str";
+  static constexpr std::string_view internalPrefix = ".L.";
 
   std::string text() const;
   void appendTo(std::string& out) const;

@@ -139,8 +139,8 @@ bool isCharArray(types::SemType type) {
 
 // rdi: a char array's block. rax: its text, zero-terminated, in a fresh block.
 Lines conversionRoutine(LineStore& store) {
-  const std::string loop = std::string(".L.") + conversionLabel + ".next";
-  const std::string done = std::string(".L.") + conversionLabel + ".done";
+  const Label loop = Label::internal(std::string(conversionLabel) + ".next");
+  const Label done = Label::internal(std::string(conversionLabel) + ".done");
   const Register edi(Size::D32, RegName::DI);
   const Register dl(Size::B8, RegName::DX);
   Lines lines(store, LabelDef{conversionLabel});
