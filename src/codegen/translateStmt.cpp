@@ -16,6 +16,7 @@
 #include "codegen/sizeExtensions.h"
 #include "semantics/microVelk.h"
 #include "support/Failure.h"
+#include "support/bigStack.h"
 #include "support/record.h"
 
 namespace velk::asmGenerator {
@@ -254,6 +255,7 @@ bool canFallThrough(std::span<const mv::Stmt> stmts) {
     }
     case mv::StmtKind::If: {
       const auto* stmt = last.as<mv::If>();
+      bigStack::ensureHeadroom();
       return canFallThrough(stmt->thenBranch) || canFallThrough(stmt->elseBranch);
     }
     case mv::StmtKind::Assign:
@@ -309,6 +311,8 @@ void declaredSlots(mv::Stmt stmt, Stack& stack) {
 }
 
 Lines generateStmt(mv::Stmt stmt, Stack& stack, Context& cx) {
+  // Branches and loop bodies recurse through here.
+  bigStack::ensureHeadroom();
   Lines comment = cx.lines(Comment::of(stmt.node()));
   switch (stmt.kind()) {
     case mv::StmtKind::Assign: {

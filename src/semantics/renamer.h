@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/Error.h"
+#include "semantics/Error.h"
 #include "semantics/types.h"
 #include "syntax/ast.h"
 

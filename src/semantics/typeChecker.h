@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/Error.h"
+#include "semantics/Error.h"
 #include "semantics/microVelk.h"
 #include "semantics/renamer.h"
 #include "semantics/stackWatch.h"

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "support/Failure.h"
+#include "support/bigStack.h"
 #include "support/record.h"
 
 namespace velk::types {
@@ -46,8 +47,10 @@ Interner& interner() {
   return instance;
 }
 
-// The written-type cases shared by `Type` and `PairElemType`.
+// The written-type cases shared by `Type` and `PairElemType`. Written types nest (a pair of
+// arrays of pairs, ...), so this walk and the text's check the stack.
 SemType applyWritten(const ast::Node* written) {
+  bigStack::ensureHeadroom();
   switch (written->kind) {
     case ast::Kind::IntType:
       return SemType::Int();
@@ -78,6 +81,7 @@ SemType applyWritten(const ast::Node* written) {
 }
 
 void appendText(std::string& out, const SemType::Rep* rep) {
+  bigStack::ensureHeadroom();
   switch (rep->kind) {
     case SemType::Case::Int:
       out += "int";
