@@ -321,11 +321,6 @@ class Operands {
     for (const Operand& op : ops)
       items_[size_++] = op;
   }
-  Operands(const std::vector<Operand>& ops) {
-    if (ops.size() > capacity) throwTooMany();
-    for (const Operand& op : ops)
-      items_[size_++] = op;
-  }
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }

@@ -125,9 +125,6 @@ class Tables {
   const Variable* variable(const ast::Ident* ident) const;
   const types::FuncType* funcType(const ast::Ident* ident) const;
 
-  std::size_t varCount() const { return varCount_; }
-  std::size_t funcCount() const { return funcs_.size(); }
-
  private:
   // One uid of one name: the variable when its `decl` is set, the signature `func` when not null
   // (the two namespaces are kept apart, as they are for the renamer's scopes).
