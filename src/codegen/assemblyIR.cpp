@@ -447,7 +447,6 @@ LineView viewOf(const AsmLine& line) {
         using Item = std::decay_t<decltype(item)>;
         if constexpr (std::is_same_v<Item, Operation>) {
           view.code = item.code;
-          if (view.code == mnemonics::count) view.text = item.ins;
           view.ops = item.ops;
         } else if constexpr (std::is_same_v<Item, Comment>) {
           view.kind = LineView::Kind::Comment;
@@ -568,14 +567,7 @@ char* LineRenderer::render(char* p, const LineView& line) {
   p = out_.room(p, lineRoom);
   switch (line.kind) {
     case LineView::Kind::Instruction:
-      if (line.code != mnemonics::count) {
-        p = putShort(p, texts.instructions[line.code]);
-      } else {
-        p = out_.put(p, "\t");
-        p = out_.put(p, line.text);
-        p = out_.room(p, lineRoom);
-        *p++ = ' ';
-      }
+      p = putShort(p, texts.instructions[line.code]);
       for (std::size_t i = 0; i < line.ops.size(); ++i) {
         if (i != 0) p = putText(p, ", ");
         p = putOperand(p, line.ops[i]);

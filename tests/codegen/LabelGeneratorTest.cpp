@@ -7,25 +7,22 @@
 
 #include "codegen/RuntimeError.h"
 #include "codegen/asmGenerator.h"
+#include "testing/lineTexts.h"
 
 namespace velk {
 namespace {
 
 using namespace assemblyIR;
 
-std::vector<std::string> texts(const Lines& lines) {
-  std::vector<std::string> out;
-  for (const AsmLine& line : lines)
-    out.push_back(toString(line));
-  return out;
-}
+using test::lineTexts;
 
-// The label lines of the pool, in emission order.
+// The labels the pool defines, in emission order.
 std::vector<std::string> poolLabels(const LabelGenerator& labels) {
   LineStore store;
   std::vector<std::string> out;
-  for (const AsmLine& line : labels.generateConstants(store))
-    if (const auto* def = std::get_if<LabelDef>(&line.v)) out.push_back(def->name.text());
+  for (const std::string& line : lineTexts(labels.generateConstants(store)))
+    if (!line.empty() && line[0] == '.' && line.back() == ':')
+      out.push_back(line.substr(0, line.size() - 1));
   return out;
 }
 
@@ -64,7 +61,7 @@ TEST(LabelGenerator, PoolOfAnEmptyProgramFollowsTheHashTableOrder) {
                                       ".L.errDivZero.str0", ".L.errOutOfBounds.str4",
                                       ".L.errNullPtr.str2", ".L.errBadChr.str1"}));
   LineStore store;
-  auto lines = texts(labels.generateConstants(store));
+  auto lines = lineTexts(labels.generateConstants(store));
   ASSERT_EQ(lines.size(), 12u);
   EXPECT_EQ(lines[0], ".L.errOutOfMemory.str5:");
   EXPECT_EQ(lines[1], "\t.asciz \"fatal error: out of memory\"");

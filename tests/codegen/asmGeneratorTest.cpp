@@ -19,6 +19,7 @@
 #include "support/bigStack.h"
 #include "support/text.h"
 #include "testing/largeProgram.h"
+#include "testing/lineTexts.h"
 #include "testing/runProgram.h"
 
 namespace velk::asmGenerator {
@@ -26,13 +27,7 @@ namespace {
 
 using namespace assemblyIR;
 
-template <typename Run>
-std::vector<std::string> texts(const Run& lines) {
-  std::vector<std::string> out;
-  for (const AsmLine& line : lines)
-    out.push_back(toString(line));
-  return out;
-}
+using test::lineTexts;
 
 TEST(AsmGenerator, EscapesOnlyTheSourceEscapes) {
   struct Case {
@@ -69,11 +64,11 @@ TEST(AsmGenerator, FramesAndAlignment) {
   LineStore store;
   Stack stack;
   stack.push(Size::D32, ImmediateVal{1});
-  EXPECT_EQ(texts(funcPrologue(stack, store)),
+  EXPECT_EQ(lineTexts(funcPrologue(stack, store)),
             (std::vector<std::string>{"\tpush rbp", "\tmov rbp, rsp"}));
   EXPECT_EQ(stack.size(), 2u);
   EXPECT_EQ(toString(stack.head()), "qword ptr [rsp]");
-  EXPECT_EQ(texts(funcEpilogue(store)),
+  EXPECT_EQ(lineTexts(funcEpilogue(store)),
             (std::vector<std::string>{"\tmov rsp, rbp", "\tpop rbp", "\tret "}));
   EXPECT_EQ(toString(Stack::align()), "\tand rsp, -16");
   EXPECT_EQ(stack.size(), 2u);
@@ -83,7 +78,7 @@ TEST(AsmGenerator, ConcatAllKeepsOrderAndSkipsEmptyRuns) {
   LineStore store;
   Lines a(store, LabelDef{"a"});
   Lines b(store, LabelDef{"b"}, LabelDef{"c"});
-  EXPECT_EQ(texts(concatAll(a, {Lines(), b, Lines(), a})),
+  EXPECT_EQ(lineTexts(concatAll(a, {Lines(), b, Lines(), a})),
             (std::vector<std::string>{"a:", "b:", "c:", "a:"}));
   EXPECT_TRUE(concatAll(Lines(), {}).empty());
 }
@@ -125,8 +120,8 @@ TEST(AsmGenerator, CommentBytesAreTheBytesOfTheWrittenComments) {
     Arena arena;
     const microVelk::Program& program = typed(source, arena);
     std::uint64_t written = 0;
-    for (const AsmLine& line : generateAsm(program))
-      if (std::holds_alternative<Comment>(line.v)) written += toString(line).size() + 1;
+    for (const std::string& line : lineTexts(generateAsm(program)))
+      if (line.starts_with("#")) written += line.size() + 1;
     EXPECT_EQ(commentBytes(program), written);
   }
 }
@@ -233,7 +228,7 @@ TEST(AsmGenerator, ConstantsAreNumberedMainFirstThenHandlersThenFunctions) {
   const mv::Program& program =
       *mv::make<mv::Program>(arena, std::vector<const mv::FuncDecl*>{func},
                              std::vector<mv::Stmt>{printString(arena, u"%s", u"hello")});
-  const std::vector<std::string> lines = texts(generateAsm(program));
+  const std::vector<std::string> lines = lineTexts(generateAsm(program));
   auto has = [&](const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   };

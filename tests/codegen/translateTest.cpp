@@ -7,6 +7,7 @@
 #include "semantics/microVelk.h"
 #include "support/Failure.h"
 #include "support/arena.h"
+#include "testing/lineTexts.h"
 #include "testing/runProgram.h"
 
 namespace velk {
@@ -16,11 +17,11 @@ using namespace assemblyIR;
 namespace mv = microVelk;
 using types::SemType;
 
-// The lines as the output shows them, without the leading tab of instructions, joined by " / ".
+// The lines as the output shows them (a comment of several lines as several), without the leading
+// tab of instructions, joined by " / ".
 std::string text(const asmGenerator::Lines& lines) {
   std::string out;
-  for (const AsmLine& line : lines) {
-    std::string item = toString(line);
+  for (std::string item : test::lineTexts(lines)) {
     if (!item.empty() && item[0] == '\t') item.erase(0, 1);
     if (!out.empty()) out += " / ";
     out += item;
@@ -265,10 +266,7 @@ std::pair<int, std::string> run(const mv::Program& program) {
 }
 
 std::string assembly(const mv::Program& program) {
-  std::string out;
-  for (const AsmLine& line : asmGenerator::generateAsm(program))
-    out += toString(line) + "\n";
-  return out;
+  return test::writtenText(asmGenerator::generateAsm(program));
 }
 
 // Every way a char array reaches a string place: declaration, argument, return, element of a
@@ -422,7 +420,7 @@ TEST_F(Translate, ReturnLeavesThroughTheEpilogueAndCallsIgnoreTheirResult) {
 TEST_F(Translate, StatementCommentsSplitAtNewlines) {
   const auto* ch = var(u"c", SemType::Char());
   EXPECT_EQ(stmt(assign(ch, c(u'\n'))),
-            "# Assign(Ident(c,0),CharLiter(\n# )) / sub rsp, 8 / push 10 / "
+            "# Assign(Ident(c,0),CharLiter( / # )) / sub rsp, 8 / push 10 / "
             "and qword ptr [rsp], 255 / pop rax / mov qword ptr [rsp], rax");
 }
 
