@@ -115,9 +115,9 @@ class FuncTable {
 
 }  // namespace
 
-class ProgramFacts::Functions : public FuncTable {};
+class ProgramFacts::UserFunctions : public FuncTable {};
 
-ProgramFacts::ProgramFacts(const mv::Program& program) : functions_(new Functions) {
+ProgramFacts::ProgramFacts(const mv::Program& program) : functions_(new UserFunctions) {
   functions_->reserve(program.funcs.size());
   for (const mv::FuncDecl* func : program.funcs) {
     std::uint32_t stringParams = 0;

@@ -52,7 +52,7 @@ struct RunMemory {
   std::u16string source;
   // Every node of the run, syntax tree and typed program alike, lives in this arena.
   Arena arena;
-  std::optional<OutputLines> lines;
+  std::optional<assemblyIR::Listing> lines;
 };
 
 bool keepMemory = false;
@@ -202,7 +202,7 @@ int Main::reportErrors(const std::vector<Error>& errors, const text::LineIndex& 
   return internal ? semanticInternalError : semanticErrors;
 }
 
-OutputLines Main::backend(const microVelk::Program& program) {
+assemblyIR::Listing Main::backend(const microVelk::Program& program) {
   return asmGenerator::generateAsm(program);
 }
 

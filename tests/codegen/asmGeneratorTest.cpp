@@ -55,9 +55,9 @@ TEST(AsmGenerator, EscapesOnlyTheSourceEscapes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
-    EXPECT_EQ(escaped(c.text), c.expected);
+    EXPECT_EQ(LabelGenerator::escaped(c.text), c.expected);
   }
-  EXPECT_EQ(escapedCharsMapping().size(), 9u);
+  EXPECT_EQ(LabelGenerator::escapedCharsMapping().size(), 9u);
 }
 
 TEST(AsmGenerator, FramesAndAlignment) {
