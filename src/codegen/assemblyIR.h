@@ -402,9 +402,6 @@ struct Operation {
   mnemonics::Code code;
   Operands ops;
 
-  // The mnemonic as printed.
-  std::string_view ins() const { return mnemonics::of(code); }
-
   friend bool operator==(const Operation& a, const Operation& b) {
     return a.code == b.code && a.ops == b.ops;
   }
