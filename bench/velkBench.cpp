@@ -42,7 +42,8 @@ void report(const char* stage, Clock::time_point& start) {
 int run(const std::string& sourcePath, const std::string& outputPath) {
   const Clock::time_point begin = Clock::now();
   Clock::time_point start = begin;
-  const std::u16string source = velk::text::decodeUtf8(velk::files::readWholeFile(sourcePath));
+  const std::u16string source =
+      velk::text::decodeUtf8(velk::files::InputFile(sourcePath).readAll());
   report("read and decode", start);
 
   velk::Arena arena;

@@ -11,7 +11,7 @@ namespace velk {
 
 using namespace assemblyIR;
 
-const std::map<char16_t, std::u16string>& asmGenerator::escapedCharsMapping() {
+const std::map<char16_t, std::u16string>& LabelGenerator::escapedCharsMapping() {
   // The lexer's table read backwards: each code is written as a backslash and its letter.
   static const std::map<char16_t, std::u16string> mapping = [] {
     std::map<char16_t, std::u16string> table;
@@ -23,7 +23,7 @@ const std::map<char16_t, std::u16string>& asmGenerator::escapedCharsMapping() {
   return mapping;
 }
 
-std::string asmGenerator::escaped(std::u16string_view text) {
+std::string LabelGenerator::escaped(std::u16string_view text) {
   const auto& mapping = escapedCharsMapping();
   std::u16string out;
   out.reserve(text.size());
@@ -94,7 +94,7 @@ LabelArg LabelGenerator::registerText(std::u16string_view text, std::string_view
   const auto k = static_cast<std::uint32_t>(strings_.size());
   const Label label = name.empty() || piece_
                           ? Label::constant(k)
-                          : Label(".L." + std::string(name) + ".str" + std::to_string(k));
+                          : Label::internal(std::string(name) + ".str" + std::to_string(k));
   index_.emplace(std::u16string(text), strings_.size());
   strings_.push_back(Entry{std::u16string(text), label, piece_ ? std::string(name) : ""});
   return LabelArg{label};
@@ -159,7 +159,7 @@ Lines LabelGenerator::generateConstants(LineStore& store) const {
   for (const Key& key : keys) {
     const Entry& entry = strings_[key.order];
     lines.append(LabelDef{entry.label});
-    lines.append(Directive::Asciz{asmGenerator::escaped(entry.text)});
+    lines.append(Directive::Asciz{escaped(entry.text)});
   }
   return lines;
 }

@@ -23,21 +23,17 @@
 
 namespace velk {
 
-namespace asmGenerator {
-
-// Character code to the escape text an ".asciz" string writes for it: the source language's own
-// escapes, each a backslash and its letter.
-const std::map<char16_t, std::u16string>& escapedCharsMapping();
-
-// A string constant's text as the contents of an ".asciz" directive (UTF-8). Only the characters of
-// escapedCharsMapping are escaped; a NUL before a digit is written "\000" so that the assembler
-// does not read the digit as part of the escape.
-std::string escaped(std::u16string_view text);
-
-}  // namespace asmGenerator
-
 class LabelGenerator {
  public:
+  // Character code to the escape text an ".asciz" string writes for it: the source language's own
+  // escapes, each a backslash and its letter.
+  static const std::map<char16_t, std::u16string>& escapedCharsMapping();
+
+  // A string constant's text as the contents of an ".asciz" directive (UTF-8). Only the characters
+  // of escapedCharsMapping are escaped; a NUL before a digit is written "\000" so that the
+  // assembler does not read the digit as part of the escape.
+  static std::string escaped(std::u16string_view text);
+
   // The next numbered local label: ".L0", ".L1", ...
   assemblyIR::Label getLabel();
   // A user function's label: "velk_" followed by its name (its number plays no part).
@@ -76,7 +72,8 @@ class LabelGenerator {
   // The whole pool: for each entry its label definition and its ".asciz" line.
   assemblyIR::Lines generateConstants(assemblyIR::LineStore& store) const;
 
-  // The number of the last local label handed out; -1 before the first.
+  // The number of the last local label handed out; -1 before the first. Kept as the named view
+  // of the counter; generation only asks for the next label (getLabel).
   std::int32_t labelVal() const { return labelVal_; }
 
  private:

@@ -63,7 +63,7 @@ unsigned char* encodeLine(LineStore& store, unsigned char* p, const AsmLine& lin
       [&](const auto& item) {
         using Item = std::decay_t<decltype(item)>;
         if constexpr (std::is_same_v<Item, Operation>) {
-          return encodeOperation(store, p, item);
+          return encodeOperation(p, item);
         } else if constexpr (std::is_same_v<Item, Comment>) {
           return encodeComment(store, p, item);
         } else if constexpr (std::is_same_v<Item, LabelDef>) {
@@ -75,7 +75,8 @@ unsigned char* encodeLine(LineStore& store, unsigned char* p, const AsmLine& lin
       line.v);
 }
 
-// ---- Decoding a record: the one reader of the format, for iteration and rendering alike.
+// ---- Decoding a record: the one reader of the format, for rendering and for copying a run into
+// another store.
 
 Operand decodeOperand(const unsigned char*& p) {
   const unsigned char head = *p++;
@@ -101,17 +102,10 @@ Operand decodeOperand(const unsigned char*& p) {
 [[gnu::always_inline]] inline void decodeRecord(const LineStore& store, const unsigned char*& p,
                                                 LineView& line) {
   const unsigned char head = *p++;
-  if (head < 0x80 || head == tag::opText) {
+  if (head < 0x80) {
     line.kind = LineView::Kind::Instruction;
-    std::size_t count;
-    if (head < 0x80) {
-      line.code = static_cast<std::uint8_t>(head >> 2);
-      count = head & 3;
-    } else {
-      line.code = mnemonics::count;
-      line.text = store.text(get32(p));
-      count = *p++;
-    }
+    line.code = static_cast<mnemonics::Code>(head >> 2);
+    const std::size_t count = head & 3;
     line.ops.clear();
     for (std::size_t i = 0; i < count; ++i)
       line.ops.push_back(decodeOperand(p));
@@ -155,40 +149,16 @@ Operand decodeOperand(const unsigned char*& p) {
   throw UnexpectedFailure("line store: unknown record");
 }
 
-LineView decodeRecord(const LineStore& store, const unsigned char*& p) {
-  LineView line;
-  decodeRecord(store, p, line);
-  return line;
-}
-
-// The value of a decoded line, its labels moved by `relocation` when there is one.
-AsmLine valueOf(const LineView& line, const Relocation* relocation) {
-  const auto moved = [relocation](Label label) {
-    return relocation != nullptr ? relocation->moved(label) : label;
-  };
+// The value of a decoded line, to be written again into another store.
+AsmLine valueOf(const LineView& line) {
   switch (line.kind) {
-    case LineView::Kind::Instruction: {
-      Operation op{line.code != mnemonics::count ? mnemonics::of(line.code) : line.text,
-                   {},
-                   static_cast<mnemonics::Code>(line.code)};
-      for (const Operand& operand : line.ops) {
-        if (operand.kind() == Operand::Kind::Label) {
-          op.ops.push_back(LabelArg(moved(operand.label().name)));
-        } else if (operand.kind() == Operand::Kind::Memory && operand.labelOffset()) {
-          MemLocation mem = operand.mem();
-          mem.offset = LabelArg(moved(Label::fromBits(operand.offsetBits())));
-          op.ops.push_back(mem);
-        } else {
-          op.ops.push_back(operand);
-        }
-      }
-      return op;
-    }
+    case LineView::Kind::Instruction:
+      return Operation{line.code, line.ops};
     case LineView::Kind::Comment:
       if (line.statement != nullptr) return Comment::of(line.statement);
       return Comment{std::string(line.text)};
     case LineView::Kind::LabelDef:
-      return LabelDef(moved(line.label));
+      return LabelDef(line.label);
     case LineView::Kind::IntelSyntax:
       return Directive::IntelSyntax{};
     case LineView::Kind::Text:
@@ -229,16 +199,6 @@ void Lines::noStore() {
   throw UnexpectedFailure("a run of lines without a store was appended to");
 }
 
-unsigned char* detail::encodeNamedOperation(LineStore& store, unsigned char* p,
-                                            const Operation& op) {
-  *p++ = tag::opText;
-  p = put32(p, store.addText(std::string(op.ins)));
-  *p++ = static_cast<unsigned char>(op.ops.size());
-  for (const Operand& operand : op.ops)
-    p = encodeOperand(p, operand);
-  return p;
-}
-
 Lines& Lines::append(const LabelDef& def) {
   return appendEncoded(
       [&def](LineStore&, unsigned char* place) { return encodeLabelDef(place, def); });
@@ -265,58 +225,28 @@ Lines& Lines::join(const Lines& other) {
     return *this;
   }
   if (store_ != other.store_) {
-    // Runs of two stores: the other's lines are written again into this one's.
-    for (const AsmLine& line : other)
-      append(line);
+    // Runs of two stores: the other's lines are written again into this one's, texts and all.
+    LineView line;
+    for (std::size_t i = 0; i < other.spanCount(); ++i) {
+      const Span span = other.span(i);
+      for (std::uint64_t at = span.begin; at < span.end;) {
+        const unsigned char* r = other.store_->at(at);
+        if (*r == tag::padding) {
+          at = (at / LineStore::chunkBytes + 1) * LineStore::chunkBytes;
+          continue;
+        }
+        const unsigned char* const start = r;
+        decodeRecord(*other.store_, r, line);
+        append(valueOf(line));
+        at += static_cast<std::uint64_t>(r - start);
+      }
+    }
     return *this;
   }
   const std::size_t count = count_;
   for (std::size_t i = 0; i < other.spanCount(); ++i)
     addSpan(other.span(i));
   count_ = count + other.count_;
-  return *this;
-}
-
-// ---- Iteration.
-
-Lines::const_iterator::const_iterator(const Lines* lines, const Relocation* relocation)
-    : lines_(lines), relocation_(relocation) {
-  if (lines_ != nullptr) {
-    at_ = lines_->first_.begin;
-    settle();
-  }
-}
-
-// Decodes the line at the current position, moving past padding and into the next span first.
-void Lines::const_iterator::settle() {
-  for (;;) {
-    const Span& span = lines_->span(span_);
-    if (at_ < span.end) {
-      const unsigned char* r = lines_->store_->at(at_);
-      if (*r != tag::padding) {
-        line_ = valueOf(decodeRecord(*lines_->store_, r), relocation_);
-        return;
-      }
-      at_ = (at_ / LineStore::chunkBytes + 1) * LineStore::chunkBytes;
-      continue;
-    }
-    if (++span_ == lines_->spanCount()) {
-      lines_ = nullptr;
-      span_ = 0;
-      at_ = 0;
-      line_.reset();
-      return;
-    }
-    at_ = lines_->span(span_).begin;
-  }
-}
-
-Lines::const_iterator& Lines::const_iterator::operator++() {
-  const unsigned char* r = lines_->store_->at(at_);
-  const unsigned char* const start = r;
-  (void)decodeRecord(*lines_->store_, r);
-  at_ += static_cast<std::uint64_t>(r - start);
-  settle();
   return *this;
 }
 
@@ -327,28 +257,6 @@ std::size_t Listing::size() const {
   for (const Part& part : parts_)
     count += part.lines.size();
   return count;
-}
-
-Listing::const_iterator::const_iterator(const std::vector<Part>* parts) : parts_(parts) {
-  if (parts_ != nullptr) open();
-}
-
-void Listing::const_iterator::open() {
-  const Part& part = (*parts_)[part_];
-  line_ = Lines::const_iterator(&part.lines, part.relocation ? &*part.relocation : nullptr);
-}
-
-Listing::const_iterator& Listing::const_iterator::operator++() {
-  ++line_;
-  if (line_ == Lines::const_iterator()) {
-    if (++part_ < parts_->size()) {
-      open();
-    } else {
-      parts_ = nullptr;
-      part_ = 0;
-    }
-  }
-  return *this;
 }
 
 // ---- Text.

@@ -42,7 +42,6 @@ constexpr unsigned char text = 0x85;
 constexpr unsigned char roData = 0x86;
 constexpr unsigned char global = 0x87;  // a text number
 constexpr unsigned char asciz = 0x88;   // a text number
-constexpr unsigned char opText = 0x89;  // a text number (the mnemonic), the count, the operands
 }  // namespace tag
 
 // An operand starts with a byte: below 0x80 it is a register, its width times 32 plus its
@@ -93,13 +92,9 @@ inline unsigned char* put32(unsigned char* p, std::uint32_t v) {
   return p;
 }
 
-// An instruction whose mnemonic is not one of the fixed ones.
-unsigned char* encodeNamedOperation(LineStore& store, unsigned char* p, const Operation& op);
-
-[[gnu::always_inline]] inline unsigned char* encodeOperation(LineStore& store, unsigned char* p,
+[[gnu::always_inline]] inline unsigned char* encodeOperation(unsigned char* p,
                                                              const Operation& op) {
   const mnemonics::Code code = op.code;
-  if (code == mnemonics::count) return encodeNamedOperation(store, p, op);
   const std::size_t count = op.ops.size();
   const Operand first = count > 0 ? op.ops[0] : Operand(ImmediateVal{0});
   const Operand second = count > 1 ? op.ops[1] : Operand(ImmediateVal{0});
@@ -204,38 +199,6 @@ class Lines {
     return a;
   }
 
-  // The lines one by one, decoded into values, their labels moved by a relocation if given.
-  class const_iterator {
-   public:
-    using iterator_category = std::input_iterator_tag;
-    using value_type = AsmLine;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const AsmLine*;
-    using reference = const AsmLine&;
-
-    const_iterator() = default;
-    const_iterator(const Lines* lines, const Relocation* relocation);
-    reference operator*() const { return *line_; }
-    pointer operator->() const { return &*line_; }
-    const_iterator& operator++();
-    bool operator==(const const_iterator& other) const {
-      return lines_ == other.lines_ &&
-             (lines_ == nullptr || (span_ == other.span_ && at_ == other.at_));
-    }
-
-   private:
-    void settle();
-
-    const Lines* lines_ = nullptr;
-    const Relocation* relocation_ = nullptr;
-    std::size_t span_ = 0;
-    std::uint64_t at_ = 0;
-    std::optional<AsmLine> line_;
-  };
-
-  const_iterator begin() const { return const_iterator(count_ == 0 ? nullptr : this, nullptr); }
-  const_iterator end() const { return const_iterator(); }
-
   // The stretches, in order, and their store (null while there is none).
   std::size_t spanCount() const { return count_ == 0 ? 0 : 1 + more_.size(); }
   const Span& span(std::size_t i) const { return i == 0 ? first_ : more_[i - 1]; }
@@ -278,9 +241,8 @@ class Lines {
 };
 
 [[gnu::always_inline]] inline Lines& Lines::append(const Operation& op) {
-  return appendEncoded([&op](LineStore& store, unsigned char* place) {
-    return detail::encodeOperation(store, place, op);
-  });
+  return appendEncoded(
+      [&op](LineStore&, unsigned char* place) { return detail::encodeOperation(place, op); });
 }
 
 // A whole output file: runs of lines in order, each in the store of the thread that made it,
@@ -302,36 +264,6 @@ class Listing {
   const std::vector<Part>& parts() const { return parts_; }
   std::size_t size() const;
   bool empty() const { return parts_.empty(); }
-
-  // The lines one by one, decoded into values with their labels where they land.
-  class const_iterator {
-   public:
-    using iterator_category = std::input_iterator_tag;
-    using value_type = AsmLine;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const AsmLine*;
-    using reference = const AsmLine&;
-
-    const_iterator() = default;
-    reference operator*() const { return *line_; }
-    pointer operator->() const { return &*line_; }
-    const_iterator& operator++();
-    bool operator==(const const_iterator& other) const {
-      return parts_ == other.parts_ && part_ == other.part_ && line_ == other.line_;
-    }
-
-   private:
-    friend class Listing;
-    explicit const_iterator(const std::vector<Part>* parts);
-    void open();
-
-    const std::vector<Part>* parts_ = nullptr;
-    std::size_t part_ = 0;
-    Lines::const_iterator line_;
-  };
-
-  const_iterator begin() const { return const_iterator(parts_.empty() ? nullptr : &parts_); }
-  const_iterator end() const { return const_iterator(); }
 
  private:
   std::vector<Part> parts_;

@@ -8,6 +8,42 @@ namespace velk {
 
 using namespace assemblyIR;
 
+namespace {
+
+// One row per handler, in the order of the cases: the case name, the handler's name and the
+// printf format of its message.
+struct Row {
+  RuntimeError::Case kind;
+  std::string_view caseName;
+  std::string_view name;
+  std::u16string_view message;
+};
+using Case = RuntimeError::Case;
+constexpr std::array<Row, 6> rows{{
+    {Case::ZeroDivError, "ZeroDivError", "errDivZero", u"fatal error: division or modulo by zero"},
+    {Case::BadChrError, "BadChrError", "errBadChr",
+     u"fatal error: int %d is not an ASCII character 0-127"},
+    {Case::NullPtrError, "NullPtrError", "errNullPtr",
+     u"fatal error: null pair dereferenced or freed"},
+    {Case::OverflowError, "OverflowError", "errOverflow",
+     u"fatal error: integer overflow or underflow occurred"},
+    {Case::OutOfBoundsError, "OutOfBoundsError", "errOutOfBounds",
+     u"fatal error: array index %d out of bounds"},
+    {Case::OutOfMemoryError, "OutOfMemoryError", "errOutOfMemory", u"fatal error: out of memory"},
+}};
+constexpr bool inCaseOrder() {
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (static_cast<std::size_t>(rows[i].kind) != i) return false;
+  return true;
+}
+static_assert(inCaseOrder(), "the rows of the handlers follow the order of their cases");
+
+const Row& rowOf(Case c) {
+  return rows[static_cast<std::size_t>(c)];
+}
+
+}  // namespace
+
 const std::array<RuntimeError, 6>& RuntimeError::all() {
   static constexpr std::array<RuntimeError, 6> cases{
       ZeroDivError, BadChrError, NullPtrError, OverflowError, OutOfBoundsError, OutOfMemoryError};
@@ -19,64 +55,22 @@ Label RuntimeError::label() const {
     std::array<Label, 6> all{Label::local(0), Label::local(0), Label::local(0),
                              Label::local(0), Label::local(0), Label::local(0)};
     for (const RuntimeError& e : RuntimeError::all())
-      all[static_cast<std::size_t>(e.kind())] = Label(".L." + std::string(e.name()));
+      all[static_cast<std::size_t>(e.kind())] = Label::internal(e.name());
     return all;
   }();
   return labels[static_cast<std::size_t>(case_)];
 }
 
 std::string_view RuntimeError::name() const {
-  switch (case_) {
-    case Case::ZeroDivError:
-      return "errDivZero";
-    case Case::BadChrError:
-      return "errBadChr";
-    case Case::NullPtrError:
-      return "errNullPtr";
-    case Case::OverflowError:
-      return "errOverflow";
-    case Case::OutOfBoundsError:
-      return "errOutOfBounds";
-    case Case::OutOfMemoryError:
-      return "errOutOfMemory";
-  }
-  return "";
+  return rowOf(case_).name;
 }
 
 std::u16string_view RuntimeError::errStr() const {
-  switch (case_) {
-    case Case::ZeroDivError:
-      return u"fatal error: division or modulo by zero";
-    case Case::BadChrError:
-      return u"fatal error: int %d is not an ASCII character 0-127";
-    case Case::NullPtrError:
-      return u"fatal error: null pair dereferenced or freed";
-    case Case::OverflowError:
-      return u"fatal error: integer overflow or underflow occurred";
-    case Case::OutOfBoundsError:
-      return u"fatal error: array index %d out of bounds";
-    case Case::OutOfMemoryError:
-      return u"fatal error: out of memory";
-  }
-  return u"";
+  return rowOf(case_).message;
 }
 
 std::string_view RuntimeError::toString() const {
-  switch (case_) {
-    case Case::ZeroDivError:
-      return "ZeroDivError";
-    case Case::BadChrError:
-      return "BadChrError";
-    case Case::NullPtrError:
-      return "NullPtrError";
-    case Case::OverflowError:
-      return "OverflowError";
-    case Case::OutOfBoundsError:
-      return "OutOfBoundsError";
-    case Case::OutOfMemoryError:
-      return "OutOfMemoryError";
-  }
-  return "";
+  return rowOf(case_).caseName;
 }
 
 Lines RuntimeError::generate(LineStore& store, LabelGenerator& labels) const {

@@ -37,11 +37,12 @@ class ProgramFacts {
   ProgramFacts(const ProgramFacts&) = delete;
   ProgramFacts& operator=(const ProgramFacts&) = delete;
 
-  class Functions;
-  const Functions& functions() const { return *functions_; }
+  // The user functions by name and number, with their facts (a table of translateStmt.cpp).
+  class UserFunctions;
+  const UserFunctions& functions() const { return *functions_; }
 
  private:
-  std::unique_ptr<Functions> functions_;
+  std::unique_ptr<UserFunctions> functions_;
 };
 
 // What every generation routine works with besides the stack model: the store its lines go to,
@@ -105,7 +106,8 @@ Lines wrapBuiltinFunc(const microVelk::Builtin& target, Lines body, Stack& stack
 // The lines that leave the value of `expr` in one new slot on top of the stack, recorded with the
 // width of the expression's type; a bool or char slot is masked to its low byte.
 Lines evalExprOntoStack(microVelk::Expr expr, Stack& stack, Context& cx);
-// and <dest>, 255 for a byte and and <dest>, 65535 for a word: clears dest above `size`.
+// and <dest>, 255 for a byte and and <dest>, 65535 for a word: clears dest above `size`. Kept
+// as the named routine; generation appends the same line to the run it is building instead.
 Lines zeroRest(assemblyIR::Dest dest, assemblyIR::Size size, Context& cx);
 // Compares `reg` (the left operand) with the top slot (the right one) and replaces that slot by
 // the byte 1 or 0.

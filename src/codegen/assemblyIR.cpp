@@ -232,21 +232,25 @@ Label::Label(Kind kind, std::uint32_t payload) {
 }
 
 Label::Label(std::string_view name) {
-  constexpr std::string_view local = ".L";
-  constexpr std::string_view constant = ".L.str";
-  if (name.starts_with(constant)) {
-    if (auto number = canonicalNumber(name.substr(constant.size()))) {
+  if (name.starts_with(constantPrefix)) {
+    if (auto number = canonicalNumber(name.substr(constantPrefix.size()))) {
       *this = Label(Kind::Constant, *number);
       return;
     }
   }
-  if (name.starts_with(local)) {
-    if (auto number = canonicalNumber(name.substr(local.size()))) {
+  if (name.starts_with(localPrefix)) {
+    if (auto number = canonicalNumber(name.substr(localPrefix.size()))) {
       *this = Label(Kind::Local, *number);
       return;
     }
   }
   *this = Label(Kind::Named, LabelNames::instance().intern(name));
+}
+
+Label Label::internal(std::string_view name) {
+  std::string text(internalPrefix);
+  text += name;
+  return Label(text);
 }
 
 std::string_view Label::name() const {
@@ -256,11 +260,11 @@ std::string_view Label::name() const {
 void Label::appendTo(std::string& out) const {
   switch (kind()) {
     case Kind::Local:
-      out += ".L";
+      out += localPrefix;
       out += std::to_string(payload());
       return;
     case Kind::Constant:
-      out += ".L.str";
+      out += constantPrefix;
       out += std::to_string(payload());
       return;
     case Kind::Named:
@@ -445,7 +449,6 @@ LineView viewOf(const AsmLine& line) {
         using Item = std::decay_t<decltype(item)>;
         if constexpr (std::is_same_v<Item, Operation>) {
           view.code = item.code;
-          if (view.code == mnemonics::count) view.text = item.ins;
           view.ops = item.ops;
         } else if constexpr (std::is_same_v<Item, Comment>) {
           view.kind = LineView::Kind::Comment;
@@ -499,10 +502,10 @@ char* LineRenderer::putLabel(char* p, Label label) {
   if (relocation_ != nullptr) label = relocation_->moved(label);
   switch (label.kind()) {
     case Label::Kind::Local:
-      p = putText(p, ".L");
+      p = putText(p, Label::localPrefix);
       return putNumber(p, label.payload());
     case Label::Kind::Constant:
-      p = putText(p, ".L.str");
+      p = putText(p, Label::constantPrefix);
       return putNumber(p, label.payload());
     case Label::Kind::Named:
       break;
@@ -566,14 +569,7 @@ char* LineRenderer::render(char* p, const LineView& line) {
   p = out_.room(p, lineRoom);
   switch (line.kind) {
     case LineView::Kind::Instruction:
-      if (line.code != mnemonics::count) {
-        p = putShort(p, texts.instructions[line.code]);
-      } else {
-        p = out_.put(p, "\t");
-        p = out_.put(p, line.text);
-        p = out_.room(p, lineRoom);
-        *p++ = ' ';
-      }
+      p = putShort(p, texts.instructions[line.code]);
       for (std::size_t i = 0; i < line.ops.size(); ++i) {
         if (i != 0) p = putText(p, ", ");
         p = putOperand(p, line.ops[i]);

@@ -97,6 +97,14 @@ class Label {
   explicit Label(std::string_view name);
   static Label local(std::uint32_t number) { return Label(Kind::Local, number); }
   static Label constant(std::uint32_t number) { return Label(Kind::Constant, number); }
+  // A label the code generator names for itself (a handler, a routine's loop): ".L." and `name`.
+  static Label internal(std::string_view name);
+
+  // How labels begin: the numbered local ones, the numbered string constants, and the internal
+  // ones.
+  static constexpr std::string_view localPrefix = ".L";
+  static constexpr std::string_view constantPrefix = ".L.str";
+  static constexpr std::string_view internalPrefix = ".L.";
 
   std::string text() const;
   void appendTo(std::string& out) const;
@@ -325,11 +333,6 @@ class Operands {
     for (const Operand& op : ops)
       items_[size_++] = op;
   }
-  Operands(const std::vector<Operand>& ops) {
-    if (ops.size() > capacity) throwTooMany();
-    for (const Operand& op : ops)
-      items_[size_++] = op;
-  }
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -356,11 +359,12 @@ class Operands {
   std::uint8_t size_ = 0;
 };
 
-// The fixed mnemonics, each known by its code.
+// The mnemonics, each known by its code. The set-on-condition ones follow the conditions' order
+// but for the last, `Always`, which has no set form; the jumps follow it in full.
 namespace mnemonics {
 inline constexpr char text[] =
     "add\0sub\0imul\0idiv\0and\0or\0xor\0cmp\0cdq\0push\0pop\0mov\0lea \0call\0ret\0"
-    "sete\0setne\0setg\0setge\0setl\0setle\0seto\0setmp\0"
+    "sete\0setne\0setg\0setge\0setl\0setle\0seto\0"
     "je\0jne\0jg\0jge\0jl\0jle\0jo\0jmp";
 enum Code : std::uint8_t {
   Add,
@@ -379,8 +383,8 @@ enum Code : std::uint8_t {
   Call,
   Ret,
   SetFirst,
-  JumpFirst = SetFirst + 8,
-  count = JumpFirst + 8
+  JumpFirst = SetFirst + static_cast<unsigned>(Cond::Always),
+  count = JumpFirst + static_cast<unsigned>(Cond::Always) + 1
 };
 struct Table {
   std::array<std::uint16_t, count> offset{};
@@ -404,17 +408,14 @@ inline constexpr std::string_view of(std::size_t code) {
 }
 }  // namespace mnemonics
 
-// One instruction: the mnemonic exactly as printed and the operands in Intel order (destination
-// first). The instruction kinds below are its named constructors.
+// One instruction: the mnemonic's code and the operands in Intel order (destination first). The
+// instruction kinds below are its named constructors.
 struct Operation {
-  std::string_view ins;  // one of the fixed mnemonics, which live as long as the program
+  mnemonics::Code code;
   Operands ops;
-  // The code of `ins` when a named constructor made it; an instruction made from another text
-  // keeps its text instead.
-  mnemonics::Code code = mnemonics::count;
 
   friend bool operator==(const Operation& a, const Operation& b) {
-    return a.ins == b.ins && a.ops == b.ops;
+    return a.code == b.code && a.ops == b.ops;
   }
 };
 
@@ -423,7 +424,7 @@ std::string toString(const Operation& op);
 
 namespace detail {
 inline Operation fixed(mnemonics::Code code, Operands ops) {
-  return Operation{mnemonics::of(code), ops, code};
+  return Operation{code, ops};
 }
 inline Operation binary(mnemonics::Code code, const Dest& op1, const Src& op2) {
   return fixed(code, {op1.operand(), op2.operand()});
@@ -483,7 +484,9 @@ inline Operation Jump(LabelArg op1, Cond condition) {
   return detail::fixed(
       static_cast<mnemonics::Code>(mnemonics::JumpFirst + static_cast<unsigned>(condition)), {op1});
 }
+// Throws UnexpectedFailure for Cond::Always, which has no set form.
 inline Operation Set(Dest op1, Cond condition) {
+  if (condition == Cond::Always) throw UnexpectedFailure("set-on-condition needs a condition");
   return detail::fixed(
       static_cast<mnemonics::Code>(mnemonics::SetFirst + static_cast<unsigned>(condition)),
       {op1.operand()});
@@ -634,10 +637,9 @@ struct LineView {
   };
 
   Kind kind = Kind::Instruction;
-  // An instruction's fixed mnemonic, or mnemonics::count when `text` is the mnemonic.
-  std::uint8_t code = mnemonics::count;
+  mnemonics::Code code = mnemonics::Add;  // an instruction's mnemonic
   Operands ops;
-  // A mnemonic of no fixed code, a free comment, the name of Global, the string of Asciz.
+  // A free comment, the name of Global, the string of Asciz.
   std::string_view text;
   const microVelk::Node* statement = nullptr;  // a statement's comment
   Label label = Label::fromBits(0);            // a label definition

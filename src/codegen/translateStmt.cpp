@@ -16,6 +16,7 @@
 #include "codegen/sizeExtensions.h"
 #include "semantics/microVelk.h"
 #include "support/Failure.h"
+#include "support/bigStack.h"
 #include "support/record.h"
 
 namespace velk::asmGenerator {
@@ -114,9 +115,9 @@ class FuncTable {
 
 }  // namespace
 
-class ProgramFacts::Functions : public FuncTable {};
+class ProgramFacts::UserFunctions : public FuncTable {};
 
-ProgramFacts::ProgramFacts(const mv::Program& program) : functions_(new Functions) {
+ProgramFacts::ProgramFacts(const mv::Program& program) : functions_(new UserFunctions) {
   functions_->reserve(program.funcs.size());
   for (const mv::FuncDecl* func : program.funcs) {
     std::uint32_t stringParams = 0;
@@ -139,8 +140,8 @@ bool isCharArray(types::SemType type) {
 
 // rdi: a char array's block. rax: its text, zero-terminated, in a fresh block.
 Lines conversionRoutine(LineStore& store) {
-  const std::string loop = std::string(".L.") + conversionLabel + ".next";
-  const std::string done = std::string(".L.") + conversionLabel + ".done";
+  const Label loop = Label::internal(std::string(conversionLabel) + ".next");
+  const Label done = Label::internal(std::string(conversionLabel) + ".done");
   const Register edi(Size::D32, RegName::DI);
   const Register dl(Size::B8, RegName::DX);
   Lines lines(store, LabelDef{conversionLabel});
@@ -254,6 +255,7 @@ bool canFallThrough(std::span<const mv::Stmt> stmts) {
     }
     case mv::StmtKind::If: {
       const auto* stmt = last.as<mv::If>();
+      bigStack::ensureHeadroom();
       return canFallThrough(stmt->thenBranch) || canFallThrough(stmt->elseBranch);
     }
     case mv::StmtKind::Assign:
@@ -309,6 +311,8 @@ void declaredSlots(mv::Stmt stmt, Stack& stack) {
 }
 
 Lines generateStmt(mv::Stmt stmt, Stack& stack, Context& cx) {
+  // Branches and loop bodies recurse through here.
+  bigStack::ensureHeadroom();
   Lines comment = cx.lines(Comment::of(stmt.node()));
   switch (stmt.kind()) {
     case mv::StmtKind::Assign: {

@@ -10,73 +10,8 @@
 
 namespace velk {
 
-bool operator==(const Error& a, const Error& b) {
-  using E = Error;
-  const auto same = [](const ast::Ident* x, const ast::Ident* y) { return ast::equal(x, y); };
-  return std::visit(
-      overloaded{
-          [&](const E::DuplicateDeclaration& x, const E::DuplicateDeclaration& y) {
-            return same(x.ident, y.ident);
-          },
-          [&](const E::UndeclaredVariable& x, const E::UndeclaredVariable& y) {
-            return same(x.ident, y.ident);
-          },
-          [&](const E::UndefinedFunction& x, const E::UndefinedFunction& y) {
-            return same(x.ident, y.ident);
-          },
-          [&](const E::FunctionParamsMismatch& x, const E::FunctionParamsMismatch& y) {
-            return same(x.ident, y.ident) && x.expected == y.expected && x.got == y.got &&
-                   x.funcType == y.funcType;
-          },
-          [](const E::SemanticError& x, const E::SemanticError& y) {
-            return x.pos == y.pos && x.msg == y.msg;
-          },
-          [](const E::TypeMismatch& x, const E::TypeMismatch& y) {
-            return x.pos == y.pos && x.expected == y.expected && x.got == y.got && x.msg == y.msg;
-          },
-          [](const E::InternalError& x, const E::InternalError& y) {
-            return x.pos == y.pos && x.msg == y.msg;
-          },
-          // Errors of different cases are never equal.
-          [](const auto&, const auto&) { return false; },
-      },
-      a.value, b.value);
-}
-
-std::string Error::toString() const {
-  return std::visit(overloaded{
-                        [](const DuplicateDeclaration& x) {
-                          return "DuplicateDeclaration(" + ast::toString(x.ident) + ")";
-                        },
-                        [](const UndeclaredVariable& x) {
-                          return "UndeclaredVariable(" + ast::toString(x.ident) + ")";
-                        },
-                        [](const UndefinedFunction& x) {
-                          return "UndefinedFunction(" + ast::toString(x.ident) + ")";
-                        },
-                        [](const FunctionParamsMismatch& x) {
-                          return "FunctionParamsMismatch(" + ast::toString(x.ident) + "," +
-                                 std::to_string(x.expected) + "," + std::to_string(x.got) + "," +
-                                 x.funcType.toString() + ")";
-                        },
-                        [](const SemanticError& x) {
-                          return "SemanticError(" + ast::toString(x.pos) + "," + x.msg + ")";
-                        },
-                        [](const TypeMismatch& x) {
-                          return "TypeMismatch(" + ast::toString(x.pos) + "," +
-                                 x.expected.toString() + "," + x.got.toString() + "," + x.msg + ")";
-                        },
-                        [](const InternalError& x) {
-                          return "InternalError(" + ast::toString(x.pos) + "," + x.msg + ")";
-                        },
-                    },
-                    value);
-}
-
 namespace {
 
-// Reports are built in one string, not through the stream: a program with many errors prints
-// many short pieces, which streams and temporary strings would make the larger part of its cost.
 void appendNumber(std::string& out, std::int64_t value) {
   char digits[24];
   const auto result = std::to_chars(digits, digits + sizeof digits, value);
@@ -259,6 +194,9 @@ void appendReport(ReportSink& sink, const Error& error, const text::LineIndex& s
 
 }  // namespace
 
+// Reports are rendered one by one into the sink's buffer, not through the stream: a program with
+// many errors prints many short pieces, which streams and temporary strings would make the larger
+// part of its cost.
 void printReports(const std::vector<Error>& errors, const text::LineIndex& source,
                   std::ostream& out) {
   ReportSink sink(out);

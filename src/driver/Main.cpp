@@ -73,7 +73,7 @@ struct RunMemory {
   std::u16string source;
   // Every node of the run, syntax tree and typed program alike, lives in this arena.
   Arena arena;
-  std::optional<OutputLines> lines;
+  std::optional<assemblyIR::Listing> lines;
   RunMemory* parkedNext = nullptr;
 };
 
@@ -232,7 +232,7 @@ int Main::reportErrors(const std::vector<Error>& errors, const text::LineIndex& 
   return internal ? semanticInternalError : semanticErrors;
 }
 
-OutputLines Main::backend(const microVelk::Program& program) {
+assemblyIR::Listing Main::backend(const microVelk::Program& program) {
   return asmGenerator::generateAsm(program);
 }
 

@@ -23,9 +23,6 @@
 
 namespace velk {
 
-// The lines of the output file; the writer prints each followed by a newline.
-using OutputLines = assemblyIR::Listing;
-
 class Main {
  public:
   // The exit statuses of a run.
@@ -71,7 +68,7 @@ class Main {
                           std::ostream& reports);
 
   // Generates the output lines of a typed program.
-  static OutputLines backend(const microVelk::Program& program);
+  static assemblyIR::Listing backend(const microVelk::Program& program);
 
   // For the executable, whose process ends right after the run: a run's memory (the tree, the
   // typed program, the output lines: millions of small objects on a large program) is left for

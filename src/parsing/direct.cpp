@@ -29,12 +29,16 @@ struct GiveUp {};
 
 using tokens::Word;
 
+// "No operator here", in the tables and results that otherwise hold an operator's kind: a kind no
+// operator has.
+constexpr ast::Kind noOperator = ast::Kind::Program;
+
 // The binary operator that starts with each ASCII unit, when one does: the one of one unit, and
 // the one of two units with its second unit (0 for none), from the operator table.
 struct BinaryStart {
-  ast::Kind single = ast::Kind::Program;
+  ast::Kind single = noOperator;
   char16_t second = 0;
-  ast::Kind twoUnits = ast::Kind::Program;
+  ast::Kind twoUnits = noOperator;
 };
 
 constexpr std::array<BinaryStart, 128> binaryStarts = [] {
@@ -62,11 +66,11 @@ constexpr std::array<int, ast::kindCount> binaryLevels = [] {
   return levels;
 }();
 
-// The prefix operator written with each ASCII unit, and the one each word is (Kind::Program for
+// The prefix operator written with each ASCII unit, and the one each word is (noOperator for
 // none).
 constexpr std::array<ast::Kind, 128> prefixSymbols = [] {
   std::array<ast::Kind, 128> kinds{};
-  kinds.fill(ast::Kind::Program);
+  kinds.fill(noOperator);
   for (const tokens::OperatorRow& o : tokens::operators)
     if (o.fixity == tokens::Fixity::Prefix && tokens::isSymbolOperator(o.text))
       kinds[static_cast<std::size_t>(o.text[0])] = o.kind;
@@ -78,7 +82,7 @@ constexpr ast::Kind prefixWord(Word w) {
     if (o.fixity == tokens::Fixity::Prefix && !tokens::keywordText(w).empty() &&
         tokens::keywordText(w) == o.text)
       return o.kind;
-  return ast::Kind::Program;
+  return noOperator;
 }
 
 constexpr std::array<ast::Kind, tokens::wordCount> prefixWords = [] {
@@ -547,14 +551,14 @@ class Direct {
   }
 
   // The binary operator at the current place, its length in units and its precedence level;
-  // Kind::Program and level -1 for none, so that no operator ends every level.
+  // noOperator and level -1 for none, so that no operator ends every level.
   struct BinaryHere {
     ast::Kind kind;
     std::size_t length;
     int level;
   };
   BinaryHere binaryHere() const {
-    if (current_ >= 0x80) return BinaryHere{ast::Kind::Program, 0, -1};
+    if (current_ >= 0x80) return BinaryHere{noOperator, 0, -1};
     const BinaryStart& start = binaryStarts[current_];
     if (start.second != 0 && unit(1) == start.second)
       return BinaryHere{start.twoUnits, 2, binaryLevels[static_cast<std::size_t>(start.twoUnits)]};
@@ -602,16 +606,15 @@ class Direct {
     return operatorMakers.binary[static_cast<std::size_t>(k)](arena_, x, y, pos);
   }
 
-  // A prefix operator here, or Kind::Program for none: one that does not start a longer operator
+  // A prefix operator here, or noOperator for none: one that does not start a longer operator
   // ("!" before "="), and a "-" not directly before a digit (the sign of a literal).
   ast::Kind prefixHere() {
     const char16_t c = current_;
     if (c < 0x80) {
       const ast::Kind k = prefixSymbols[c];
-      if (k != ast::Kind::Program) {
-        if (binaryStarts[c].second != 0 && unit(1) == binaryStarts[c].second)
-          return ast::Kind::Program;
-        if (tokens::isSign(c) && digitAt(1)) return ast::Kind::Program;
+      if (k != noOperator) {
+        if (binaryStarts[c].second != 0 && unit(1) == binaryStarts[c].second) return noOperator;
+        if (tokens::isSign(c) && digitAt(1)) return noOperator;
         return k;
       }
     }
@@ -633,7 +636,7 @@ class Direct {
   // Any number of prefix operators, the one written first outermost, then an atom.
   ast::Expr prefixLevel() {
     const ast::Kind k = prefixHere();
-    if (k == ast::Kind::Program) return atom();
+    if (k == noOperator) return atom();
     return prefixed(k);
   }
 
@@ -645,7 +648,7 @@ class Direct {
       prefixScratch_.emplace_back(k, here());
       takePrefix();
       k = prefixHere();
-    } while (k != ast::Kind::Program);
+    } while (k != noOperator);
     ast::Expr x = atom();
     for (std::size_t n = prefixScratch_.size(); n > base; --n)
       x = unary(prefixScratch_[n - 1].first, x, prefixScratch_[n - 1].second);

@@ -36,13 +36,6 @@ const Parser<std::u16string>& stringLit();
 // run on into an identifier letter, an operator must not be the start of a longer operator.
 Parser<Unit> implicits(std::string_view symbol);
 
-namespace literals {
-// "while"_tok is the keyword parser of while.
-inline Parser<Unit> operator""_tok(const char* symbol, std::size_t size) {
-  return implicits(std::string_view(symbol, size));
-}
-}  // namespace literals
-
 // A "-" directly followed by a decimal digit, nothing skipped: the start of a negative literal.
 const Parser<char16_t>& negateCheck();
 

@@ -422,7 +422,6 @@ const Parser<ast::PairElemType>& pairElemType() {
   return rule;
 }
 
-// The whole-program parser: white space and comments, <program>, then the end of the input.
 }  // namespace
 
 const parsing::Parser<const ast::Program*>& parser() {

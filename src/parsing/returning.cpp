@@ -1,12 +1,14 @@
 #include "parsing/returning.h"
 
 #include "support/Failure.h"
+#include "support/bigStack.h"
 
 namespace velk::parser {
 
 bool isReturning(const ast::Stmts& stmts) {
   // Only the last statement counts. The else-branch, loop body and block are followed without
-  // recursion, so a body nested a hundred thousand blocks deep costs no stack.
+  // recursion, so a body nested a hundred thousand blocks deep costs no stack; only a then-branch
+  // recurses, and checks the stack as it does.
   const ast::Stmts* list = &stmts;
   for (;;) {
     const ast::Stmt last = list->back();
@@ -16,6 +18,7 @@ bool isReturning(const ast::Stmts& stmts) {
         return true;
       case ast::StmtKind::If: {
         const ast::If* branch = last.as<ast::If>();
+        bigStack::ensureHeadroom();
         if (!isReturning(branch->thenStmt)) return false;
         list = &branch->elseStmt;
         continue;

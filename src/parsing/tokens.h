@@ -228,7 +228,8 @@ inline bool isWhiteSpace(char16_t c) {
                   : detail::isWhiteSpaceBeyondAscii(c);
 }
 // What may stand in a character or string literal as itself: 0x20 and above, except backslash and
-// both quotes. Only ASCII is accepted; the grammar names a graphic unit beyond it in its refusal.
+// both quotes, units beyond ASCII included. The readers refuse those in a literal themselves,
+// after this test, so that the refusal names the unit that was found.
 constexpr bool isGraphic(char16_t c) {
   return c >= 0x20 && c != u'\\' && c != u'\'' && c != u'"';
 }

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/Error.h"
+#include "semantics/Error.h"
 #include "semantics/types.h"
 #include "syntax/ast.h"
 
@@ -124,9 +124,6 @@ class Tables {
   const Variable* variable(const ast::Ident* ident, NameTable::Recent& recent) const;
   const Variable* variable(const ast::Ident* ident) const;
   const types::FuncType* funcType(const ast::Ident* ident) const;
-
-  std::size_t varCount() const { return varCount_; }
-  std::size_t funcCount() const { return funcs_.size(); }
 
  private:
   // One uid of one name: the variable when its `decl` is set, the signature `func` when not null

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/Error.h"
+#include "semantics/Error.h"
 #include "semantics/microVelk.h"
 #include "semantics/renamer.h"
 #include "semantics/stackWatch.h"
@@ -69,7 +69,8 @@ struct Constraint {
     types::SemType ty;
     Message msg;
   };
-  // The type fits `ty`, with no exception for strings and char arrays.
+  // The type fits `ty`, with no exception for strings and char arrays. Kept as the named strict
+  // requirement; no construct asks for it, `Is` reaching the same check after its exception.
   struct IsUnweakenable {
     types::SemType ty;
     Message msg;
@@ -158,7 +159,8 @@ const microVelk::Program* check(const ast::Program* program, const TypeCheckerCt
                                 Arena& arena);
 
 // Checks one statement under the return constraint `rc` of its body. A block gives the
-// statements inside it, flattened; `skip` gives none.
+// statements inside it, flattened; `skip` gives none. Kept as the named entry point of one
+// statement; the checker itself appends each statement to its list in place.
 std::vector<microVelk::Stmt> checkStmt(ast::Stmt stmt, const Constraint& rc, Checker& checker);
 
 // Checks a right-hand value under `c` and gives its typed form.
@@ -173,7 +175,8 @@ microVelk::Expr checkValue(ast::RValue value, const Constraint& c, Checker& chec
 // Ident, an indexed array a chain of ArrayElem nodes, `fst`/`snd` element 0/1 of the pair.
 microVelk::LValue checkLValue(ast::LValue target, const Constraint& c, Checker& checker);
 
-// The string-typed array literal of a text: one char literal per UTF-16 code unit.
+// The string-typed array literal of a text: one char literal per UTF-16 code unit. Kept as the
+// named entry point; the checker reaches the same shared literals through its own table.
 const microVelk::ArrayLiter* toMicroVelkCharArray(std::u16string_view text, Checker& checker);
 
 }  // namespace velk::typeChecker

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "support/Failure.h"
+#include "support/bigStack.h"
 #include "support/record.h"
 
 namespace velk::types {
@@ -46,7 +47,8 @@ Interner& interner() {
   return instance;
 }
 
-// The written-type cases shared by `Type` and `PairElemType`.
+// The written-type cases shared by `Type` and `PairElemType`. Written types nest (a pair of
+// arrays of pairs, ...), so this walk (where it goes deeper) and the text's check the stack.
 SemType applyWritten(const ast::Node* written) {
   switch (written->kind) {
     case ast::Kind::IntType:
@@ -60,6 +62,7 @@ SemType applyWritten(const ast::Node* written) {
     case ast::Kind::UntypedPairType:
       return SemType::Pair(SemType::Unknown(), SemType::Unknown());
     case ast::Kind::ArrayType: {
+      bigStack::ensureHeadroom();
       const auto* array = static_cast<const ast::ArrayType*>(written);
       SemType result = applyWritten(array->elemType.node());
       for (std::int32_t i = 0; i < array->dimensions; ++i)
@@ -67,6 +70,7 @@ SemType applyWritten(const ast::Node* written) {
       return result;
     }
     case ast::Kind::PairType: {
+      bigStack::ensureHeadroom();
       const auto* pair = static_cast<const ast::PairType*>(written);
       SemType left = applyWritten(pair->fst.node());
       return SemType::Pair(left, applyWritten(pair->snd.node()));
@@ -78,6 +82,7 @@ SemType applyWritten(const ast::Node* written) {
 }
 
 void appendText(std::string& out, const SemType::Rep* rep) {
+  bigStack::ensureHeadroom();
   switch (rep->kind) {
     case SemType::Case::Int:
       out += "int";

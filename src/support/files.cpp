@@ -77,8 +77,4 @@ std::string InputFile::readAll() const {
   return bytes;
 }
 
-std::string readWholeFile(const std::filesystem::path& path) {
-  return InputFile(path).readAll();
-}
-
 }  // namespace velk::files

@@ -44,7 +44,4 @@ class InputFile {
   std::size_t size_ = 0;  // when opened: only a hint, the file may change while it is read
 };
 
-// The whole content of the file as bytes; throws UnexpectedFailure naming the reason.
-std::string readWholeFile(const std::filesystem::path& path);
-
 }  // namespace velk::files

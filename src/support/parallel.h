@@ -14,11 +14,12 @@ unsigned defaultThreads();
 
 // Runs `body(worker)` for every worker from 0 to `threads` - 1 at the same time and returns once
 // all have returned; the calling thread is worker 0. The other workers are long-lived threads
-// with stacks as large as the calling thread's, started when first needed. Fewer workers take
-// part when threads cannot be started, when their stacks would take more than a quarter of a
-// limited address space, when the workers' stacks are smaller than the calling thread's, or when
-// the workers are busy already (a nested or concurrent call), down to the calling thread alone.
-// The exception of the lowest worker that threw is rethrown once all have returned.
+// with stacks as large as the calling thread's, started when first needed; workers started for a
+// smaller stack are replaced by new ones. Fewer workers take part when threads cannot be started,
+// when their stacks would take more than a quarter of a limited address space, when the calling
+// thread's stack is unknown, or when the workers are busy already (a nested or concurrent call),
+// down to the calling thread alone. The exception of the lowest worker that threw is rethrown
+// once all have returned.
 void onThreads(unsigned threads, const std::function<void(unsigned worker)>& body);
 
 }  // namespace velk::parallel

@@ -106,27 +106,6 @@ bool operator==(const Handle<Tree, a, A>& x, const Handle<Tree, b, B>& y) {
   return equal(x.node(), y.node());
 }
 
-// Structural hash and equality of a tree's nodes as function objects, for tables keyed by nodes;
-// they take node pointers and handles alike.
-template <typename Tree>
-struct NodeHash {
-  std::size_t operator()(const typename Tree::Node* node) const { return hash(node); }
-  template <std::uint32_t b, typename B>
-  std::size_t operator()(const Handle<Tree, b, B>& h) const {
-    return hash(h.node());
-  }
-};
-template <typename Tree>
-struct NodeEqual {
-  bool operator()(const typename Tree::Node* a, const typename Tree::Node* b) const {
-    return equal(a, b);
-  }
-  template <std::uint32_t a, typename A, std::uint32_t b, typename B>
-  bool operator()(const Handle<Tree, a, A>& x, const Handle<Tree, b, B>& y) const {
-    return equal(x.node(), y.node());
-  }
-};
-
 // The record text form of the node a handle holds.
 template <typename Tree, std::uint32_t b, typename B>
 std::string toString(const Handle<Tree, b, B>& h) {

@@ -761,10 +761,6 @@ const T* make(Arena& arena, Args&&... args) {
   }
 }
 
-// Structural equality and hash as function objects, for tables keyed by nodes (numbered
-// identifiers, say): `std::unordered_map<const Ident*, V, ast::NodeHash, ast::NodeEqual>`.
-using NodeHash = tree::NodeHash<Tree>;
-using NodeEqual = tree::NodeEqual<Tree>;
 using tree::operator<<;
 using tree::toString;
 std::ostream& operator<<(std::ostream& out, Position pos);

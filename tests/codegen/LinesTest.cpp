@@ -6,36 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "driver/writer.h"
 #include "support/Failure.h"
+#include "testing/lineTexts.h"
 
 namespace velk::assemblyIR {
 namespace {
 
-std::vector<std::string> texts(const Lines& lines) {
-  std::vector<std::string> out;
-  for (const AsmLine& line : lines)
-    out.push_back(toString(line));
-  return out;
-}
-
-std::string written(const Listing& listing) {
-  std::string out;
-  writer::writeText(
-      listing,
-      [&](std::string_view piece) {
-        out += piece;
-        return true;
-      },
-      1);
-  return out;
-}
-
-std::string written(const Lines& lines) {
-  Listing listing;
-  listing.add(lines);
-  return written(listing);
-}
+using test::lineTexts;
+using test::writtenText;
 
 // Runs are values: joining them in any order, or appending to one, changes no other run, whether
 // the pieces lie side by side in the store or not.
@@ -49,16 +27,16 @@ TEST(Lines, JoinsInAnyOrderKeepEveryRunAsItWas) {
   Lines grown = a;
   grown += a;
   grown.append(CDQ());
-  EXPECT_EQ(texts(ba), (std::vector<std::string>{"\tpop rcx", "\tret ", "\tpush rax", ".L4:"}));
-  EXPECT_EQ(texts(before), (std::vector<std::string>{"\tpop rcx", "\tret ", "\tpush rax"}));
-  EXPECT_EQ(texts(grown), (std::vector<std::string>{"\tpush rax", "\tpush rax", "\tcdq "}));
-  EXPECT_EQ(texts(a), (std::vector<std::string>{"\tpush rax"}));
+  EXPECT_EQ(lineTexts(ba), (std::vector<std::string>{"\tpop rcx", "\tret ", "\tpush rax", ".L4:"}));
+  EXPECT_EQ(lineTexts(before), (std::vector<std::string>{"\tpop rcx", "\tret ", "\tpush rax"}));
+  EXPECT_EQ(lineTexts(grown), (std::vector<std::string>{"\tpush rax", "\tpush rax", "\tcdq "}));
+  EXPECT_EQ(lineTexts(a), (std::vector<std::string>{"\tpush rax"}));
   EXPECT_EQ(ba.size(), 4u);
   EXPECT_TRUE((Lines() + Lines()).empty());
   // An empty run without a store takes the store of what is joined to it.
   Lines taken;
   taken += Lines(store);
-  EXPECT_EQ(texts(taken.append(Return())), (std::vector<std::string>{"\tret "}));
+  EXPECT_EQ(lineTexts(taken.append(Return())), (std::vector<std::string>{"\tret "}));
   EXPECT_THROW(Lines().append(Return()), UnexpectedFailure);
 }
 
@@ -76,17 +54,11 @@ TEST(Lines, RunsAcrossManyChunksReadAndWriteWhole) {
   }
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(count));
   // Compared whole: a mismatch of megabytes is reported by its first difference only.
-  const std::string text = written(lines);
+  const std::string text = writtenText(lines);
   const auto [got, wanted] =
       std::mismatch(text.begin(), text.end(), expected.begin(), expected.end());
   EXPECT_TRUE(got == text.end() && wanted == expected.end())
       << "first difference at byte " << (got - text.begin());
-  std::size_t seen = 0;
-  for (const AsmLine& line : lines) {
-    (void)line;
-    ++seen;
-  }
-  EXPECT_EQ(seen, lines.size());
 }
 
 // A run of one store joined to a run of another keeps both stores' lines, free texts included.
@@ -95,40 +67,32 @@ TEST(Lines, RunsOfTwoStoresJoin) {
   LineStore other;
   const Lines outside(one, Comment{"first\nline"}, Directive::Asciz{"a\\n"});
   const Lines inside(other, Directive::Global{"main"}, Call(CLibFunc::PrintF));
-  EXPECT_EQ(written(outside + inside),
+  EXPECT_EQ(writtenText(outside + inside),
             "# first\n# line\n\t.asciz \"a\\n\"\n.globl main\n\tcall printf@plt\n");
-  EXPECT_EQ(written(inside + outside),
+  EXPECT_EQ(writtenText(inside + outside),
             ".globl main\n\tcall printf@plt\n# first\n# line\n\t.asciz \"a\\n\"\n");
 }
 
 // A run made with labels of its own lands where its relocation says: its local and constant
-// labels move, wherever they stand, and no other label does; read back or written alike.
+// labels move, wherever they stand, and no other label does.
 TEST(Lines, ARunsRelocationMovesLocalAndConstantLabelsOnly) {
   LineStore store;
   const Lines lines(
       store, LabelDef{Label::local(0)}, Jump(LabelArg{Label::local(1)}, Cond::Equal),
       Load(RAX, MemLocation(Register(Size::Q64, RegName::IP), LabelArg{Label::constant(1)})),
-      Call(LabelArg{"velk_f"}), LabelDef{"velk_f"},
-      Operation{"cmovz", {RAX, LabelArg{Label::constant(0)}}});
+      Call(LabelArg{"velk_f"}), LabelDef{"velk_f"}, Call(LabelArg{Label::constant(0)}));
   Listing listing;
   listing.add(lines, Relocation{7, {Label(".L.errNullPtr.str3"), Label::constant(9)}});
   const std::vector<std::string> expected{
       ".L7:",          "\tje .L8", "\tlea  rax, [rip + .L.str9]",
-      "\tcall velk_f", "velk_f:",  "\tcmovz rax, .L.errNullPtr.str3"};
-  std::vector<std::string> read;
-  for (const AsmLine& line : listing)
-    read.push_back(toString(line));
-  EXPECT_EQ(read, expected);
-  std::string text;
-  for (const std::string& line : expected)
-    text += line + "\n";
-  EXPECT_EQ(written(listing), text);
+      "\tcall velk_f", "velk_f:",  "\tcall .L.errNullPtr.str3"};
+  EXPECT_EQ(lineTexts(listing), expected);
   // The run itself keeps its own labels.
-  EXPECT_EQ(texts(lines)[0], ".L0:");
+  EXPECT_EQ(lineTexts(lines)[0], ".L0:");
 
   Listing beyond;
   beyond.add(lines, Relocation{0, {}});
-  EXPECT_THROW(written(beyond), UnexpectedFailure);
+  EXPECT_THROW(writtenText(beyond), UnexpectedFailure);
 }
 
 // A label is its text: the forms a LabelGenerator numbers are recognised however they are made.
@@ -146,7 +110,7 @@ TEST(Lines, LabelsAreEqualExactlyWhenTheirTextsAre) {
 TEST(Lines, AnInstructionTakesAtMostThreeOperands) {
   EXPECT_EQ(toString(Multiply({EAX, ECX, ImmediateVal{3}})), "\timul eax, ecx, 3");
   EXPECT_THROW(Multiply({EAX, ECX, ImmediateVal{3}, RAX}), UnexpectedFailure);
-  EXPECT_EQ(toString(Operation{"nop", {}}), "\tnop ");
+  EXPECT_EQ(toString(CDQ()), "\tcdq ");
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "support/Failure.h"
+#include "testing/lineTexts.h"
 
 namespace velk {
 namespace {
@@ -76,15 +80,12 @@ TEST(Stack, WithScopeReleasesWhatTheStepAdded) {
     return Lines(store, stack.push(Stack::Var{u"y", 0}, Size::D32, ImmediateVal{1}),
                  stack.push(Size::D32, ImmediateVal{2}));
   });
-  std::vector<std::string> texts;
-  for (const AsmLine& line : lines)
-    texts.push_back(toString(line));
-  EXPECT_EQ(texts, (std::vector<std::string>{"\tpush 1", "\tpush 2", "\tadd rsp, 16"}));
+  EXPECT_EQ(test::lineTexts(lines),
+            (std::vector<std::string>{"\tpush 1", "\tpush 2", "\tadd rsp, 16"}));
   EXPECT_EQ(stack.size(), 1u);
   EXPECT_FALSE(stack.contains(Stack::Var{u"y", 0}));
   auto empty = stack.withScope([&] { return Lines(store); });
-  ASSERT_EQ(empty.size(), 1u);
-  EXPECT_EQ(toString(*empty.begin()), "\tadd rsp, 0");
+  EXPECT_EQ(test::lineTexts(empty), std::vector<std::string>{"\tadd rsp, 0"});
 }
 
 TEST(Stack, InconsistentRequestsAreInternalFailures) {

@@ -16,6 +16,7 @@
 #include "support/bigStack.h"
 #include "support/text.h"
 #include "testing/largeProgram.h"
+#include "testing/lineTexts.h"
 #include "testing/runProgram.h"
 
 namespace velk::asmGenerator {
@@ -23,13 +24,7 @@ namespace {
 
 using namespace assemblyIR;
 
-template <typename Run>
-std::vector<std::string> texts(const Run& lines) {
-  std::vector<std::string> out;
-  for (const AsmLine& line : lines)
-    out.push_back(toString(line));
-  return out;
-}
+using test::lineTexts;
 
 TEST(AsmGenerator, EscapesOnlyTheSourceEscapes) {
   struct Case {
@@ -57,7 +52,7 @@ TEST(AsmGenerator, EscapesOnlyTheSourceEscapes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
-    EXPECT_EQ(escaped(c.text), c.expected);
+    EXPECT_EQ(LabelGenerator::escaped(c.text), c.expected);
   }
 }
 
@@ -65,7 +60,7 @@ TEST(AsmGenerator, ConcatAllKeepsOrderAndSkipsEmptyRuns) {
   LineStore store;
   Lines a(store, LabelDef{"a"});
   Lines b(store, LabelDef{"b"}, LabelDef{"c"});
-  EXPECT_EQ(texts(concatAll(a, {Lines(), b, Lines(), a})),
+  EXPECT_EQ(lineTexts(concatAll(a, {Lines(), b, Lines(), a})),
             (std::vector<std::string>{"a:", "b:", "c:", "a:"}));
   EXPECT_TRUE(concatAll(Lines(), {}).empty());
 }
@@ -107,8 +102,8 @@ TEST(AsmGenerator, CommentBytesAreTheBytesOfTheWrittenComments) {
     Arena arena;
     const microVelk::Program& program = typed(source, arena);
     std::uint64_t written = 0;
-    for (const AsmLine& line : generateAsm(program))
-      if (std::holds_alternative<Comment>(line.v)) written += toString(line).size() + 1;
+    for (const std::string& line : lineTexts(generateAsm(program)))
+      if (line.starts_with("#")) written += line.size() + 1;
     EXPECT_EQ(commentBytes(program), written);
   }
 }

@@ -161,5 +161,31 @@ TEST(AssemblyIR, StatementCommentsPrintTheStatementsTextForm) {
   EXPECT_EQ(Comment::of(stmt), Comment{"Return(CharLiter(\n))"});
 }
 
+// Every condition has its jump; every one but the unconditional has its set form, and asking for
+// an unconditional set is an internal failure.
+TEST(AssemblyIR, EachConditionHasItsJumpAndSetForms) {
+  struct Forms {
+    Cond cond;
+    const char* jump;
+    const char* set;
+  };
+  const Forms cases[] = {
+      {Cond::Equal, "\tje .L0", "\tsete al"},    {Cond::NotEqual, "\tjne .L0", "\tsetne al"},
+      {Cond::Greater, "\tjg .L0", "\tsetg al"},  {Cond::GreaterEqual, "\tjge .L0", "\tsetge al"},
+      {Cond::Less, "\tjl .L0", "\tsetl al"},     {Cond::LessEqual, "\tjle .L0", "\tsetle al"},
+      {Cond::Overflow, "\tjo .L0", "\tseto al"}, {Cond::Always, "\tjmp .L0", nullptr},
+  };
+  const Register al(Size::B8, RegName::AX);
+  for (const Forms& c : cases) {
+    SCOPED_TRACE(c.jump);
+    EXPECT_EQ(toString(Jump(LabelArg{Label::local(0)}, c.cond)), c.jump);
+    if (c.set != nullptr) {
+      EXPECT_EQ(toString(Set(al, c.cond)), c.set);
+    } else {
+      EXPECT_THROW(Set(al, c.cond), UnexpectedFailure);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velk::assemblyIR

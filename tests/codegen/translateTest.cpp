@@ -11,6 +11,7 @@
 #include "semantics/microVelk.h"
 #include "support/Failure.h"
 #include "support/arena.h"
+#include "testing/lineTexts.h"
 #include "testing/runProgram.h"
 
 namespace velk {
@@ -23,8 +24,7 @@ using types::SemType;
 // The lines as the output shows them, without the leading tab of instructions, joined by " / ".
 std::string text(const asmGenerator::Lines& lines) {
   std::string out;
-  for (const AsmLine& line : lines) {
-    std::string item = toString(line);
+  for (std::string item : test::lineTexts(lines)) {
     if (!item.empty() && item[0] == '\t') item.erase(0, 1);
     if (!out.empty()) out += " / ";
     out += item;
@@ -87,10 +87,7 @@ std::pair<int, std::string> run(const mv::Program& program) {
 }
 
 std::string assembly(const mv::Program& program) {
-  std::string out;
-  for (const AsmLine& line : asmGenerator::generateAsm(program))
-    out += toString(line) + "\n";
-  return out;
+  return test::writtenText(asmGenerator::generateAsm(program));
 }
 
 // Every way a char array reaches a string place: declaration, argument, return, element of a

@@ -5,11 +5,12 @@
 #include "parsing/lexer.h"
 #include "support/parsing/Precedence.h"
 #include "support/text.h"
+#include "testing/tokenLiteral.h"
 
 namespace velk::parser {
 namespace {
 
-using namespace lexer::literals;
+using test::operator""_tok;
 using lexer::Parser;
 using lexer::Unit;
 using parsing::Naming;
@@ -115,7 +116,7 @@ const Parser<Unit>& expr() {
 const Parser<Unit>& program() {
   static const Parser<Unit> rule = [] {
     auto stmt = "skip"_tok | (lexer::ident() >> "="_tok >> expr());
-    auto stmts = stmt.label("statement") >> parsing::skipMany(";"_tok >> stmt);
+    auto stmts = stmt.label("statement") >> parsing::many(";"_tok >> stmt);
     return "begin"_tok >> stmts >> "end"_tok;
   }();
   return rule;

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "parsing/builder.h"
+#include "testing/tokenLiteral.h"
 
 namespace velk::lexer {
 namespace {
 
-using namespace literals;
+using test::operator""_tok;
 using parsing::parseAll;
 
 template <typename T>
@@ -69,7 +70,7 @@ TEST(Lexer, LiteralValues) {
 // starts the next line.
 TEST(Lexer, PositionsCountTabsAndCarriageReturns) {
   auto at = [](std::u16string_view input) {
-    auto out = parseAll(fully(skipMany("skip"_tok) >> parsing::position()), input);
+    auto out = parseAll(fully(many("skip"_tok) >> parsing::position()), input);
     return out.value ? std::make_pair(out.value->line, out.value->column) : std::make_pair(0u, 0u);
   };
   EXPECT_EQ(at(u"\tskip"), std::make_pair(1u, 9u));

@@ -125,6 +125,12 @@ const Shape shapes[] = {
      [](std::size_t n) {
        return "begin " + repeat("begin ", n) + "skip" + repeat(" end", n) + " end\n";
      }},
+    // A pair with element types stands inside a pair type as an array's element type.
+    {"written types",
+     [](std::size_t n) {
+       const std::string type = repeat("pair(int, ", n) + "int" + repeat(")[]", n - 1) + ")";
+       return "begin " + type + " p = null; " + type + " q = p end\n";
+     }},
 };
 
 std::string nestedIfs(std::size_t n) {

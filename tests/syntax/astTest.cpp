@@ -4,7 +4,6 @@
 
 #include <string>
 #include <type_traits>
-#include <unordered_map>
 
 namespace velk::ast {
 namespace {
@@ -128,10 +127,6 @@ TEST_F(AstTest, NumberingAnIdentifierChangesItsEqualityHashAndText) {
   const ArrayElem* b = make<ArrayElem>(arena, ident(u"x"), NonEmpty<Expr>(num(0)), at(1, 2));
   EXPECT_FALSE(equal(a, b));
   EXPECT_EQ(toString(a), "ArrayElem(Ident(x,0),List(IntLiter(0)))");
-
-  std::unordered_map<const Ident*, int, NodeHash, NodeEqual> table;
-  table[x1] = 7;
-  EXPECT_EQ(table.at(x2), 7);
 }
 
 TEST_F(AstTest, RecordTextForm) {

@@ -7,11 +7,12 @@
 
 #include "parsing/lexer.h"
 #include "support/text.h"
+#include "testing/tokenLiteral.h"
 
 namespace velk::ast {
 namespace {
 
-using lexer::literals::operator""_tok;
+using test::operator""_tok;
 using parsing::Parser;
 
 // Runs a bridge over a whole input (leading white space skipped) in a fresh arena.

@@ -125,7 +125,7 @@ std::string joinAlternatives(std::vector<std::string> items) {
   std::string out;
   for (std::size_t i = 0; i + 1 < n; ++i)
     out += keyed[i].second + sep;
-  return out + (comma ? "or " : "or ") + keyed[n - 1].second;
+  return out + "or " + keyed[n - 1].second;
 }
 
 namespace {

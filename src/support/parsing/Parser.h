@@ -524,15 +524,6 @@ Parser<std::vector<T>> many(Parser<T> p) {
   });
 }
 
-// Zero or more, results dropped.
-template <typename T>
-Parser<Unit> skipMany(Parser<T> p) {
-  return Parser<Unit>([p](State& st) -> std::optional<Unit> {
-    if (!detail::repeat(st, p, [](T) {})) return std::nullopt;
-    return Unit{};
-  });
-}
-
 // One or more.
 template <typename T>
 Parser<std::vector<T>> some(Parser<T> p) {

@@ -122,7 +122,7 @@ TEST(Parser, FailureModelTable) {
        "(line 1, column 1):\n  unexpected \"?\"\n  expected \"x\"\n  because\n  >?\n   ^"},
       {"a hidden part names nothing", text("x").hide() | text("y"), u"?",
        "(line 1, column 1):\n  unexpected \"?\"\n  expected \"y\"\n  >?\n   ^"},
-      {"many leaves a hint", skipMany(text("x")) >> text("."), u"xx?",
+      {"many leaves a hint", many(text("x")) >> text("."), u"xx?",
        "(line 1, column 3):\n  unexpected \"?\"\n  expected \".\" or \"x\"\n  >xx?\n     ^"},
       {"reject shows the raw input at the construct's start",
        text("a") >> (reject(text("(") >> text("("), "no double parens") | text("(")), u"a(( x",
@@ -213,7 +213,7 @@ TEST(Parser, PermutedAlternativesLeaveTheSameMessage) {
   const std::vector<std::function<Parser<Unit>(const Parser<Unit>&)>> contexts = {
       [](const Parser<Unit>& p) { return p; },
       [](const Parser<Unit>& p) { return opt(p) >> text("."); },
-      [](const Parser<Unit>& p) { return skipMany(p) >> text("."); },
+      [](const Parser<Unit>& p) { return many(p) >> text("."); },
       [](const Parser<Unit>& p) { return opt(text(";")) >> p; },
       [](const Parser<Unit>& p) { return opt(text(";")) >> opt(p) >> text("."); },
       [](const Parser<Unit>& p) { return p.label("choice") | text("f"); },
@@ -280,7 +280,7 @@ TEST(Parser, HeadsLeaveWhatTheRunsWouldHaveLeft) {
       [](const Leaf& t) { return (t("p") | t("q")).label("pq") | t("r") | (t("s") | t("tt")); },
       [](const Leaf& t) { return atomic(t("s") >> t("u")) | t("v").hide().label("vee"); },
       [](const Leaf& t) { return countSome(t("t")).as(Unit{}) | t("w"); },
-      [](const Leaf& t) { return skipMany(t("a") | t("b").label("bee")) >> t("c"); },
+      [](const Leaf& t) { return many(t("a") | t("b").label("bee")) >> t("c"); },
       [](const Leaf& t) { return opt(t("a").label("ay")) >> (t("b") | t("d")); },
       [](const Leaf& t) { return t("k") | unit(word()) | t("é"); },
   };
