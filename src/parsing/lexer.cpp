@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <map>
 
 #include "support/text.h"
 
@@ -364,11 +363,11 @@ const Parser<std::u16string>& stringLit() {
   return p;
 }
 
+// Made afresh at each call, with nothing kept between calls: the rules that write a symbol are
+// function-local statics, built once each (and safely when several threads parse at once), so
+// every token parser is built once per place a rule writes it.
 Parser<Unit> implicits(std::string_view symbol) {
-  static std::map<std::string, Parser<Unit>, std::less<>> made;
-  auto found = made.find(symbol);
-  if (found != made.end()) return found->second;
-  return made.emplace(std::string(symbol), lexeme(symbolToken(symbol))).first->second;
+  return lexeme(symbolToken(symbol));
 }
 
 const Parser<char16_t>& negateCheck() {
