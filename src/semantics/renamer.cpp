@@ -105,24 +105,25 @@ std::int32_t NameTable::insert(std::u16string_view name) {
   slot.length = key.length;
   slot.id = static_cast<std::int32_t>(count_++);
   slot.text = name.data();
+  texts_.push_back(name);
   return slot.id;
 }
 
 std::int32_t NameTable::intern(std::u16string_view name) {
-  Recent::Slot& recent = recent_.slot(name);
-  if (recent.holds(name)) return recent.id;
+  std::int32_t& recent = recent_.slot(name);
+  if (numbers(recent, name)) return recent;
   std::int32_t id = find(name);
   // A new name (its key is made again there, which keeps this path free of spills).
   if (id < 0) id = insert(name);
-  recent = Recent::Slot{name.data(), name.size(), id};
+  recent = id;
   return id;
 }
 
 std::int32_t NameTable::find(std::u16string_view name, Recent& cache) const {
-  Recent::Slot& recent = cache.slot(name);
-  if (recent.holds(name)) return recent.id;
+  std::int32_t& recent = cache.slot(name);
+  if (numbers(recent, name)) return recent;
   const std::int32_t id = find(name);
-  if (id >= 0) recent = Recent::Slot{name.data(), name.size(), id};
+  if (id >= 0) recent = id;
   return id;
 }
 

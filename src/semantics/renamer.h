@@ -25,32 +25,26 @@ namespace velk::renamer {
 // name it was given. The text itself stays where it is (the syntax tree outlives the table): the
 // rest of a longer name is compared unit by unit, and a growing table keys the names again.
 // The parser gives the uses of a name one shared copy of its text, so before any of that a lookup
-// tries a small cache of the texts met last, by their address.
+// tries a small cache of the names met last, placed by the address of the text asked for. A cached
+// number answers only when the text asked for is the text that number was given to (the same
+// copy, or failing that the same units), so a text at the address of an earlier, freed one never
+// gets the earlier one's number.
 class NameTable {
  public:
-  // The texts met last, by their address and length (the texts live as long as the table): one
-  // for interning, and one for each reader that looks names up.
+  // The numbers of the names met last, each at a place picked by the address of its text: one for
+  // interning, and one for each reader that looks names up.
   class Recent {
    public:
-    Recent() : slots_(std::size_t{1} << bits) {}
+    Recent() : ids_(std::size_t{1} << bits, -1) {}
 
    private:
     friend class NameTable;
     static constexpr int bits = 8;
-    struct Slot {
-      const char16_t* text = nullptr;
-      std::size_t length = 0;
-      std::int32_t id = -1;
-      // Whether this is the number of `name`, known by the address of its text.
-      bool holds(std::u16string_view name) const {
-        return text == name.data() && length == name.size() && id >= 0;
-      }
-    };
-    Slot& slot(std::u16string_view name) {
-      return slots_[(reinterpret_cast<std::uintptr_t>(name.data()) * 0x9E3779B97F4A7C15u) >>
-                    (64 - bits)];
+    std::int32_t& slot(std::u16string_view name) {
+      return ids_[(reinterpret_cast<std::uintptr_t>(name.data()) * 0x9E3779B97F4A7C15u) >>
+                  (64 - bits)];
     }
-    std::vector<Slot> slots_;
+    std::vector<std::int32_t> ids_;  // -1 where no name was met
   };
 
   // The number of `name`, which is given the next number when it is new.
@@ -89,11 +83,18 @@ class NameTable {
     return static_cast<std::uint32_t>(h ^ (h >> 32));
   }
   const Slot* probe(const Key& key, std::u16string_view name) const;
+  // Whether `id` is the number of `name`: a cache's answer, checked against the text numbered.
+  bool numbers(std::int32_t id, std::u16string_view name) const {
+    if (id < 0 || static_cast<std::size_t>(id) >= texts_.size()) return false;
+    const std::u16string_view text = texts_[static_cast<std::size_t>(id)];
+    return text.size() == name.size() && (text.data() == name.data() || text == name);
+  }
   std::int32_t insert(std::u16string_view name);
   void grow();
 
   std::vector<Slot> slots_;  // open addressing, a power of two long, at most half full
   std::size_t count_ = 0;
+  std::vector<std::u16string_view> texts_;  // by number: the text first interned under it
   Recent recent_;
 };
 
