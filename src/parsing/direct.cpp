@@ -851,12 +851,13 @@ class Direct {
   // eight units), else 0, which no word packs to.
   std::uint64_t wordKey_ = 0;
 
-  // The names whose text is shared, by their key (an empty slot has key 0).
+  // The names whose text is shared, by their key (an empty slot has key 0). Enough slots that the
+  // names of a program seldom meet in one: the renamer's cache answers fastest for one copy.
   struct SharedName {
     std::uint64_t key = 0;
     std::u16string_view text;
   };
-  static constexpr int sharedNameBits = 10;
+  static constexpr int sharedNameBits = 12;
   std::vector<SharedName> sharedNames_ = std::vector<SharedName>(std::size_t{1} << sharedNameBits);
 };
 

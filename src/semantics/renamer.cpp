@@ -109,14 +109,10 @@ std::int32_t NameTable::insert(std::u16string_view name) {
   return slot.id;
 }
 
-std::int32_t NameTable::intern(std::u16string_view name) {
-  std::int32_t& recent = recent_.slot(name);
-  if (numbers(recent, name)) return recent;
-  std::int32_t id = find(name);
+std::int32_t NameTable::internMissed(std::u16string_view name) {
+  const std::int32_t id = find(name);
   // A new name (its key is made again there, which keeps this path free of spills).
-  if (id < 0) id = insert(name);
-  recent = id;
-  return id;
+  return id >= 0 ? id : insert(name);
 }
 
 std::int32_t NameTable::find(std::u16string_view name, Recent& cache) const {

@@ -48,7 +48,11 @@ class NameTable {
   };
 
   // The number of `name`, which is given the next number when it is new.
-  std::int32_t intern(std::u16string_view name);
+  std::int32_t intern(std::u16string_view name) {
+    std::int32_t& recent = recent_.slot(name);
+    if (numbers(recent, name)) return recent;
+    return recent = internMissed(name);
+  }
   // The number of `name`, or -1 when it was never interned; `recent` is the reader's cache.
   std::int32_t find(std::u16string_view name, Recent& recent) const;
   std::int32_t find(std::u16string_view name) const;
@@ -85,10 +89,13 @@ class NameTable {
   const Slot* probe(const Key& key, std::u16string_view name) const;
   // Whether `id` is the number of `name`: a cache's answer, checked against the text numbered.
   bool numbers(std::int32_t id, std::u16string_view name) const {
-    if (id < 0 || static_cast<std::size_t>(id) >= texts_.size()) return false;
+    // (-1, no number, is past the end too.)
+    if (static_cast<std::size_t>(id) >= texts_.size()) return false;
     const std::u16string_view text = texts_[static_cast<std::size_t>(id)];
     return text.size() == name.size() && (text.data() == name.data() || text == name);
   }
+  // The number of `name` when the cache does not know it.
+  std::int32_t internMissed(std::u16string_view name);
   std::int32_t insert(std::u16string_view name);
   void grow();
 
