@@ -468,16 +468,10 @@ std::size_t firstFitting(std::u16string_view rest, std::size_t from, std::size_t
   return to;
 }
 
-std::size_t unitsAt(std::u16string_view rest, std::size_t i) {
-  const bool pair = i + 1 < rest.size() && rest[i] >= 0xD800 && rest[i] <= 0xDBFF &&
-                    rest[i + 1] >= 0xDC00 && rest[i + 1] <= 0xDFFF;
-  return pair ? 2 : 1;
-}
-
 }  // namespace
 
 std::size_t rawRunLength(std::u16string_view rest) {
-  std::size_t q = rest.empty() ? 0 : unitsAt(rest, 0);
+  std::size_t q = rest.empty() ? 0 : text::codePointUnits(rest);
   while (q < rest.size()) {
     const char16_t c = rest[q];
     // An identifier start begins an identifier or a keyword, both recognised.
@@ -496,7 +490,7 @@ std::size_t rawRunLength(std::u16string_view rest) {
       q = end;
       continue;
     }
-    q += unitsAt(rest, q);
+    q += text::codePointUnits(rest, q);
   }
   return q;
 }
