@@ -29,6 +29,15 @@ struct GiveUp {};
 
 using tokens::Word;
 
+// No ASCII unit above the space is white space, so the reader takes one as the start of a token
+// without asking the character classes.
+constexpr bool noWhiteAsciiAboveSpace() {
+  for (char16_t c = u' ' + 1; c < 0x80; ++c)
+    if (tokens::isAsciiWhiteSpace(c)) return false;
+  return true;
+}
+static_assert(noWhiteAsciiAboveSpace());
+
 // The binary operator that starts with each ASCII unit, when one does: the one of one unit, and
 // the one of two units with its second unit (0 for none), from the operator table.
 struct BinaryStart {
@@ -222,7 +231,7 @@ class Direct {
         ++column;
       } else if (c > u' ' && c < 0x80 && c != tokens::commentStart) {
         // The start of the next token, as after most white space: no other ASCII unit above
-        // the space is white.
+        // the space is white (noWhiteAsciiAboveSpace).
         break;
       } else if (c == u'\n') {
         ++i;
@@ -240,10 +249,7 @@ class Direct {
         ++i;
         column = tokens::columnAfterTab(column);
       } else if (c == tokens::commentStart) {
-        while (i < n && text[i] != u'\n') {
-          column = text[i] == u'\t' ? tokens::columnAfterTab(column) : column + 1;
-          ++i;
-        }
+        column = skipComment(i, column);
       } else if (tokens::isWhiteSpace(c)) {
         ++i;
         ++column;
@@ -254,6 +260,15 @@ class Direct {
     i_ = i;
     column_ = column;
     settle(c);
+  }
+
+  // Skips the comment at `i`, counting its columns from `column`; the column after it. (Out of
+  // line: comments are rare, and the loop around it is the reader's hottest.)
+  [[gnu::noinline]] std::int32_t skipComment(std::size_t& i, std::int32_t column) const {
+    const std::size_t end = i + tokens::commentLength(in_.substr(i));
+    for (; i < end; ++i)
+      column = in_[i] == u'\t' ? tokens::columnAfterTab(column) : column + 1;
+    return column;
   }
 
   // How many of the four units at `at` are spaces before the first that is not.
@@ -724,7 +739,7 @@ class Direct {
     if (c == u'\\') {
       value = escapeAt(2);
       n = 3;
-    } else if (tokens::isGraphic(c) && c < 0x80) {
+    } else if (tokens::isLiteralUnit(c)) {
       value = c;
       n = 2;
     } else {
@@ -745,7 +760,7 @@ class Direct {
       if (c == u'\\') {
         text += escapeAt(n + 1);
         n += 2;
-      } else if (tokens::isGraphic(c) && c < 0x80) {
+      } else if (tokens::isLiteralUnit(c)) {
         text += c;
         ++n;
       } else {
