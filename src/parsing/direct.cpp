@@ -867,7 +867,7 @@ class Direct {
   std::uint64_t wordKey_ = 0;
 
   // The names whose text is shared, by their key (an empty slot has key 0). Enough slots that the
-  // names of a program seldom meet in one: the renamer's cache answers fastest for one copy.
+  // names of a program seldom meet in one: the renamer's cache answers for the first copy only.
   struct SharedName {
     std::uint64_t key = 0;
     std::u16string_view text;

@@ -105,7 +105,7 @@ std::int32_t NameTable::insert(std::u16string_view name) {
   slot.length = key.length;
   slot.id = static_cast<std::int32_t>(count_++);
   slot.text = name.data();
-  texts_.push_back(name);
+  texts_.push_back(name.data());
   return slot.id;
 }
 
@@ -116,10 +116,10 @@ std::int32_t NameTable::internMissed(std::u16string_view name) {
 }
 
 std::int32_t NameTable::find(std::u16string_view name, Recent& cache) const {
-  std::int32_t& recent = cache.slot(name);
-  if (numbers(recent, name)) return recent;
+  Recent::Slot& recent = cache.slot(name);
+  if (recent.holds(name)) return recent.id;
   const std::int32_t id = find(name);
-  if (id >= 0) recent = id;
+  if (id >= 0) remember(recent, id, name);
   return id;
 }
 

@@ -25,33 +25,43 @@ namespace velk::renamer {
 // name it was given. The text itself stays where it is (the syntax tree outlives the table): the
 // rest of a longer name is compared unit by unit, and a growing table keys the names again.
 // The parser gives the uses of a name one shared copy of its text, so before any of that a lookup
-// tries a small cache of the names met last, placed by the address of the text asked for. A cached
-// number answers only when the text asked for is the text that number was given to (the same
-// copy, or failing that the same units), so a text at the address of an earlier, freed one never
-// gets the earlier one's number.
+// tries a small cache of the names met last, by the address of the table's own text of each. That
+// text lives as long as the table, so a text asked at its address is that text: an address once
+// used by a freed copy never answers, and another copy of a name simply misses the cache.
 class NameTable {
  public:
-  // The numbers of the names met last, each at a place picked by the address of its text: one for
-  // interning, and one for each reader that looks names up.
+  // The names met last, by the address and length of the table's own text of each: one for
+  // interning, and one for each reader that looks names up (in one table only).
   class Recent {
    public:
-    Recent() : ids_(std::size_t{1} << bits, -1) {}
+    Recent() : slots_(std::size_t{1} << bits) {}
 
    private:
     friend class NameTable;
     static constexpr int bits = 8;
-    std::int32_t& slot(std::u16string_view name) {
-      return ids_[(reinterpret_cast<std::uintptr_t>(name.data()) * 0x9E3779B97F4A7C15u) >>
-                  (64 - bits)];
+    struct Slot {
+      const char16_t* text = nullptr;
+      std::size_t length = 0;
+      std::int32_t id = -1;
+      // Whether this is the number of `name`: `name` is the table's own text of it.
+      bool holds(std::u16string_view name) const {
+        return text == name.data() && length == name.size() && id >= 0;
+      }
+    };
+    Slot& slot(std::u16string_view name) {
+      return slots_[(reinterpret_cast<std::uintptr_t>(name.data()) * 0x9E3779B97F4A7C15u) >>
+                    (64 - bits)];
     }
-    std::vector<std::int32_t> ids_;  // -1 where no name was met
+    std::vector<Slot> slots_;
   };
 
   // The number of `name`, which is given the next number when it is new.
   std::int32_t intern(std::u16string_view name) {
-    std::int32_t& recent = recent_.slot(name);
-    if (numbers(recent, name)) return recent;
-    return recent = internMissed(name);
+    Recent::Slot& recent = recent_.slot(name);
+    if (recent.holds(name)) return recent.id;
+    const std::int32_t id = internMissed(name);
+    remember(recent, id, name);
+    return id;
   }
   // The number of `name`, or -1 when it was never interned; `recent` is the reader's cache.
   std::int32_t find(std::u16string_view name, Recent& recent) const;
@@ -87,12 +97,10 @@ class NameTable {
     return static_cast<std::uint32_t>(h ^ (h >> 32));
   }
   const Slot* probe(const Key& key, std::u16string_view name) const;
-  // Whether `id` is the number of `name`: a cache's answer, checked against the text numbered.
-  bool numbers(std::int32_t id, std::u16string_view name) const {
-    // (-1, no number, is past the end too.)
-    if (static_cast<std::size_t>(id) >= texts_.size()) return false;
-    const std::u16string_view text = texts_[static_cast<std::size_t>(id)];
-    return text.size() == name.size() && (text.data() == name.data() || text == name);
+  // Caches `id`, the number of `name`, when `name` is the table's own text of it.
+  void remember(Recent::Slot& recent, std::int32_t id, std::u16string_view name) const {
+    if (texts_[static_cast<std::size_t>(id)] == name.data())
+      recent = Recent::Slot{name.data(), name.size(), id};
   }
   // The number of `name` when the cache does not know it.
   std::int32_t internMissed(std::u16string_view name);
@@ -101,7 +109,7 @@ class NameTable {
 
   std::vector<Slot> slots_;  // open addressing, a power of two long, at most half full
   std::size_t count_ = 0;
-  std::vector<std::u16string_view> texts_;  // by number: the text first interned under it
+  std::vector<const char16_t*> texts_;  // by number: the table's own text of the name
   Recent recent_;
 };
 
