@@ -105,9 +105,8 @@ class NameTable {
   // The number of `name` when the cache does not know it.
   std::int32_t internMissed(std::u16string_view name);
   std::int32_t insert(std::u16string_view name);
-  void grow();
 
-  std::vector<Slot> slots_;  // open addressing, a power of two long, at most half full
+  std::vector<Slot> slots_;  // open addressing (support/table.h)
   std::size_t count_ = 0;
   std::vector<const char16_t*> texts_;  // by number: the table's own text of the name
   Recent recent_;
