@@ -21,7 +21,7 @@ std::size_t Stack::VarHash::operator()(const Var& var) const {
   return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
-std::size_t Stack::namedAt(const Var& var) const {
+[[gnu::always_inline]] inline std::size_t Stack::namedAt(const Var& var) const {
   return table::probe(named_, VarHash{}(var),
                       [&var](const Named& entry) { return !entry.used || entry.var == var; });
 }
