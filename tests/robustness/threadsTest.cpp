@@ -83,9 +83,10 @@ Golden golden(const std::string& path) {
   return {read(path + ".velk"), expected.substr(expected.find('\n') + 1)};
 }
 
-// Two syntax errors reported at the same moment, in a process whose grammar has not run yet (each
-// test runs in a process of its own): the grammar's rules and token parsers are built by both
-// threads at once, and each report is exactly the one its program gives alone.
+// Two syntax errors reported at the same moment, in a process whose grammar has not run yet (ctest
+// runs each test in a process of its own): one in a parameter list, one in an expression, so the
+// two threads build different rules and their token parsers at once, and each report is exactly
+// the one its program gives alone.
 TEST_F(Threads, TwoSyntaxErrorsAtOnceEachGetTheirOwnMessage) {
   const Golden programs[] = {golden("syntax/program/bad-parameter-list"),
                              golden("syntax/expressions/chained-equalities")};
