@@ -34,11 +34,15 @@ void checkDirectReading(std::string_view bytes) {
     velk::Arena arena;
     const velk::ast::Program* direct = velk::parser::parseDirect(source, arena);
     if (direct == nullptr) return 0;
-    const auto grammar = velk::parsing::parseAll(velk::parser::parser(), source, &arena);
-    if (!grammar.value) fault("the direct reading took a program the grammar rejects");
-    if (velk::ast::toStringWithPositions(direct) !=
-        velk::ast::toStringWithPositions(*grammar.value))
-      fault("the direct reading built another tree than the grammar");
+    switch (velk::parser::grammarAgreement(source, direct)) {
+      case velk::parser::Agreement::Same:
+      case velk::parser::Agreement::TooDeep:
+        break;
+      case velk::parser::Agreement::GrammarRejects:
+        fault("the direct reading took a program the grammar rejects");
+      case velk::parser::Agreement::OtherTree:
+        fault("the direct reading built another tree than the grammar");
+    }
     return 0;
   });
 }

@@ -6,6 +6,7 @@
 #include "codegen/sizeExtensions.h"
 #include "support/Failure.h"
 #include "support/record.h"
+#include "support/table.h"
 #include "support/text.h"
 
 namespace velk {
@@ -20,55 +21,32 @@ std::size_t Stack::VarHash::operator()(const Var& var) const {
   return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
+[[gnu::always_inline]] inline std::size_t Stack::namedAt(const Var& var) const {
+  return table::probe(named_, VarHash{}(var),
+                      [&var](const Named& entry) { return !entry.used || entry.var == var; });
+}
+
 const Stack::Named* Stack::findNamed(const Var& var) const {
   if (named_.empty()) return nullptr;
-  const std::size_t mask = named_.size() - 1;
-  for (std::size_t i = VarHash{}(var)&mask;; i = (i + 1) & mask) {
-    const Named& entry = named_[i];
-    if (!entry.used) return nullptr;
-    if (entry.var == var) return &entry;
-  }
+  const Named& entry = named_[namedAt(var)];
+  return entry.used ? &entry : nullptr;
 }
 
 // Keeps an entry already there, like a map's emplace.
 void Stack::addNamed(const Var& var, std::size_t slot) {
-  if (2 * (namedCount_ + 1) > named_.size()) {
-    std::vector<Named> old = std::move(named_);
-    named_.assign(std::max<std::size_t>(16, 2 * old.size()), Named{{}, 0, false});
-    namedCount_ = 0;
-    for (const Named& entry : old)
-      if (entry.used) addNamed(entry.var, entry.slot);
-  }
-  const std::size_t mask = named_.size() - 1;
-  for (std::size_t i = VarHash{}(var)&mask;; i = (i + 1) & mask) {
-    Named& entry = named_[i];
-    if (entry.used && entry.var == var) return;
-    if (!entry.used) {
-      entry = Named{var, slot, true};
-      ++namedCount_;
-      return;
-    }
-  }
+  table::makeRoom(named_, namedCount_, 16, Named::isUsed, Named::hashOf);
+  Named& entry = named_[namedAt(var)];
+  if (entry.used) return;
+  entry = Named{var, slot, true};
+  ++namedCount_;
 }
 
-// Deletes by shifting later entries of the probe run back, so no marker of removal is needed.
 void Stack::removeNamed(const Var& var) {
-  Named* hole = const_cast<Named*>(findNamed(var));
-  if (hole == nullptr) return;
-  const std::size_t mask = named_.size() - 1;
-  std::size_t i = static_cast<std::size_t>(hole - named_.data());
-  named_[i].used = false;
+  const Named* found = findNamed(var);
+  if (found == nullptr) return;
+  table::remove(named_, static_cast<std::size_t>(found - named_.data()), Named::isUsed,
+                Named::hashOf);
   --namedCount_;
-  for (std::size_t j = (i + 1) & mask; named_[j].used; j = (j + 1) & mask) {
-    const std::size_t home = VarHash{}(named_[j].var) & mask;
-    // The entry at j may fill the hole at i when its home is not within (i, j].
-    const bool between = i <= j ? (home > i && home <= j) : (home > i || home <= j);
-    if (!between) {
-      named_[i] = named_[j];
-      named_[j].used = false;
-      i = j;
-    }
-  }
 }
 
 void Stack::throw_(const std::string& what) {

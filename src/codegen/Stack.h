@@ -120,12 +120,17 @@ class Stack {
   // Slots leave only from the newest end, so a vector in insertion order and an index of the
   // named slots give constant-time lookup, addition and removal.
   std::vector<Slot> slots_;
-  // The index of the named slots: open addressing with linear probing, at most half full.
+  // The index of the named slots: open addressing with linear probing, at most half full
+  // (support/table.h).
   struct Named {
     Var var;
-    std::size_t slot;
-    bool used;
+    std::size_t slot = 0;
+    bool used = false;
+    static bool isUsed(const Named& entry) { return entry.used; }
+    static std::size_t hashOf(const Named& entry) { return VarHash{}(entry.var); }
   };
+  // The entry of `var`, or the empty one where it belongs.
+  std::size_t namedAt(const Var& var) const;
   const Named* findNamed(const Var& var) const;
   void addNamed(const Var& var, std::size_t slot);
   void removeNamed(const Var& var);

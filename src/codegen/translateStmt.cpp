@@ -18,6 +18,7 @@
 #include "support/Failure.h"
 #include "support/bigStack.h"
 #include "support/record.h"
+#include "support/table.h"
 
 namespace velk::asmGenerator {
 
@@ -54,20 +55,20 @@ class FuncTable {
 
   // Keeps the first function of a name and number.
   void add(std::u16string_view name, std::int32_t uid, FuncFacts facts) {
-    if (2 * (count_ + 1) > slots_.size()) grow();
+    table::makeRoom(slots_, count_, 16, Slot::isFilled, Slot::hashOf);
     const std::uint32_t h = hash(name, uid);
-    Slot* slot = find(h, name, uid);
-    if (slot->facts.decl != nullptr) return;
-    *slot = Slot{h, uid, static_cast<std::uint32_t>(names_.size()),
-                 static_cast<std::uint32_t>(name.size()), facts};
+    Slot& slot = slots_[find(h, name, uid)];
+    if (slot.facts.decl != nullptr) return;
+    slot = Slot{h, uid, static_cast<std::uint32_t>(names_.size()),
+                static_cast<std::uint32_t>(name.size()), facts};
     names_ += name;
     ++count_;
   }
 
   const FuncFacts* lookup(std::u16string_view name, std::int32_t uid) const {
     if (slots_.empty()) return nullptr;
-    const Slot* slot = const_cast<FuncTable*>(this)->find(hash(name, uid), name, uid);
-    return slot->facts.decl != nullptr ? &slot->facts : nullptr;
+    const Slot& slot = slots_[find(hash(name, uid), name, uid)];
+    return slot.facts.decl != nullptr ? &slot.facts : nullptr;
   }
 
  private:
@@ -78,6 +79,8 @@ class FuncTable {
     std::uint32_t nameAt = 0;
     std::uint32_t nameSize = 0;
     FuncFacts facts{nullptr, Label::local(0), 0};
+    static bool isFilled(const Slot& slot) { return slot.facts.decl != nullptr; }
+    static std::size_t hashOf(const Slot& slot) { return slot.hash; }
   };
 
   static std::uint32_t hash(std::u16string_view name, std::int32_t uid) {
@@ -85,27 +88,14 @@ class FuncTable {
         record::mix(std::hash<std::u16string_view>{}(name), static_cast<std::size_t>(uid)));
   }
 
-  // The slot holding the function, or the empty slot where it belongs.
-  Slot* find(std::uint32_t h, std::u16string_view name, std::int32_t uid) {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-      Slot& slot = slots_[i];
-      if (slot.facts.decl == nullptr) return &slot;
-      if (slot.hash == h && slot.uid == uid && slot.nameSize == name.size() &&
-          std::u16string_view(names_).substr(slot.nameAt, slot.nameSize) == name)
-        return &slot;
-    }
-  }
-
-  void grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(std::max<std::size_t>(16, 2 * old.size()), Slot{});
-    for (const Slot& slot : old)
-      if (slot.facts.decl != nullptr) {
-        const std::u16string_view name =
-            std::u16string_view(names_).substr(slot.nameAt, slot.nameSize);
-        *find(slot.hash, name, slot.uid) = slot;
-      }
+  // The slot holding the function, or the empty slot where it belongs (open addressing,
+  // support/table.h).
+  std::size_t find(std::uint32_t h, std::u16string_view name, std::int32_t uid) const {
+    return table::probe(slots_, h, [&](const Slot& slot) {
+      return slot.facts.decl == nullptr ||
+             (slot.hash == h && slot.uid == uid && slot.nameSize == name.size() &&
+              std::u16string_view(names_).substr(slot.nameAt, slot.nameSize) == name);
+    });
   }
 
   std::vector<Slot> slots_;

@@ -33,6 +33,15 @@ using tokens::Word;
 // operator has.
 constexpr ast::Kind noOperator = ast::Kind::Program;
 
+// No ASCII unit above the space is white space, so the reader takes one as the start of a token
+// without asking the character classes.
+constexpr bool noWhiteAsciiAboveSpace() {
+  for (char16_t c = u' ' + 1; c < 0x80; ++c)
+    if (tokens::isAsciiWhiteSpace(c)) return false;
+  return true;
+}
+static_assert(noWhiteAsciiAboveSpace());
+
 // The binary operator that starts with each ASCII unit, when one does: the one of one unit, and
 // the one of two units with its second unit (0 for none), from the operator table.
 struct BinaryStart {
@@ -226,7 +235,7 @@ class Direct {
         ++column;
       } else if (c > u' ' && c < 0x80 && c != tokens::commentStart) {
         // The start of the next token, as after most white space: no other ASCII unit above
-        // the space is white.
+        // the space is white (noWhiteAsciiAboveSpace).
         break;
       } else if (c == u'\n') {
         ++i;
@@ -244,10 +253,7 @@ class Direct {
         ++i;
         column = tokens::columnAfterTab(column);
       } else if (c == tokens::commentStart) {
-        while (i < n && text[i] != u'\n') {
-          column = text[i] == u'\t' ? tokens::columnAfterTab(column) : column + 1;
-          ++i;
-        }
+        column = skipComment(i, column);
       } else if (tokens::isWhiteSpace(c)) {
         ++i;
         ++column;
@@ -258,6 +264,15 @@ class Direct {
     i_ = i;
     column_ = column;
     settle(c);
+  }
+
+  // Skips the comment at `i`, counting its columns from `column`; the column after it. (Out of
+  // line: comments are rare, and the loop around it is the reader's hottest.)
+  [[gnu::noinline]] std::int32_t skipComment(std::size_t& i, std::int32_t column) const {
+    const std::size_t end = i + tokens::commentLength(in_.substr(i));
+    for (; i < end; ++i)
+      column = in_[i] == u'\t' ? tokens::columnAfterTab(column) : column + 1;
+    return column;
   }
 
   // How many of the four units at `at` are spaces before the first that is not.
@@ -727,7 +742,7 @@ class Direct {
     if (c == u'\\') {
       value = escapeAt(2);
       n = 3;
-    } else if (tokens::isGraphic(c) && c < 0x80) {
+    } else if (tokens::isLiteralUnit(c)) {
       value = c;
       n = 2;
     } else {
@@ -748,7 +763,7 @@ class Direct {
       if (c == u'\\') {
         text += escapeAt(n + 1);
         n += 2;
-      } else if (tokens::isGraphic(c) && c < 0x80) {
+      } else if (tokens::isLiteralUnit(c)) {
         text += c;
         ++n;
       } else {
@@ -854,12 +869,13 @@ class Direct {
   // eight units), else 0, which no word packs to.
   std::uint64_t wordKey_ = 0;
 
-  // The names whose text is shared, by their key (an empty slot has key 0).
+  // The names whose text is shared, by their key (an empty slot has key 0). Enough slots that the
+  // names of a program seldom meet in one: the renamer's cache answers for the first copy only.
   struct SharedName {
     std::uint64_t key = 0;
     std::u16string_view text;
   };
-  static constexpr int sharedNameBits = 10;
+  static constexpr int sharedNameBits = 12;
   std::vector<SharedName> sharedNames_ = std::vector<SharedName>(std::size_t{1} << sharedNameBits);
 };
 

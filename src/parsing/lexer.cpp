@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <map>
+#include <string>
 
 #include "support/text.h"
 
@@ -24,8 +24,15 @@ using tokens::isKeyword;
 using tokens::isWhiteSpace;
 using tokens::maxInt;
 
-constexpr std::string_view rangeMessage =
-    "literal is not within the range -2147483648 to 2147483647";
+using tokens::maxSignificantDigits;
+
+// "literal is not within the range -2147483648 to 2147483647", written from the range itself.
+const std::string& rangeMessage() {
+  static const std::string message = "literal is not within the range " +
+                                     std::to_string(tokens::minInt) + " to " +
+                                     std::to_string(maxInt);
+  return message;
+}
 constexpr std::string_view nonAsciiStringMessage =
     "non-ascii characters in string literal, this is not allowed";
 
@@ -170,7 +177,7 @@ const Parser<std::int32_t>& integerToken() {
           st.advance(1);
         }
         if (!value.fits(negative)) {
-          failWithMessage(st, start, rangeMessage);
+          failWithMessage(st, start, rangeMessage());
           return std::nullopt;
         }
         return value.value(negative);
@@ -197,7 +204,7 @@ const Parser<char16_t>& charToken() {
                                         if (!c) return std::nullopt;
                                       } else if (st.has() && isGraphic(st.peek())) {
                                         c = st.peek();
-                                        if (*c >= 0x80) {
+                                        if (!tokens::isAscii(*c)) {
                                           // The character is read before it is refused, so the
                                           // failure counts as after consumed input and names only
                                           // what was found.
@@ -248,7 +255,7 @@ const Parser<std::u16string>& stringToken() {
             if (!e) return std::nullopt;
             out += *e;
           } else if (isGraphic(c)) {
-            ascii = ascii && c < 0x80;
+            ascii = ascii && tokens::isAscii(c);
             out += c;
             st.advance(1);
           } else {
@@ -330,11 +337,8 @@ const Parser<Unit>& whiteSpace() {
     while (st.has()) {
       if (isWhiteSpace(st.peek())) {
         st.advance(1);
-      } else if (st.peek() == tokens::commentStart) {
-        std::size_t n = 1;
-        while (st.has(n) && st.peek(n) != u'\n')
-          ++n;
-        st.advance(n);
+      } else if (const std::size_t comment = tokens::commentLength(st.rest())) {
+        st.advance(comment);
       } else {
         break;
       }
@@ -364,11 +368,11 @@ const Parser<std::u16string>& stringLit() {
   return p;
 }
 
+// Made afresh at each call, with nothing kept between calls: the rules that write a symbol are
+// function-local statics, built once each (and safely when several threads parse at once), so
+// every token parser is built once per place a rule writes it.
 Parser<Unit> implicits(std::string_view symbol) {
-  static std::map<std::string, Parser<Unit>, std::less<>> made;
-  auto found = made.find(symbol);
-  if (found != made.end()) return found->second;
-  return made.emplace(std::string(symbol), lexeme(symbolToken(symbol))).first->second;
+  return lexeme(symbolToken(symbol));
 }
 
 const Parser<char16_t>& negateCheck() {
@@ -393,7 +397,7 @@ const std::vector<parsing::Recogniser>& errTokens() {
         ++i;
       std::size_t significant = 0;
       while (i + significant < rest.size() && digitValue(rest[i + significant])) {
-        if (++significant > 10) return std::nullopt;
+        if (++significant > maxSignificantDigits) return std::nullopt;
       }
       auto m = lookAt(integerToken(), rest);
       if (!m) return std::nullopt;
@@ -433,7 +437,7 @@ const std::vector<parsing::Recogniser>& errTokens() {
 
 namespace {
 
-// The value of the digits rest[from, to), at most ten of them.
+// The value of the digits rest[from, to), at most `maxSignificantDigits` of them.
 std::int64_t digitsValue(std::u16string_view rest, std::size_t from, std::size_t to) {
   std::int64_t value = 0;
   for (std::size_t i = from; i < to; ++i)
@@ -445,22 +449,24 @@ std::int64_t digitsValue(std::u16string_view rest, std::size_t from, std::size_t
 bool fitsRange(std::u16string_view rest, std::size_t from, std::size_t to, bool negative) {
   while (from < to && digitValue(rest[from]) == 0)
     ++from;
-  return to - from <= 10 && digitsValue(rest, from, to) <= maxInt + (negative ? 1 : 0);
+  return to - from <= maxSignificantDigits &&
+         digitsValue(rest, from, to) <= maxInt + (negative ? 1 : 0);
 }
 
 // The first place in the digits rest[from, to) from which the remaining digits fit the range;
 // `to` when there is none.
 std::size_t firstFitting(std::u16string_view rest, std::size_t from, std::size_t to) {
+  constexpr std::size_t most = maxSignificantDigits;
   std::size_t i = from;
-  if (to - from > 10) {
-    // Every place up to a non-zero digit more than ten places from the end leaves too many.
-    for (std::size_t k = from; k < to - 10; ++k) {
+  if (to - from > most) {
+    // Every place up to a non-zero digit more than `most` places from the end leaves too many.
+    for (std::size_t k = from; k < to - most; ++k) {
       if (digitValue(rest[k]) != 0) i = k + 1;
     }
-    // The places before the last ten digits all leave those ten as the significant ones.
-    if (i < to - 10) {
-      if (digitsValue(rest, to - 10, to) <= maxInt) return i;
-      i = to - 9;
+    // The places before the last `most` digits all leave those as the significant ones.
+    if (i < to - most) {
+      if (digitsValue(rest, to - most, to) <= maxInt) return i;
+      i = to - most + 1;
     }
   }
   for (; i < to; ++i) {
@@ -469,16 +475,10 @@ std::size_t firstFitting(std::u16string_view rest, std::size_t from, std::size_t
   return to;
 }
 
-std::size_t unitsAt(std::u16string_view rest, std::size_t i) {
-  const bool pair = i + 1 < rest.size() && rest[i] >= 0xD800 && rest[i] <= 0xDBFF &&
-                    rest[i + 1] >= 0xDC00 && rest[i + 1] <= 0xDFFF;
-  return pair ? 2 : 1;
-}
-
 }  // namespace
 
 std::size_t rawRunLength(std::u16string_view rest) {
-  std::size_t q = rest.empty() ? 0 : unitsAt(rest, 0);
+  std::size_t q = rest.empty() ? 0 : text::codePointUnits(rest);
   while (q < rest.size()) {
     const char16_t c = rest[q];
     // An identifier start begins an identifier or a keyword, both recognised.
@@ -497,7 +497,7 @@ std::size_t rawRunLength(std::u16string_view rest) {
       q = end;
       continue;
     }
-    q += unitsAt(rest, q);
+    q += text::codePointUnits(rest, q);
   }
   return q;
 }

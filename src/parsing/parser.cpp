@@ -429,26 +429,33 @@ const parsing::Parser<const ast::Program*>& parser() {
   return rule;
 }
 
-namespace {
-
-// The grammar's reading of a program that the direct reading took: it must take it too, with the
-// same tree and positions. Run on every parse where the shadow check is built in; a difference is
-// an internal inconsistency. A program too deep for the grammar's stack, or for comparing the
-// trees, is not compared.
-void checkAgainstGrammar(std::u16string_view source, const ast::Program* direct) {
+Agreement grammarAgreement(std::u16string_view source, const ast::Program* direct) {
   Arena scratch;
   const parsing::Outcome<const ast::Program*> grammar =
       parsing::parseAll(parser(), source, &scratch);
-  if (grammar.stackExhausted) return;
-  if (!grammar.value)
-    throw UnexpectedFailure("the direct reading took a program with a syntax error");
-  bool same = false;
+  if (grammar.stackExhausted) return Agreement::TooDeep;
+  if (!grammar.value) return Agreement::GrammarRejects;
   try {
-    same = ast::equalWithPositions(direct, *grammar.value);
+    return ast::equalWithPositions(direct, *grammar.value) ? Agreement::Same : Agreement::OtherTree;
   } catch (const UnexpectedFailure&) {
-    return;
+    return Agreement::TooDeep;
   }
-  if (!same) throw UnexpectedFailure("the direct reading built another tree than the grammar");
+}
+
+namespace {
+
+// The shadow check, run on every parse where it is built in: a program the grammar reads
+// otherwise than the direct reading is an internal inconsistency.
+void checkAgainstGrammar(std::u16string_view source, const ast::Program* direct) {
+  switch (grammarAgreement(source, direct)) {
+    case Agreement::Same:
+    case Agreement::TooDeep:
+      return;
+    case Agreement::GrammarRejects:
+      throw UnexpectedFailure("the direct reading took a program with a syntax error");
+    case Agreement::OtherTree:
+      throw UnexpectedFailure("the direct reading built another tree than the grammar");
+  }
 }
 
 }  // namespace

@@ -32,6 +32,13 @@ inline constexpr bool shadowCheck = false;
 // program nested too deeply for the stack).
 ParseResult parse(std::u16string_view source, Arena& arena);
 
+// How the grammar reads a program that the direct reading took as `direct`: with the same tree,
+// positions included; rejecting it or building another tree (each a fault of the direct reading);
+// or too deeply nested for the grammar's stack or for comparing the trees, so not compared. The
+// one check of the two readers, made by the shadow check, the fuzzer and the tests.
+enum class Agreement { Same, GrammarRejects, OtherTree, TooDeep };
+Agreement grammarAgreement(std::u16string_view source, const ast::Program* direct);
+
 // The whole-program parser: white space and comments, <program>, then the end of the input.
 // Its nodes go to the arena of the run (`parsing::parseAll(parser(), source, &arena)`).
 const parsing::Parser<const ast::Program*>& parser();

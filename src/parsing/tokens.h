@@ -223,18 +223,35 @@ inline bool isIdentLetter(char16_t c) {
   if (c < 0x80) return (detail::asciiClasses[c] & detail::identLetterBit) != 0;
   return detail::isIdentStartBeyondAscii(c) || detail::digitBeyondAscii(c) >= 0;
 }
-inline bool isWhiteSpace(char16_t c) {
-  return c < 0x80 ? (detail::asciiClasses[c] & detail::spaceBit) != 0
-                  : detail::isWhiteSpaceBeyondAscii(c);
+constexpr bool isAsciiWhiteSpace(char16_t c) {
+  return c < 0x80 && (detail::asciiClasses[c] & detail::spaceBit) != 0;
 }
-// What may stand in a character or string literal as itself: 0x20 and above, except backslash and
-// both quotes, units beyond ASCII included. The readers refuse those in a literal themselves,
-// after this test, so that the refusal names the unit that was found.
+inline bool isWhiteSpace(char16_t c) {
+  return c < 0x80 ? isAsciiWhiteSpace(c) : detail::isWhiteSpaceBeyondAscii(c);
+}
+// What may stand in a character or string literal as itself, as the grammar reads it: 0x20 and
+// above, except backslash and both quotes, units beyond ASCII included. A literal keeps only the
+// ASCII ones (isLiteralUnit); the grammar reads a graphic unit beyond ASCII to name it in its
+// refusal.
 constexpr bool isGraphic(char16_t c) {
   return c >= 0x20 && c != u'\\' && c != u'\'' && c != u'"';
 }
-// The start of a "#" comment, which runs to the end of the line.
+constexpr bool isAscii(char16_t c) {
+  return c < 0x80;
+}
+// A unit that a literal keeps as itself.
+constexpr bool isLiteralUnit(char16_t c) {
+  return isGraphic(c) && isAscii(c);
+}
+// A "#" comment runs up to the end of its line, the line feed not included.
 inline constexpr char16_t commentStart = u'#';
+inline constexpr char16_t lineFeed = u'\n';
+// The length of the comment at the start of `rest`, or 0 where none starts there.
+constexpr std::size_t commentLength(std::u16string_view rest) {
+  if (rest.empty() || rest[0] != commentStart) return 0;
+  const std::size_t end = rest.find(lineFeed);
+  return end == std::u16string_view::npos ? rest.size() : end;
+}
 
 // The column after a tab at `column`: the next of the form 4k+1 (the rule the combinators'
 // positions follow, parsing::columnAfterTab).
@@ -273,8 +290,17 @@ constexpr std::int32_t escapeCode(char16_t key) {
 
 // ---- Integer literals ----
 
-// The largest literal; a negative one may be one more in magnitude.
+// The largest literal; a negative one may be one more in magnitude, down to `minInt`.
 inline constexpr std::int64_t maxInt = 2147483647;
+inline constexpr std::int64_t minInt = -maxInt - 1;
+
+// The most digits a literal within the range has, leading zeros aside (those of -minInt).
+inline constexpr std::size_t maxSignificantDigits = [] {
+  std::size_t digits = 1;
+  for (std::int64_t v = -minInt; v >= 10; v /= 10)
+    ++digits;
+  return digits;
+}();
 
 // A sign written directly before the digits of a literal.
 constexpr bool isSign(char16_t c) {

@@ -5,6 +5,7 @@
 
 #include "semantics/stackWatch.h"
 #include "support/Failure.h"
+#include "support/table.h"
 
 namespace velk::renamer {
 
@@ -75,29 +76,14 @@ NameTable::Key NameTable::longKeyOf(std::u16string_view name) {
 // The slot holding `name`, or the free slot where it belongs.
 [[gnu::always_inline]] inline const NameTable::Slot* NameTable::probe(
     const Key& key, std::u16string_view name) const {
-  const std::size_t mask = slots_.size() - 1;
-  const Slot* const slots = slots_.data();
-  std::size_t at = key.hash & mask;
-  while (slots[at].id >= 0 && !slots[at].holds(key, name))
-    at = (at + 1) & mask;
-  return &slots[at];
-}
-
-void NameTable::grow() {
-  std::vector<Slot> old = std::move(slots_);
-  slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
-  const std::size_t mask = slots_.size() - 1;
-  for (const Slot& slot : old) {
-    if (slot.id < 0) continue;
-    std::size_t at = keyOf(std::u16string_view(slot.text, slot.length)).hash & mask;
-    while (slots_[at].id >= 0)
-      at = (at + 1) & mask;
-    slots_[at] = slot;
-  }
+  return &slots_[table::probe(
+      slots_, key.hash, [&](const Slot& slot) { return slot.id < 0 || slot.holds(key, name); })];
 }
 
 std::int32_t NameTable::insert(std::u16string_view name) {
-  if (2 * (count_ + 1) > slots_.size()) grow();
+  table::makeRoom(
+      slots_, count_, 64, [](const Slot& slot) { return slot.id >= 0; },
+      [](const Slot& slot) { return keyOf(std::u16string_view(slot.text, slot.length)).hash; });
   const Key key = keyOf(name);
   Slot& slot = const_cast<Slot&>(*probe(key, name));
   slot.low = key.low;
@@ -105,24 +91,21 @@ std::int32_t NameTable::insert(std::u16string_view name) {
   slot.length = key.length;
   slot.id = static_cast<std::int32_t>(count_++);
   slot.text = name.data();
+  texts_.push_back(name.data());
   return slot.id;
 }
 
-std::int32_t NameTable::intern(std::u16string_view name) {
-  Recent::Slot& recent = recent_.slot(name);
-  if (recent.holds(name)) return recent.id;
-  std::int32_t id = find(name);
+std::int32_t NameTable::internMissed(std::u16string_view name) {
+  const std::int32_t id = find(name);
   // A new name (its key is made again there, which keeps this path free of spills).
-  if (id < 0) id = insert(name);
-  recent = Recent::Slot{name.data(), name.size(), id};
-  return id;
+  return id >= 0 ? id : insert(name);
 }
 
 std::int32_t NameTable::find(std::u16string_view name, Recent& cache) const {
   Recent::Slot& recent = cache.slot(name);
   if (recent.holds(name)) return recent.id;
   const std::int32_t id = find(name);
-  if (id >= 0) recent = Recent::Slot{name.data(), name.size(), id};
+  if (id >= 0) remember(recent, id, name);
   return id;
 }
 

@@ -25,11 +25,13 @@ namespace velk::renamer {
 // name it was given. The text itself stays where it is (the syntax tree outlives the table): the
 // rest of a longer name is compared unit by unit, and a growing table keys the names again.
 // The parser gives the uses of a name one shared copy of its text, so before any of that a lookup
-// tries a small cache of the texts met last, by their address.
+// tries a small cache of the names met last, by the address of the table's own text of each. That
+// text lives as long as the table, so a text asked at its address is that text: an address once
+// used by a freed copy never answers, and another copy of a name simply misses the cache.
 class NameTable {
  public:
-  // The texts met last, by their address and length (the texts live as long as the table): one
-  // for interning, and one for each reader that looks names up.
+  // The names met last, by the address and length of the table's own text of each: one for
+  // interning, and one for each reader that looks names up (in one table only).
   class Recent {
    public:
     Recent() : slots_(std::size_t{1} << bits) {}
@@ -41,7 +43,7 @@ class NameTable {
       const char16_t* text = nullptr;
       std::size_t length = 0;
       std::int32_t id = -1;
-      // Whether this is the number of `name`, known by the address of its text.
+      // Whether this is the number of `name`: `name` is the table's own text of it.
       bool holds(std::u16string_view name) const {
         return text == name.data() && length == name.size() && id >= 0;
       }
@@ -54,7 +56,13 @@ class NameTable {
   };
 
   // The number of `name`, which is given the next number when it is new.
-  std::int32_t intern(std::u16string_view name);
+  std::int32_t intern(std::u16string_view name) {
+    Recent::Slot& recent = recent_.slot(name);
+    if (recent.holds(name)) return recent.id;
+    const std::int32_t id = internMissed(name);
+    remember(recent, id, name);
+    return id;
+  }
   // The number of `name`, or -1 when it was never interned; `recent` is the reader's cache.
   std::int32_t find(std::u16string_view name, Recent& recent) const;
   std::int32_t find(std::u16string_view name) const;
@@ -89,11 +97,18 @@ class NameTable {
     return static_cast<std::uint32_t>(h ^ (h >> 32));
   }
   const Slot* probe(const Key& key, std::u16string_view name) const;
+  // Caches `id`, the number of `name`, when `name` is the table's own text of it.
+  void remember(Recent::Slot& recent, std::int32_t id, std::u16string_view name) const {
+    if (texts_[static_cast<std::size_t>(id)] == name.data())
+      recent = Recent::Slot{name.data(), name.size(), id};
+  }
+  // The number of `name` when the cache does not know it.
+  std::int32_t internMissed(std::u16string_view name);
   std::int32_t insert(std::u16string_view name);
-  void grow();
 
-  std::vector<Slot> slots_;  // open addressing, a power of two long, at most half full
+  std::vector<Slot> slots_;  // open addressing (support/table.h)
   std::size_t count_ = 0;
+  std::vector<const char16_t*> texts_;  // by number: the table's own text of the name
   Recent recent_;
 };
 

@@ -1,15 +1,13 @@
 #include "semantics/types.h"
 
 #include <atomic>
-#include <deque>
 #include <functional>
-#include <map>
-#include <mutex>
 #include <ostream>
 #include <tuple>
 
 #include "support/Failure.h"
 #include "support/bigStack.h"
+#include "support/interner.h"
 #include "support/record.h"
 
 namespace velk::types {
@@ -18,33 +16,22 @@ namespace {
 
 // Every type made during the run, one per distinct type. Types are few (bounded by the program's
 // written types and the checker's combinations of them) and live until the process ends. Threads
-// may share it: the code generator reads types on several threads at once.
-class Interner {
- public:
-  const SemType::Rep* get(SemType::Case kind, const SemType::Rep* first,
-                          const SemType::Rep* second) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    auto key = std::make_tuple(kind, first, second);
-    auto found = index_.find(key);
-    if (found != index_.end()) return found->second;
-    std::size_t h = std::hash<int>{}(static_cast<int>(kind));
-    if (first) h = record::mix(h, first->hash);
-    if (second) h = record::mix(h, second->hash);
-    const SemType::Rep* rep = &reps_.emplace_back(SemType::Rep{kind, first, second, h, nullptr});
-    index_.emplace(key, rep);
-    return rep;
-  }
+// may share them: the code generator reads types on several threads at once.
+using RepKey = std::tuple<SemType::Case, const SemType::Rep*, const SemType::Rep*>;
 
- private:
-  std::mutex mutex_;
-  std::deque<SemType::Rep> reps_;
-  std::map<std::tuple<SemType::Case, const SemType::Rep*, const SemType::Rep*>, const SemType::Rep*>
-      index_;
-};
-
-Interner& interner() {
-  static Interner instance;
-  return instance;
+const SemType::Rep* interned(SemType::Case kind, const SemType::Rep* first,
+                             const SemType::Rep* second) {
+  static Interner<RepKey, SemType::Rep> reps;
+  return reps
+      .intern({kind, first, second},
+              [](const RepKey& key) {
+                const auto [k, a, b] = key;
+                std::size_t h = std::hash<int>{}(static_cast<int>(k));
+                if (a) h = record::mix(h, a->hash);
+                if (b) h = record::mix(h, b->hash);
+                return SemType::Rep{k, a, b, h, nullptr};
+              })
+      .second;
 }
 
 // The written-type cases shared by `Type` and `PairElemType`. Written types nest (a pair of
@@ -125,12 +112,12 @@ void appendText(std::string& out, const SemType::Rep* rep) {
 }  // namespace
 
 const SemType::Rep* SemType::arrayOf(const Rep* elem) {
-  const Rep* array = interner().get(Case::Array, elem, nullptr);
+  const Rep* array = interned(Case::Array, elem, nullptr);
   std::atomic_ref<const Rep*>(elem->arrayOf).store(array, std::memory_order_release);
   return array;
 }
 SemType SemType::Pair(SemType left, SemType right) {
-  return SemType(interner().get(Case::Pair, left.rep_, right.rep_));
+  return SemType(interned(Case::Pair, left.rep_, right.rep_));
 }
 
 SemType SemType::apply(ast::Type written) {

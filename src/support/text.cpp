@@ -98,12 +98,11 @@ std::string encodeUtf8(std::u16string_view units) {
     }
   };
   for (std::size_t i = 0; i < units.size(); ++i) {
-    char32_t u = units[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] <= 0xDFFF) {
-      put(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+    const char16_t u = units[i];
+    if (codePointUnits(units, i) == 2) {
+      put(pairedCodePoint(u, units[i + 1]));
       ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
+    } else if (isSurrogate(u)) {
       put(replacementChar);
     } else {
       put(u);

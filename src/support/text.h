@@ -11,6 +11,28 @@
 
 namespace velk::text {
 
+// UTF-16 surrogates: a high one followed by a low one stands for one code point above U+FFFF;
+// any other surrogate is unpaired.
+constexpr bool isHighSurrogate(char16_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+constexpr bool isLowSurrogate(char16_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
+constexpr bool isSurrogate(char16_t c) {
+  return c >= 0xD800 && c <= 0xDFFF;
+}
+// The code point of the pair `high`, `low`.
+constexpr char32_t pairedCodePoint(char16_t high, char16_t low) {
+  return 0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) +
+         (static_cast<char32_t>(low) - 0xDC00);
+}
+// The units taken by the code point at `at` in `units` (`at` is inside it): two for a pair.
+constexpr std::size_t codePointUnits(std::u16string_view units, std::size_t at = 0) {
+  return at + 1 < units.size() && isHighSurrogate(units[at]) && isLowSurrogate(units[at + 1]) ? 2
+                                                                                              : 1;
+}
+
 // Decodes UTF-8 bytes; each malformed sequence becomes one U+FFFD, so no input is rejected here.
 std::u16string decodeUtf8(std::string_view bytes);
 

@@ -21,17 +21,14 @@ namespace {
 bool agrees(const std::string& utf8) {
   const std::u16string source = text::decodeUtf8(utf8);
   Arena arena;
-  const auto outcome = parsing::parseAll(parser(), source, &arena);
   const ast::Program* direct = parseDirect(source, arena);
-  if (!outcome.value) {
-    EXPECT_EQ(direct, nullptr) << "taken directly, but a syntax error:\n" << utf8;
-    return direct != nullptr;
+  if (direct == nullptr) {
+    EXPECT_FALSE(parsing::parseAll(parser(), source, &arena).value)
+        << "given up on a well-formed program:\n"
+        << utf8;
+    return false;
   }
-  EXPECT_NE(direct, nullptr) << "given up on a well-formed program:\n" << utf8;
-  if (direct == nullptr) return false;
-  EXPECT_EQ(ast::toStringWithPositions(direct), ast::toStringWithPositions(*outcome.value))
-      << "in:\n"
-      << utf8;
+  EXPECT_EQ(grammarAgreement(source, direct), Agreement::Same) << "in:\n" << utf8;
   return true;
 }
 

@@ -3,6 +3,7 @@
 // process-wide tables. The tsan preset runs these under ThreadSanitizer.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -64,6 +65,49 @@ TEST_F(Threads, CompilationsAtTheSameTimeGiveWhatEachGivesAlone) {
   for (std::size_t k = 0; k < together.size(); ++k) {
     SCOPED_TRACE(k);
     EXPECT_TRUE(together[k] == alone[k % std::size(sources)]) << together[k].out.substr(0, 300);
+  }
+}
+
+// The golden program `path` under tests/programs: its source and its exact standard output.
+struct Golden {
+  std::string source, out;
+};
+Golden golden(const std::string& path) {
+  const auto read = [](const std::string& file) {
+    std::ifstream in(std::string(VELK_GOLDEN_DIR) + "/" + file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  const std::string expected = read(path + ".expected");
+  return {read(path + ".velk"), expected.substr(expected.find('\n') + 1)};
+}
+
+// Two syntax errors reported at the same moment, in a process whose grammar has not run yet (ctest
+// runs each test in a process of its own): one in a parameter list, one in an expression, so the
+// two threads build different rules and their token parsers at once, and each report is exactly
+// the one its program gives alone.
+TEST_F(Threads, TwoSyntaxErrorsAtOnceEachGetTheirOwnMessage) {
+  const Golden programs[] = {golden("syntax/program/bad-parameter-list"),
+                             golden("syntax/expressions/chained-equalities")};
+  std::vector<Outcome> outcomes(std::size(programs));
+  std::atomic<std::size_t> ready = 0;
+  std::vector<std::thread> threads;
+  for (std::size_t k = 0; k < std::size(programs); ++k)
+    threads.emplace_back([&, k] {
+      // Both threads start their compilation together, so both build the grammar.
+      ++ready;
+      while (ready < std::size(programs))
+        std::this_thread::yield();
+      outcomes[k] = compile("syntax" + std::to_string(k), programs[k].source);
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  for (std::size_t k = 0; k < std::size(programs); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(outcomes[k].status, Main::syntaxError);
+    EXPECT_EQ(outcomes[k].out, programs[k].out);
+    EXPECT_EQ(outcomes[k].err, "");
   }
 }
 

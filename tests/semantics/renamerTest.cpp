@@ -221,8 +221,8 @@ TEST_F(RenamerTest, UndefinedFunctionGetsAPlaceholderInTheCurrentScope) {
 }
 
 // Names are numbered by their text, whatever copy of it a lookup is given: long names that share
-// their first eight units stay apart, and a reader's cache by address never answers for a text
-// that only shares an address's length or a beginning.
+// their first eight units stay apart, and a reader's cache placed by address never answers for a
+// text that only shares the address and length of another, or a beginning.
 TEST(NameTable, NumbersEachTextOnceWhateverCopyIsAsked) {
   // The table keeps views: the texts outlive it.
   std::deque<std::u16string> more;
@@ -241,6 +241,18 @@ TEST(NameTable, NumbersEachTextOnceWhateverCopyIsAsked) {
       EXPECT_EQ(names.find(copy, recent), static_cast<std::int32_t>(k));
       EXPECT_EQ(names.find(texts[k], recent), static_cast<std::int32_t>(k));
       EXPECT_EQ(names.intern(copy), static_cast<std::int32_t>(k));
+    }
+  }
+  // Every text written in turn into one buffer, so that each is asked at the address and often
+  // with the length of the one asked before it, in every build.
+  std::u16string buffer(16, u' ');
+  NameTable::Recent sameAddress;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t k = 0; k < std::size(texts); ++k) {
+      std::copy(texts[k].begin(), texts[k].end(), buffer.begin());
+      const std::u16string_view view(buffer.data(), texts[k].size());
+      EXPECT_EQ(names.find(view, sameAddress), static_cast<std::int32_t>(k));
+      EXPECT_EQ(names.intern(view), static_cast<std::int32_t>(k));
     }
   }
   const std::u16string absent = u"longName3";

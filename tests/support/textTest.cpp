@@ -40,6 +40,28 @@ TEST(TextTest, EncodesUtf16AndRoundTrips) {
   EXPECT_EQ(encodeUtf8(decodeUtf8(sample)), sample);
 }
 
+// Only a high surrogate directly followed by a low one is a code point; every other surrogate is
+// one replacement character.
+TEST(TextTest, EncodesOnlyWholeSurrogatePairs) {
+  const struct {
+    const char* name;
+    std::u16string units;
+    std::string bytes;
+  } cases[] = {
+      {"pair at the end", u"a\xD83D\xDE00", "a\xF0\x9F\x98\x80"},
+      {"high and low of the range", u"\xDBFF\xDFFF\xD800\xDC00",
+       "\xF4\x8F\xBF\xBF\xF0\x90\x80\x80"},
+      {"low alone", u"\xDC00x", "\xEF\xBF\xBDx"},
+      {"high at the end", u"x\xDBFF", "x\xEF\xBF\xBD"},
+      {"low before high", u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"two highs, then a low", u"\xD83D\xD83D\xDE00", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(encodeUtf8(c.units), c.bytes);
+  }
+}
+
 TEST(TextTest, LineIndexSplitsAtLineFeedsOnlyAndDropsTrailingEmptyLines) {
   const struct {
     const char* name;

@@ -1,41 +1,15 @@
 #include "support/parsing/Failure.h"
 
 #include <algorithm>
-#include <deque>
-#include <map>
-#include <mutex>
-#include <set>
 #include <utility>
+
+#include "support/interner.h"
 
 namespace velk::parsing {
 namespace {
 
-// One table of distinct texts; ids are indices in order of first use. Texts are interned as
-// parsers are built, so the table grows with the grammars, never with the input.
-// Grammars are built on first use, possibly by several threads at once, so the table is locked.
-template <typename Key>
-class Interner {
- public:
-  std::uint32_t intern(const Key& key) {
-    const std::lock_guard<std::mutex> held(lock_);
-    auto found = ids_.find(key);
-    if (found != ids_.end()) return found->second;
-    auto id = static_cast<std::uint32_t>(keys_.size());
-    keys_.push_back(key);
-    ids_.emplace(key, id);
-    return id;
-  }
-  const Key& operator[](std::uint32_t id) const {
-    const std::lock_guard<std::mutex> held(lock_);
-    return keys_.at(id);
-  }
-
- private:
-  mutable std::mutex lock_;
-  std::deque<Key> keys_;  // stays in place as it grows: callers keep references to its texts
-  std::map<Key, std::uint32_t> ids_;
-};
-
+// The tables of distinct texts; ids are indices in order of first use. Texts are interned as
+// parsers are built, so the tables grow with the grammars, never with the input.
 using ItemKey = std::pair<ItemKind, std::string>;
 
 Interner<ItemKey>& items() {
@@ -95,13 +69,11 @@ const std::string& descriptionText(DescriptionId id) {
 
 namespace {
 
-// The word arrays of all sets reaching past the first 128 ids, each kept once; a std::set keeps
-// its elements in place, so their addresses stand for them.
-const std::vector<std::uint64_t>* internWords(std::vector<std::uint64_t> words) {
-  static std::mutex lock;
-  static std::set<std::vector<std::uint64_t>> table;
-  const std::lock_guard<std::mutex> held(lock);
-  return &*table.insert(std::move(words)).first;
+// The word arrays of all sets reaching past the first 128 ids, each kept once, so that their
+// addresses stand for them.
+const std::vector<std::uint64_t>* internWords(const std::vector<std::uint64_t>& words) {
+  static Interner<std::vector<std::uint64_t>> table;
+  return table.intern(words, [](const std::vector<std::uint64_t>& w) { return w; }).second;
 }
 
 }  // namespace
@@ -110,7 +82,7 @@ const IdSet::Words* IdSet::withBit(const Words* words, std::uint32_t bit) {
   Words out = words != nullptr ? *words : Words();
   if (out.size() <= bit / 64) out.resize(bit / 64 + 1);
   out[bit / 64] |= std::uint64_t{1} << (bit % 64);
-  return internWords(std::move(out));
+  return internWords(out);
 }
 
 const IdSet::Words* IdSet::united(const Words* a, const Words* b) {
@@ -119,7 +91,7 @@ const IdSet::Words* IdSet::united(const Words* a, const Words* b) {
   const Words& other = a->size() >= b->size() ? *b : *a;
   for (std::size_t i = 0; i < other.size(); ++i)
     out[i] |= other[i];
-  return internWords(std::move(out));
+  return internWords(out);
 }
 
 void mergeInto(Failure& a, const Failure& b) {

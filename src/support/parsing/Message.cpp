@@ -10,24 +10,11 @@
 namespace velk::parsing {
 namespace {
 
-bool isHighSurrogate(char16_t c) {
-  return c >= 0xD800 && c <= 0xDBFF;
-}
-bool isLowSurrogate(char16_t c) {
-  return c >= 0xDC00 && c <= 0xDFFF;
-}
+using text::codePointUnits;
 
-// Units taken by the code point at the start of `t` (which is not empty).
-std::size_t codePointUnits(std::u16string_view t) {
-  return t.size() >= 2 && isHighSurrogate(t[0]) && isLowSurrogate(t[1]) ? 2 : 1;
-}
-
+// The code point at the start of `t` (which is not empty).
 char32_t firstCodePoint(std::u16string_view t) {
-  if (codePointUnits(t) == 2) {
-    return 0x10000 + ((static_cast<char32_t>(t[0]) - 0xD800) << 10) +
-           (static_cast<char32_t>(t[1]) - 0xDC00);
-  }
-  return t[0];
+  return codePointUnits(t) == 2 ? text::pairedCodePoint(t[0], t[1]) : t[0];
 }
 
 std::string hex(unsigned value, int digits) {
