@@ -21,7 +21,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 usage() {
-  sed -n '/^#   bench/,/^# --callgrind/p' "$0" | sed 's/^# \{0,1\}//'
+  awk '/^#   bench/ { p = 1 } /^[^#]/ { p = 0 } p { sub(/^# ?/, ""); print }' "$0"
 }
 
 runs=5
