@@ -367,16 +367,16 @@ class Body {
         out.push_back(declaration(depth));
       } else if (r < 50) {
         out.push_back(assignment(depth));
-      } else if (r < 58 && !callable_.empty()) {
+      } else if (r < 60 && !callable_.empty()) {
         out.push_back(call(depth));
-      } else if (r < 70 && deeper) {
+      } else if (r < 72 && deeper) {
         out.push_back(branch(depth));
-      } else if (r < 82 && deeper) {
+      } else if (r < 84 && deeper) {
         for (Stmt& s : loop(depth))
           out.push_back(std::move(s));
-      } else if (r < 86 && deeper) {
+      } else if (r < 87 && deeper) {
         out.push_back(block(depth));
-      } else if (r < 90) {
+      } else if (r < 89) {
         for (Stmt& s : pairUse(depth))
           out.push_back(std::move(s));
       } else if (r < 95 && top) {
@@ -501,7 +501,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: velk-bench-dense LINES SEED OUT.velk OUT.c\n");
     return 2;
   }
-  const long lines = std::strtol(argv[1], nullptr, 10);
+  char* end = nullptr;
+  const long lines = std::strtol(argv[1], &end, 10);
+  if (lines < 1 || *end != '\0') {
+    std::fprintf(stderr, "velk-bench-dense: LINES must be a positive number, not %s\n", argv[1]);
+    return 2;
+  }
   const std::uint64_t seed = std::strtoull(argv[2], nullptr, 10);
   std::FILE* velk = std::fopen(argv[3], "w");
   std::FILE* c = std::fopen(argv[4], "w");
