@@ -100,12 +100,11 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; els
 count() { awk -v n="$1" 'BEGIN { if (n >= 1e9) printf "%.2f G", n / 1e9; else if (n >= 1e6) printf "%.1f M", n / 1e6; else printf "%.0f k", n / 1e3 }'; }
 grouped() { awk -v s="$1" 'BEGIN { while (length(s) > 3) { t = "," substr(s, length(s) - 2) t; s = substr(s, 1, length(s) - 3) } print s t }'; }
 
-# Generates both workloads of a size (once; the generators are deterministic).
+# Generates both workloads of a size, afresh, so that a changed generator is measured.
 generate() {
   local lines=$1
-  [ -s "$work/bench-$lines.velk" ] || "$bin/bench/velk-bench-generate" "$lines" >"$work/bench-$lines.velk"
-  [ -s "$work/dense-$lines.c" ] ||
-    "$bin/bench/velk-bench-dense" "$lines" 1 "$work/dense-$lines.velk" "$work/dense-$lines.c"
+  "$bin/bench/velk-bench-generate" "$lines" >"$work/bench-$lines.velk"
+  "$bin/bench/velk-bench-dense" "$lines" 1 "$work/dense-$lines.velk" "$work/dense-$lines.c"
 }
 
 workloads=(bench dense)
