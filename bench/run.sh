@@ -197,7 +197,10 @@ for lines in "${sizes[@]}"; do
       row+=" $(ms "$t") |"
     done
     peak=$(awk -F'|' -v s="${names[-1]}" '$1 == s { print $3 }' "$samples" | median)
-    stage_rows+=("$row $(ms "$sum") | $(mb $((peak * 1024))) |")
+    source_kb=$(($(stat -c %s "$program") / 1024))
+    output_kb=$(($(stat -c %s "$work/stages-$w-$lines.s") / 1024))
+    stage_rows+=("$row $(ms "$sum") | $(mb $((peak * 1024))) | $(mb "$source_kb") | $(mb "$output_kb") |")
+    rm -f "$work/stages-$w-$lines.s"
 
     # The whole compile, alternated with the baseline and, for the dense workload, tcc.
     commands=(-- "$compiler" "$w-$lines.velk")
@@ -205,6 +208,8 @@ for lines in "${sizes[@]}"; do
     [ "$w" = dense ] && ((have_tcc)) && commands+=(-- tcc -c -o "dense-$lines.o" "dense-$lines.c")
     mapfile -t measured < <(cd "$work" && "$timer" "$runs" "${commands[@]}")
     ((${#measured[@]})) || { echo "bench/run.sh: timing failed" >&2; exit 1; }
+    # The assembly of a million lines takes hundreds of megabytes.
+    rm -f "$work/$w-$lines.s" "$work/$w-$lines.o"
     tcc_wall=0 tcc_cpu=0 tcc_peak=0
     if [ "$w" = dense ] && ((have_tcc)); then
       read -r _ tcc_wall _ tcc_cpu _ _ _ tcc_peak <<<"${measured[-1]}"
@@ -226,7 +231,7 @@ for lines in "${sizes[@]}"; do
   done
 done
 
-echo "Stages (velk-bench, median of $runs runs; peak resident memory after the last stage):"
+echo "Stages (velk-bench, median of $runs runs; peak resident memory after the last stage; sizes of the source and the assembly):"
 echo
 header="| Workload | Lines |"
 rule="|---|---|"
@@ -234,8 +239,8 @@ for name in "${stage_names[@]}"; do
   header+=" $name |"
   rule+="---|"
 done
-echo "$header Sum | Peak memory |"
-echo "$rule---|---|"
+echo "$header Sum | Peak memory | Source | Output |"
+echo "$rule---|---|---|---|"
 printf '%s\n' "${stage_rows[@]}"
 echo
 echo "Whole compile as a process (velk-bench-time, median of $runs alternated runs, each over an earlier output):"
