@@ -143,6 +143,7 @@ if ((callgrind)); then
         (cd "$work" && taskset -c 0 valgrind --tool=callgrind --callgrind-out-file="$out" \
           "$c" "$w-$lines.velk" >/dev/null 2>"$work/callgrind.log") ||
           { tail -5 "$work/callgrind.log" >&2; echo "bench/run.sh: callgrind failed" >&2; exit 1; }
+        rm -f "$work/$w-$lines.s"
         annotated=$(callgrind_annotate --inclusive=yes --threshold=100 "$out" 2>/dev/null)
         row="| ${title[$w]} | $(grouped "$lines") | $name |"
         for stage in "${stages[@]}"; do
