@@ -84,11 +84,13 @@ echo "building the release preset (log: ${log#"$PWD"/})" >&2
 if ! { cmake --preset release && cmake --build --preset release --target velk-compiler velk-bench \
   velk-bench-generate velk-bench-dense velk-bench-time; } >"$log" 2>&1; then
   tail -20 "$log" >&2
-  echo "bench/run.sh: the build failed (log: $log)" >&2
+  echo "bench/run.sh: the build failed (log: $log; scripts/dev example installs what it needs)" >&2
   exit 1
 fi
 compiler=$bin/velk-compiler
 timer=$bin/bench/velk-bench-time
+compilers=("$compiler")
+[ -z "$baseline" ] || compilers+=("$baseline")
 
 # The median of the numbers on standard input.
 median() {
@@ -135,7 +137,7 @@ if ((callgrind)); then
   for lines in "${sizes[@]}"; do
     generate "$lines"
     for w in "${workloads[@]}"; do
-      for c in "$compiler" $baseline; do
+      for c in "${compilers[@]}"; do
         name=this
         [ "$c" = "$compiler" ] || name=baseline
         echo "callgrind: ${title[$w]} workload, $lines lines, $name compiler" >&2
