@@ -138,7 +138,7 @@ if ((callgrind)); then
     generate "$lines"
     for w in "${workloads[@]}"; do
       for c in "${compilers[@]}"; do
-        name=this
+        name=velk-compiler
         [ "$c" = "$compiler" ] || name=baseline
         echo "callgrind: ${title[$w]} workload, $lines lines, $name compiler" >&2
         out=$work/callgrind-$w-$lines-$name.out
