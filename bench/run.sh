@@ -234,7 +234,7 @@ for lines in "${sizes[@]}"; do
   done
 done
 
-echo "Stages (velk-bench, median of $runs runs; peak resident memory after the last stage; sizes of the source and the assembly):"
+echo "Stages (velk-bench, median of $runs runs; peak memory after the last stage; source and output sizes):"
 echo
 header="| Workload | Lines |"
 rule="|---|---|"
@@ -246,7 +246,7 @@ echo "$header Sum | Peak memory | Source | Output |"
 echo "$rule---|---|---|---|"
 printf '%s\n' "${stage_rows[@]}"
 echo
-echo "Whole compile as a process (velk-bench-time, median of $runs alternated runs, each over an earlier output):"
+echo "Whole compile (velk-bench-time, median of $runs alternated runs, each over an earlier output):"
 echo
 echo "| Workload | Lines | Compiler | Wall | CPU | System | Peak memory | Wall vs tcc | CPU vs tcc | Memory vs tcc |"
 echo "|---|---|---|---|---|---|---|---|---|---|"
