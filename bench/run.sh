@@ -117,8 +117,29 @@ echo "Machine: $(nproc) processors, $(grep -m1 'model name' /proc/cpuinfo | cut 
   "$(git describe --always --dirty 2>/dev/null || echo 'not a git checkout')."
 echo
 
+# The inclusive count of a stage in callgrind_annotate's listing on standard input. SPEC lists
+# the stage's functions as alternatives separated by ";", each a sum of function names joined by
+# "+"; a function's first line is its largest (recursive calls come later). Empty when no
+# alternative is found whole.
+stage_count() {
+  awk -v spec="$1" '
+    BEGIN { alternatives = split(spec, alt, ";") }
+    {
+      sub(/^ +/, ""); n = $1; gsub(/,/, "", n)
+      f = $0; sub(/^[^ ]+ +\([^)]*\) +[^:]*:/, "", f)
+      for (a = 1; a <= alternatives; ++a) {
+        parts = split(alt[a], part, "+")
+        for (p = 1; p <= parts; ++p)
+          if (!((a, p) in seen) && index(f, part[p]) == 1) { seen[a, p] = 1; sum[a] += n; found[a]++ }
+      }
+    }
+    END {
+      for (a = 1; a <= alternatives; ++a)
+        if (found[a] == split(alt[a], part, "+")) { print sum[a]; exit }
+    }'
+}
+
 if ((callgrind)); then
-  # Each stage's inclusive count: the first (largest) line of the first of its functions found.
   stages=("Read and decode|velk::files::InputFile::readAll+velk::text::decodeUtf8"
     "Parsing|velk::parser::parse[;velk::parser::parse("
     "Semantic analysis|velk::Main::analyse(;velk::renamer::rename(+velk::typeChecker::check("
@@ -130,7 +151,7 @@ if ((callgrind)); then
     header+=" ${stage%%|*} |"
     rule+="---|"
   done
-  echo "Instructions per stage (callgrind, taskset -c 0: the compiler on one thread; inclusive counts):"
+  echo "Instructions per stage (callgrind, taskset -c 0: one thread; inclusive counts):"
   echo
   echo "$header Whole run |"
   echo "$rule---|"
@@ -140,25 +161,19 @@ if ((callgrind)); then
       for c in "${compilers[@]}"; do
         name=velk-compiler
         [ "$c" = "$compiler" ] || name=baseline
-        echo "callgrind: ${title[$w]} workload, $lines lines, $name compiler" >&2
+        echo "callgrind: ${title[$w]} workload, $lines lines, $name" >&2
         out=$work/callgrind-$w-$lines-$name.out
-        (cd "$work" && taskset -c 0 valgrind --tool=callgrind --callgrind-out-file="$out" \
-          "$c" "$w-$lines.velk" >/dev/null 2>"$work/callgrind.log") ||
-          { tail -5 "$work/callgrind.log" >&2; echo "bench/run.sh: callgrind failed" >&2; exit 1; }
+        if ! (cd "$work" && taskset -c 0 valgrind --tool=callgrind --callgrind-out-file="$out" \
+          "$c" "$w-$lines.velk" >/dev/null 2>"$work/callgrind.log"); then
+          tail -5 "$work/callgrind.log" >&2
+          echo "bench/run.sh: callgrind failed" >&2
+          exit 1
+        fi
         rm -f "$work/$w-$lines.s"
         annotated=$(callgrind_annotate --inclusive=yes --threshold=100 "$out" 2>/dev/null)
         row="| ${title[$w]} | $(grouped "$lines") | $name |"
         for stage in "${stages[@]}"; do
-          n=$(awk -v spec="${stage#*|}" '
-            BEGIN { alternatives = split(spec, alt, ";") }
-            { sub(/^ +/, ""); n = $1; gsub(/,/, "", n); f = $0; sub(/^[^ ]+ +\([^)]*\) +[^:]*:/, "", f)
-              for (a = 1; a <= alternatives; ++a) {
-                parts = split(alt[a], part, "+")
-                for (p = 1; p <= parts; ++p)
-                  if (!((a, p) in seen) && index(f, part[p]) == 1) { seen[a, p] = 1; sum[a] += n; found[a]++ }
-              } }
-            END { for (a = 1; a <= alternatives; ++a) if (found[a] == split(alt[a], part, "+")) { print sum[a]; exit }
-                  print "" }' <<<"$annotated")
+          n=$(stage_count "${stage#*|}" <<<"$annotated")
           if [ -n "$n" ]; then row+=" $(count "$n") |"; else row+=" ? |"; fi
         done
         total=$(awk '/PROGRAM TOTALS/ { gsub(/,/, "", $1); print $1; exit }' <<<"$annotated")
@@ -171,6 +186,68 @@ if ((callgrind)); then
   exit 0
 fi
 
+# Appends the stage row of a workload and size to stage_rows; the stage names come from
+# velk-bench's lines "STAGE  MS ms  peak MB MB", so a stage it adds gets a column.
+measure_stages() {
+  local w=$1 lines=$2 name t sum=0 peak row
+  local program=$work/$w-$lines.velk output=$work/stages-$w-$lines.s samples=$work/stages.txt
+  : >"$samples"
+  for _ in $(seq "$runs"); do
+    if ! "$bin/bench/velk-bench" "$program" "$output" >"$work/stages.out"; then
+      cat "$work/stages.out" >&2
+      echo "bench/run.sh: the compiler rejected the generated program $program" >&2
+      exit 1
+    fi
+    sed -nE 's/^(.*[^ ]) +([0-9.]+) ms +peak +([0-9]+) MB.*/\1|\2|\3/p' "$work/stages.out" \
+      >>"$samples"
+  done
+  mapfile -t names < <(cut -d'|' -f1 "$samples" | awk '!seen[$0]++')
+  ((${#stage_names[@]})) || stage_names=("${names[@]}")
+  row="| ${title[$w]} | $(grouped "$lines") |"
+  for name in "${names[@]}"; do
+    t=$(awk -F'|' -v s="$name" '$1 == s { print $2 }' "$samples" | median)
+    sum=$(awk -v a="$sum" -v b="$t" 'BEGIN { print a + b }')
+    row+=" $(ms "$t") |"
+  done
+  peak=$(awk -F'|' -v s="${names[-1]}" '$1 == s { print $3 * 1024 }' "$samples" | median)
+  row+=" $(ms "$sum") | $(mb "$peak") | $(mb $(($(stat -c %s "$program") / 1024))) |"
+  stage_rows+=("$row $(mb $(($(stat -c %s "$output") / 1024))) |")
+  rm -f "$output"
+}
+
+# Appends the whole-compile rows of a workload and size to whole_rows: this compiler, the
+# baseline and, for the dense workload, tcc -c on the twin, timed in turns.
+measure_whole() {
+  local w=$1 lines=$2 k wall cpu sys peak tcc=()
+  local commands=(-- "$compiler" "$w-$lines.velk") labels=(velk-compiler)
+  if [ -n "$baseline" ]; then
+    commands+=(-- "$baseline" "$w-$lines.velk")
+    labels+=(baseline)
+  fi
+  if [ "$w" = dense ] && ((have_tcc)); then
+    commands+=(-- tcc -c -o "dense-$lines.o" "dense-$lines.c")
+    labels+=("\`tcc -c\` on the C twin")
+  fi
+  mapfile -t measured < <(cd "$work" && "$timer" "$runs" "${commands[@]}")
+  ((${#measured[@]} == ${#labels[@]})) || { echo "bench/run.sh: timing failed" >&2; exit 1; }
+  # The assembly of a million lines takes hundreds of megabytes.
+  rm -f "$work/$w-$lines.s" "$work/$w-$lines.o"
+  [ "${labels[-1]}" = velk-compiler ] || [ "${labels[-1]}" = baseline ] ||
+    read -r _ "tcc[0]" _ "tcc[1]" _ _ _ "tcc[2]" <<<"${measured[-1]}"
+  for k in "${!measured[@]}"; do
+    read -r _ wall _ cpu _ sys _ peak <<<"${measured[k]}"
+    row="| ${title[$w]} | $(grouped "$lines") | ${labels[k]} | $(ms "$wall") | $(ms "$cpu") |"
+    row+=" $(ms "$sys") | $(mb "$peak") |"
+    if ((${#tcc[@]})) && ((k < ${#measured[@]} - 1)); then
+      row+=" $(ratio "$wall" "${tcc[0]}") | $(ratio "$cpu" "${tcc[1]}") |"
+      row+=" $(ratio "$peak" "${tcc[2]}") |"
+    else
+      row+=" | | |"
+    fi
+    whole_rows+=("$row")
+  done
+}
+
 stage_rows=()
 whole_rows=()
 stage_names=()
@@ -178,63 +255,13 @@ for lines in "${sizes[@]}"; do
   echo "measuring $lines lines" >&2
   generate "$lines"
   for w in "${workloads[@]}"; do
-    program=$work/$w-$lines.velk
-    # The stages: velk-bench's lines "STAGE  MS ms  peak MB MB", collected over the runs.
-    samples=$work/stages.txt
-    : >"$samples"
-    for _ in $(seq "$runs"); do
-      if ! "$bin/bench/velk-bench" "$program" "$work/stages-$w-$lines.s" >"$work/stages.out"; then
-        cat "$work/stages.out" >&2
-        echo "bench/run.sh: the compiler rejected the generated program $program" >&2
-        exit 1
-      fi
-      sed -nE 's/^(.*[^ ]) +([0-9.]+) ms +peak +([0-9]+) MB.*/\1|\2|\3/p' "$work/stages.out" >>"$samples"
-    done
-    mapfile -t names < <(cut -d'|' -f1 "$samples" | awk '!seen[$0]++')
-    ((${#stage_names[@]})) || stage_names=("${names[@]}")
-    row="| ${title[$w]} | $(grouped "$lines") |"
-    sum=0
-    for name in "${names[@]}"; do
-      t=$(awk -F'|' -v s="$name" '$1 == s { print $2 }' "$samples" | median)
-      sum=$(awk -v a="$sum" -v b="$t" 'BEGIN { print a + b }')
-      row+=" $(ms "$t") |"
-    done
-    peak=$(awk -F'|' -v s="${names[-1]}" '$1 == s { print $3 }' "$samples" | median)
-    source_kb=$(($(stat -c %s "$program") / 1024))
-    output_kb=$(($(stat -c %s "$work/stages-$w-$lines.s") / 1024))
-    stage_rows+=("$row $(ms "$sum") | $(mb $((peak * 1024))) | $(mb "$source_kb") | $(mb "$output_kb") |")
-    rm -f "$work/stages-$w-$lines.s"
-
-    # The whole compile, alternated with the baseline and, for the dense workload, tcc.
-    commands=(-- "$compiler" "$w-$lines.velk")
-    [ -z "$baseline" ] || commands+=(-- "$baseline" "$w-$lines.velk")
-    [ "$w" = dense ] && ((have_tcc)) && commands+=(-- tcc -c -o "dense-$lines.o" "dense-$lines.c")
-    mapfile -t measured < <(cd "$work" && "$timer" "$runs" "${commands[@]}")
-    ((${#measured[@]})) || { echo "bench/run.sh: timing failed" >&2; exit 1; }
-    # The assembly of a million lines takes hundreds of megabytes.
-    rm -f "$work/$w-$lines.s" "$work/$w-$lines.o"
-    tcc_wall=0 tcc_cpu=0 tcc_peak=0
-    if [ "$w" = dense ] && ((have_tcc)); then
-      read -r _ tcc_wall _ tcc_cpu _ _ _ tcc_peak <<<"${measured[-1]}"
-    fi
-    for k in "${!measured[@]}"; do
-      read -r _ wall _ cpu _ sys _ peak <<<"${measured[k]}"
-      case $k in
-        0) name="velk-compiler" ;;
-        1) name="baseline" ;;
-      esac
-      if [ "$w" = dense ] && ((have_tcc)) && ((k == ${#measured[@]} - 1)); then
-        whole_rows+=("| ${title[$w]} | $(grouped "$lines") | \`tcc -c\` on the C twin | $(ms "$wall") | $(ms "$cpu") | $(ms "$sys") | $(mb "$peak") | | | |")
-      elif [ "$w" = dense ] && ((have_tcc)); then
-        whole_rows+=("| ${title[$w]} | $(grouped "$lines") | $name | $(ms "$wall") | $(ms "$cpu") | $(ms "$sys") | $(mb "$peak") | $(ratio "$wall" "$tcc_wall") | $(ratio "$cpu" "$tcc_cpu") | $(ratio "$peak" "$tcc_peak") |")
-      else
-        whole_rows+=("| ${title[$w]} | $(grouped "$lines") | $name | $(ms "$wall") | $(ms "$cpu") | $(ms "$sys") | $(mb "$peak") | | | |")
-      fi
-    done
+    measure_stages "$w" "$lines"
+    measure_whole "$w" "$lines"
   done
 done
 
-echo "Stages (velk-bench, median of $runs runs; peak memory after the last stage; source and output sizes):"
+echo "Stages (velk-bench, median of $runs runs; peak memory after the last stage; source and" \
+  "output sizes):"
 echo
 header="| Workload | Lines |"
 rule="|---|---|"
@@ -248,7 +275,11 @@ printf '%s\n' "${stage_rows[@]}"
 echo
 echo "Whole compile (velk-bench-time, median of $runs alternated runs, each over an earlier output):"
 echo
-echo "| Workload | Lines | Compiler | Wall | CPU | System | Peak memory | Wall vs tcc | CPU vs tcc | Memory vs tcc |"
+echo "| Workload | Lines | Compiler | Wall | CPU | System | Peak memory | Wall vs tcc | CPU vs tcc |" \
+  "Memory vs tcc |"
 echo "|---|---|---|---|---|---|---|---|---|---|"
 printf '%s\n' "${whole_rows[@]}"
-((have_tcc)) || { echo; echo "tcc is not installed (apt-get install tcc): no comparison with \`tcc -c\`."; }
+if ((!have_tcc)); then
+  echo
+  echo "tcc is not installed (apt-get install tcc): no comparison with \`tcc -c\`."
+fi
