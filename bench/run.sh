@@ -2,12 +2,13 @@
 # The benchmark (not a test). Builds what it needs in the release preset, generates two workloads
 # per size and prints markdown tables, ready to paste into docs/BENCHMARK.md:
 #   - the project's workload (velk-bench-generate: functions of 24 lines with loops, arrays,
-#     pairs, branches, blocks and calls, and a long main body calling them), and
+#     pairs, branches, blocks and calls, and a main body calling them), and
 #   - the dense workload (velk-bench-dense, seed 1: many small functions, loops, arrays, calls)
 #     with its C twin, which `tcc -c` compiles for comparison when tcc is installed.
 # For each: the time of every stage and the peak memory (velk-bench, median of the runs), and the
 # whole compiler as a process (velk-bench-time: median wall, CPU and system time and peak memory
-# of alternated runs, each over the output of the run before).
+# of alternated runs, each over the output of the run before); the whole compiler also on the
+# project's program without its last line, a syntax error at the very end.
 #
 #   bench/run.sh [--runs N] [--baseline COMPILER] [LINES...]     default: 10000 100000 1000000
 #   bench/run.sh --callgrind [--baseline COMPILER] [LINES...]    default: 10000
@@ -215,28 +216,27 @@ measure_stages() {
   rm -f "$output"
 }
 
-# Appends the whole-compile rows of a workload and size to whole_rows: this compiler, the
-# baseline and, for the dense workload, tcc -c on the twin, timed in turns.
+# Appends the whole-compile rows of a program to whole_rows: this compiler, the baseline and,
+# given a C twin, tcc -c on it, timed in turns. STATUS is the compilers' expected status.
 measure_whole() {
-  local w=$1 lines=$2 k wall cpu sys peak tcc=()
-  local commands=(-- "$compiler" "$w-$lines.velk") labels=(velk-compiler)
+  local workload=$1 lines=$2 program=$3 status=$4 twin=${5:-} k wall cpu sys peak row tcc=()
+  local commands=(-- --status "$status" "$compiler" "$program") labels=(velk-compiler)
   if [ -n "$baseline" ]; then
-    commands+=(-- "$baseline" "$w-$lines.velk")
+    commands+=(-- --status "$status" "$baseline" "$program")
     labels+=(baseline)
   fi
-  if [ "$w" = dense ] && ((have_tcc)); then
-    commands+=(-- tcc -c -o "dense-$lines.o" "dense-$lines.c")
+  if [ -n "$twin" ]; then
+    commands+=(-- tcc -c -o "${twin%.c}.o" "$twin")
     labels+=("\`tcc -c\` on the C twin")
   fi
   mapfile -t measured < <(cd "$work" && "$timer" "$runs" "${commands[@]}")
   ((${#measured[@]} == ${#labels[@]})) || { echo "bench/run.sh: timing failed" >&2; exit 1; }
   # The assembly of a million lines takes hundreds of megabytes.
-  rm -f "$work/$w-$lines.s" "$work/$w-$lines.o"
-  [ "${labels[-1]}" = velk-compiler ] || [ "${labels[-1]}" = baseline ] ||
-    read -r _ "tcc[0]" _ "tcc[1]" _ _ _ "tcc[2]" <<<"${measured[-1]}"
+  rm -f "$work/${program%.velk}.s" "$work/${twin%.c}.o"
+  [ -z "$twin" ] || read -r _ "tcc[0]" _ "tcc[1]" _ _ _ "tcc[2]" <<<"${measured[-1]}"
   for k in "${!measured[@]}"; do
     read -r _ wall _ cpu _ sys _ peak <<<"${measured[k]}"
-    row="| ${title[$w]} | $(grouped "$lines") | ${labels[k]} | $(ms "$wall") | $(ms "$cpu") |"
+    row="| $workload | $(grouped "$lines") | ${labels[k]} | $(ms "$wall") | $(ms "$cpu") |"
     row+=" $(ms "$sys") | $(mb "$peak") |"
     if ((${#tcc[@]})) && ((k < ${#measured[@]} - 1)); then
       row+=" $(ratio "$wall" "${tcc[0]}") | $(ratio "$cpu" "${tcc[1]}") |"
@@ -256,8 +256,15 @@ for lines in "${sizes[@]}"; do
   generate "$lines"
   for w in "${workloads[@]}"; do
     measure_stages "$w" "$lines"
-    measure_whole "$w" "$lines"
   done
+  measure_whole project "$lines" "bench-$lines.velk" 0
+  # The same program without its last line, "end": the direct reading gives up at the end and
+  # the combinator grammar reads it all again to word the message.
+  head -n -1 "$work/bench-$lines.velk" >"$work/error-$lines.velk"
+  measure_whole "project, syntax error at the end" "$lines" "error-$lines.velk" 100
+  twin=""
+  ((!have_tcc)) || twin=dense-$lines.c
+  measure_whole dense "$lines" "dense-$lines.velk" 0 "$twin"
 done
 
 echo "Stages (velk-bench, median of $runs runs; peak memory after the last stage; source and" \

@@ -4,10 +4,10 @@
 // system time and the median peak resident memory, read from wait4 (nanosecond wall clock,
 // microsecond CPU times). One untimed run of each command comes first, so every timed run of a
 // compiler writes over an earlier output, as a user's repeated compile does.
-//   velk-bench-time RUNS -- COMMAND [ARGS...] [-- COMMAND [ARGS...]]...
+//   velk-bench-time RUNS -- [--status N] COMMAND [ARGS...] [-- [--status N] COMMAND...]...
 // Prints one line per command: "wall MS cpu MS sys MS peak KB" (milliseconds and KiB). A command
-// that cannot be started or ends with a status other than 0 ends the timer with status 1 and a
-// message; the commands' standard output goes to /dev/null.
+// that cannot be started or ends otherwise than with its status (0 unless given) ends the timer
+// with status 1 and a message; the commands' standard output goes to /dev/null.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -27,6 +27,11 @@ extern char** environ;
 
 namespace {
 
+struct Command {
+  std::vector<char*> argv;
+  int status = 0;
+};
+
 struct Sample {
   double wallMs;
   double cpuMs;
@@ -39,17 +44,17 @@ double milliseconds(const timeval& t) {
 }
 
 // Runs the command once; false, with a message on standard error, when it failed.
-bool runOnce(const std::vector<char*>& command, Sample& sample) {
+bool runOnce(const Command& command, Sample& sample) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   const auto start = std::chrono::steady_clock::now();
   pid_t child = 0;
-  const int failed = posix_spawnp(&child, command[0], &actions, nullptr, command.data(), environ);
+  char* const* argv = command.argv.data();
+  const int failed = posix_spawnp(&child, argv[0], &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) {
-    std::fprintf(stderr, "velk-bench-time: cannot start %s: %s\n", command[0],
-                 std::strerror(failed));
+    std::fprintf(stderr, "velk-bench-time: cannot start %s: %s\n", argv[0], std::strerror(failed));
     return false;
   }
   int status = 0;
@@ -59,8 +64,8 @@ bool runOnce(const std::vector<char*>& command, Sample& sample) {
     return false;
   }
   const auto end = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "velk-bench-time: %s ended with %s %d\n", command[0],
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != command.status) {
+    std::fprintf(stderr, "velk-bench-time: %s ended with %s %d\n", argv[0],
                  WIFEXITED(status) ? "status" : "signal",
                  WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
     return false;
@@ -83,21 +88,29 @@ T median(std::vector<T> values) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::atoi(argv[1]) : 0;
-  std::vector<std::vector<char*>> commands;
-  for (int k = 2; k < argc; ++k) {
-    if (std::strcmp(argv[k], "--") == 0)
+  std::vector<Command> commands;
+  bool understood = runs >= 1 && argc > 2 && std::strcmp(argv[2], "--") == 0;
+  for (int k = 2; understood && k < argc; ++k) {
+    if (std::strcmp(argv[k], "--") == 0) {
       commands.emplace_back();
-    else if (!commands.empty())
-      commands.back().push_back(argv[k]);
+      if (k + 2 < argc && std::strcmp(argv[k + 1], "--status") == 0) {
+        commands.back().status = std::atoi(argv[k + 2]);
+        k += 2;
+      }
+    } else {
+      commands.back().argv.push_back(argv[k]);
+    }
   }
-  const bool empty = std::any_of(commands.begin(), commands.end(),
-                                 [](const std::vector<char*>& c) { return c.empty(); });
-  if (runs < 1 || commands.empty() || empty || std::strcmp(argv[2], "--") != 0) {
-    std::fprintf(stderr, "usage: velk-bench-time RUNS -- COMMAND [ARGS...] [-- COMMAND...]\n");
+  for (Command& command : commands) {
+    understood = understood && !command.argv.empty();
+    command.argv.push_back(nullptr);
+  }
+  if (!understood) {
+    std::fprintf(stderr,
+                 "usage: velk-bench-time RUNS -- [--status N] COMMAND [ARGS...] "
+                 "[-- [--status N] COMMAND...]\n");
     return 2;
   }
-  for (std::vector<char*>& command : commands)
-    command.push_back(nullptr);
 
   std::vector<std::vector<Sample>> samples(commands.size());
   for (int run = 0; run <= runs; ++run) {

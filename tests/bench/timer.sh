@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The benchmark's process timer: one line per command in the order given, with figures that
 # can be true (a run that sleeps 30 ms takes at least that long on the wall and little CPU); a
-# command that fails or cannot be started ends it with status 1 and its name.
+# command that ends otherwise than with its status (0, or the one given with --status) or cannot
+# be started ends it with status 1 and its name.
 #   timer.sh TIMER
 set -uo pipefail
 
@@ -30,6 +31,7 @@ cases=(
   "false|ended with status 1"
   "sh -c 'kill -TERM \$\$'|ended with signal 15"
   "/nonexistent/command|cannot start /nonexistent/command"
+  "--status 1 true|ended with status 0"
 )
 for case in "${cases[@]}"; do
   command=${case%%|*}
@@ -39,6 +41,7 @@ for case in "${cases[@]}"; do
   [ "$status" -eq 1 ] || fail "$command: status $status"
   [[ $output == *"$expected"* ]] || fail "$command: message: $output"
 done
+"$timer" 2 -- --status 1 false -- true >/dev/null || fail "an expected status other than 0 fails"
 for usage in "" "0 -- true" "2 true" "2 --" "2 -- true --"; do
   # shellcheck disable=SC2086
   "$timer" $usage >/dev/null 2>&1
