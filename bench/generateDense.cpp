@@ -398,9 +398,11 @@ class Body {
   int counter_ = 0;
 };
 
+// Writes both programs, counting the Velk program's lines.
 class Writer {
  public:
   Writer(std::FILE* velk, std::FILE* c) : velk_(velk), c_(c) {}
+  // Lines of both languages, indented by their depth and `extraDepth` more.
   void write(const std::vector<Line>& lines, int extraDepth = 0) {
     for (const Line& line : lines) {
       const std::string pad(static_cast<std::size_t>(2 * (line.depth + extraDepth)), ' ');
@@ -409,7 +411,11 @@ class Writer {
       ++lines_;
     }
   }
-  void velk(const std::string& text) { std::fprintf(velk_, "%s\n", text.c_str()), ++lines_; }
+  // A line of one language only.
+  void velk(const std::string& text) {
+    std::fprintf(velk_, "%s\n", text.c_str());
+    ++lines_;
+  }
   void c(const std::string& text) { std::fprintf(c_, "%s\n", text.c_str()); }
   long lines() const { return lines_; }
 
@@ -419,13 +425,16 @@ class Writer {
   long lines_ = 0;  // lines of the Velk program
 };
 
-std::string paramList(int params, const char* type) {
+// "int a0, int a1, ...": the same in both languages.
+std::string paramList(int params) {
   std::string out;
   for (int p = 0; p < params; ++p)
-    out += (p ? ", " : "") + std::string(type) + "a" + std::to_string(p);
+    out += (p ? ", int a" : "int a") + std::to_string(p);
   return out;
 }
 
+// Both programs: the C twin's declarations, the chunks of workers and their drivers, the main
+// body.
 void generate(long target, std::uint64_t seed, Writer& out) {
   Random random(seed);
   out.velk("# the dense benchmark workload, seed " + std::to_string(seed));
@@ -458,8 +467,8 @@ void generate(long target, std::uint64_t seed, Writer& out) {
           chunk.size() < leafWorkers ? chunk.end() : chunk.begin() + leafWorkers);
       Body body(random, leaves, f.params);
       const std::vector<Line> lines = body.function();
-      out.velk("  int " + f.name + "(" + paramList(f.params, "int ") + ") is");
-      out.c("static int " + f.name + "(" + paramList(f.params, "int ") + ") {");
+      out.velk("  int " + f.name + "(" + paramList(f.params) + ") is");
+      out.c("static int " + f.name + "(" + paramList(f.params) + ") {");
       out.write(lines, 1);
       out.velk("  end");
       out.c("}");
