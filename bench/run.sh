@@ -273,7 +273,7 @@ echo
 header="| Workload | Lines |"
 rule="|---|---|"
 for name in "${stage_names[@]}"; do
-  header+=" $name |"
+  header+=" ${name^} |"
   rule+="---|"
 done
 echo "$header Sum | Peak memory | Source | Output |"
