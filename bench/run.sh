@@ -202,6 +202,11 @@ measure_stages() {
     sed -nE 's/^(.*[^ ]) +([0-9.]+) ms +peak +([0-9]+) MB.*/\1|\2|\3/p' "$work/stages.out" \
       >>"$samples"
   done
+  if [ ! -s "$samples" ]; then
+    cat "$work/stages.out" >&2
+    echo "bench/run.sh: no stage lines (\"STAGE  MS ms  peak MB MB\") in velk-bench's output" >&2
+    exit 1
+  fi
   mapfile -t names < <(cut -d'|' -f1 "$samples" | awk '!seen[$0]++')
   ((${#stage_names[@]})) || stage_names=("${names[@]}")
   row="| ${title[$w]} | $(grouped "$lines") |"
