@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -207,9 +208,30 @@ void OutputFile::write(std::string_view text) {
 
 void OutputFile::finish() {
   if (::close(std::exchange(fd_, -1)) != 0) fail(errno);
-  if (!temporary_.empty() && ::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
+  if (!temporary_.empty()) replaceTarget();
   release();
   finished_ = true;
+}
+
+// An earlier file is swapped with the result rather than renamed over: on ext4, a rename that
+// replaces a file starts writing the new text out to the disk at once (its guard for files
+// replaced just before a crash), which holds the compile up for tens of milliseconds a hundred
+// megabytes; a swap leaves the writing to the usual background flushing. The earlier file then
+// stands at the temporary name, where a signal removes it as it would the temporary file, until
+// it is unlinked. Where nothing stands at the name yet, or the file system cannot swap, a plain
+// rename does it.
+void OutputFile::replaceTarget() {
+  if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) != 0) {
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
+    return;
+  }
+  if (::unlink(temporary_.c_str()) == 0) return;
+  // What was swapped out cannot be removed (a directory took the file's place meanwhile): it goes
+  // back, and the result fails as a rename over it would, with "Is a directory".
+  const int error = errno;
+  if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) != 0)
+    temporary_.clear();  // the user's, wherever it now stands
+  fail(error);
 }
 
 namespace {
