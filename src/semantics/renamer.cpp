@@ -180,6 +180,8 @@ namespace {
 // The namespace of a declaration: a function and a variable may share a name.
 enum class IdentType : std::uint8_t { Func, Var };
 
+}  // namespace
+
 // One renaming of one program: its scopes, and per name the declarations visible now.
 class Renamer {
  public:
@@ -485,7 +487,20 @@ void Renamer::renameFunction(const ast::FuncDecl* func) {
   close(paramScope);
 }
 
-}  // namespace
+Renaming::Renaming(const ast::Program* program, std::vector<Error>& errors)
+    : program_(program), renamer_(std::make_unique<Renamer>(tables_, errors)) {
+  renamer_->declareFunctions(program);
+}
+
+Renaming::~Renaming() = default;
+
+void Renaming::function(std::size_t k) {
+  renamer_->renameFunction(program_->funcs[k]);
+}
+
+void Renaming::main() {
+  renamer_->renameStmts(program_->main);
+}
 
 Tables rename(const ast::Program* program, std::vector<Error>& errors) {
   Tables tables;
