@@ -278,14 +278,15 @@ class ParallelText {
 
   void worker(unsigned number) {
     if (number != 0) return makeWhileWanted();
-    // Whatever ends the writing early (a failed batch, a refusing or throwing sink) releases the
-    // other workers first.
+    // However the writing ends (every batch handed on, a failed batch, a refusing or throwing
+    // sink), the workers still waiting for room are released.
     try {
       handOn();
     } catch (...) {
       halt();
       throw;
     }
+    halt();
   }
 
  private:
@@ -306,8 +307,7 @@ class ParallelText {
       std::size_t k;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock,
-                      [&] { return stop_ || next_ >= batches() || next_ < written_ + ahead_; });
+        room_.wait(lock, [&] { return stop_ || next_ >= batches() || next_ < written_ + ahead_; });
         if (stop_ || next_ >= batches()) return;
         k = next_++;
       }
@@ -336,10 +336,15 @@ class ParallelText {
     } catch (...) {
       result.failure = std::current_exception();
     }
-    const std::lock_guard<std::mutex> lock(mutex_);
-    made_[k] = std::move(result);
-    made_[k].ready = true;
-    changed_.notify_all();
+    bool awaited;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      made_[k] = std::move(result);
+      made_[k].ready = true;
+      awaited = k == written_;
+    }
+    // Only worker 0 waits for a batch, and only for the next one to hand on.
+    if (awaited) ready_.notify_one();
   }
 
   // The batch `k` once it is made, by this thread when nobody has taken it.
@@ -351,10 +356,12 @@ class ParallelText {
       make(k);
       lock.lock();
     }
-    changed_.wait(lock, [&] { return made_[k].ready; });
+    ready_.wait(lock, [&] { return made_[k].ready; });
     Made done = std::move(made_[k]);
     written_ = k + 1;
-    changed_.notify_all();
+    lock.unlock();
+    // Room for one more batch ahead.
+    room_.notify_one();
     return done;
   }
 
@@ -373,14 +380,15 @@ class ParallelText {
   void halt() {
     const std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
-    changed_.notify_all();
+    room_.notify_all();
   }
 
   const std::vector<Stretch>& stretches_;
   const std::vector<std::size_t> starts_;
   const TextSink& sink_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable room_;   // for the workers that make batches ahead
+  std::condition_variable ready_;  // for worker 0, waiting for the next batch to hand on
   std::vector<Made> made_;
   std::vector<std::unique_ptr<char[]>> spare_;
   std::size_t next_ = 0;     // the first batch nobody has taken
