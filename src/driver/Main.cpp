@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -216,10 +217,16 @@ std::variant<const microVelk::Program*, int> Main::frontend(std::u16string_view 
 std::variant<const microVelk::Program*, int> Main::analyse(const ast::Program* program,
                                                            std::u16string_view source, Arena& arena,
                                                            std::ostream& reports) {
+  // Each part is renamed right before it is checked, so that the checker finds its nodes still
+  // in the caches; the renamer's errors still come first.
   std::vector<Error> errors;
-  const renamer::Tables tables = renamer::rename(program, errors);
-  const microVelk::Program* typed =
-      typeChecker::check(program, typeChecker::TypeCheckerCtx{tables, errors}, arena);
+  std::vector<Error> typeErrors;
+  renamer::Renaming renaming(program, errors);
+  const microVelk::Program* typed = typeChecker::check(
+      program, typeChecker::TypeCheckerCtx{renaming.tables(), typeErrors}, arena,
+      [&](std::size_t k) { k < program->funcs.size() ? renaming.function(k) : renaming.main(); });
+  errors.insert(errors.end(), std::make_move_iterator(typeErrors.begin()),
+                std::make_move_iterator(typeErrors.end()));
   if (errors.empty()) return typed;
   return reportErrors(errors, text::LineIndex(source), reports);
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -207,9 +208,30 @@ void OutputFile::write(std::string_view text) {
 
 void OutputFile::finish() {
   if (::close(std::exchange(fd_, -1)) != 0) fail(errno);
-  if (!temporary_.empty() && ::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
+  if (!temporary_.empty()) replaceTarget();
   release();
   finished_ = true;
+}
+
+// An earlier file is swapped with the result rather than renamed over: on ext4, a rename that
+// replaces a file starts writing the new text out to the disk at once (its guard for files
+// replaced just before a crash), which holds the compile up for tens of milliseconds a hundred
+// megabytes; a swap leaves the writing to the usual background flushing. The earlier file then
+// stands at the temporary name, where a signal removes it as it would the temporary file, until
+// it is unlinked. Where nothing stands at the name yet, or the file system cannot swap, a plain
+// rename does it.
+void OutputFile::replaceTarget() {
+  if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) != 0) {
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
+    return;
+  }
+  if (::unlink(temporary_.c_str()) == 0) return;
+  // What was swapped out cannot be removed (a directory took the file's place meanwhile): it goes
+  // back, and the result fails as a rename over it would, with "Is a directory".
+  const int error = errno;
+  if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) != 0)
+    temporary_.clear();  // the user's, wherever it now stands
+  fail(error);
 }
 
 namespace {
@@ -256,14 +278,15 @@ class ParallelText {
 
   void worker(unsigned number) {
     if (number != 0) return makeWhileWanted();
-    // Whatever ends the writing early (a failed batch, a refusing or throwing sink) releases the
-    // other workers first.
+    // However the writing ends (every batch handed on, a failed batch, a refusing or throwing
+    // sink), the workers still waiting for room are released.
     try {
       handOn();
     } catch (...) {
       halt();
       throw;
     }
+    halt();
   }
 
  private:
@@ -284,8 +307,7 @@ class ParallelText {
       std::size_t k;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock,
-                      [&] { return stop_ || next_ >= batches() || next_ < written_ + ahead_; });
+        room_.wait(lock, [&] { return stop_ || next_ >= batches() || next_ < written_ + ahead_; });
         if (stop_ || next_ >= batches()) return;
         k = next_++;
       }
@@ -314,10 +336,15 @@ class ParallelText {
     } catch (...) {
       result.failure = std::current_exception();
     }
-    const std::lock_guard<std::mutex> lock(mutex_);
-    made_[k] = std::move(result);
-    made_[k].ready = true;
-    changed_.notify_all();
+    bool awaited;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      made_[k] = std::move(result);
+      made_[k].ready = true;
+      awaited = k == written_;
+    }
+    // Only worker 0 waits for a batch, and only for the next one to hand on.
+    if (awaited) ready_.notify_one();
   }
 
   // The batch `k` once it is made, by this thread when nobody has taken it.
@@ -329,10 +356,12 @@ class ParallelText {
       make(k);
       lock.lock();
     }
-    changed_.wait(lock, [&] { return made_[k].ready; });
+    ready_.wait(lock, [&] { return made_[k].ready; });
     Made done = std::move(made_[k]);
     written_ = k + 1;
-    changed_.notify_all();
+    lock.unlock();
+    // Room for one more batch ahead.
+    room_.notify_one();
     return done;
   }
 
@@ -351,14 +380,15 @@ class ParallelText {
   void halt() {
     const std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
-    changed_.notify_all();
+    room_.notify_all();
   }
 
   const std::vector<Stretch>& stretches_;
   const std::vector<std::size_t> starts_;
   const TextSink& sink_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable room_;   // for the workers that make batches ahead
+  std::condition_variable ready_;  // for worker 0, waiting for the next batch to hand on
   std::vector<Made> made_;
   std::vector<std::unique_ptr<char[]>> spare_;
   std::size_t next_ = 0;     // the first batch nobody has taken

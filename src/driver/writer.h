@@ -35,6 +35,7 @@ class OutputFile {
 
  private:
   void createTemporary();
+  void replaceTarget();
   void release();  // of the signal handler's hold on the temporary file
   void discard();
   [[noreturn]] void fail(int error);

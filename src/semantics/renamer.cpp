@@ -164,6 +164,8 @@ namespace {
 // The namespace of a declaration: a function and a variable may share a name.
 enum class IdentType : std::uint8_t { Func, Var };
 
+}  // namespace
+
 // One renaming of one program: its scopes, and per name the declarations visible now.
 class Renamer {
  public:
@@ -470,7 +472,42 @@ void Renamer::renameFunction(const ast::FuncDecl* func) {
   close(paramScope);
 }
 
+Renaming::Renaming(const ast::Program* program, std::vector<Error>& errors)
+    : program_(program), renamer_(std::make_unique<Renamer>(tables_, errors)) {
+  renamer_->declareFunctions(program);
+}
+
+Renaming::~Renaming() = default;
+
+namespace {
+
+// The parser makes a function's declaration node after all of its parts, so the nodes of function
+// k + 1 lie in the arena between the declaration nodes of k and k + 1. Asking the memory for that
+// stretch while function k is renamed lets the walks find the next function's nodes in the caches,
+// where they would otherwise wait for one node after another (a tenth of the time of the two
+// walks). A stretch of any other shape (across two arena blocks) is left alone; a prefetch never
+// faults, whatever the address.
+void prefetchBetween(const void* from, const void* to) {
+  constexpr std::uintptr_t line = 64;
+  constexpr std::uintptr_t most = std::uintptr_t{1} << 18;
+  const auto begin = reinterpret_cast<std::uintptr_t>(from);
+  const auto end = reinterpret_cast<std::uintptr_t>(to);
+  if (begin >= end || end - begin > most) return;
+  for (std::uintptr_t address = begin; address < end; address += line)
+    __builtin_prefetch(reinterpret_cast<const void*>(address));
+}
+
 }  // namespace
+
+void Renaming::function(std::size_t k) {
+  const std::vector<const ast::FuncDecl*>& funcs = program_->funcs;
+  if (k + 1 < funcs.size()) prefetchBetween(funcs[k], funcs[k + 1]);
+  renamer_->renameFunction(funcs[k]);
+}
+
+void Renaming::main() {
+  renamer_->renameStmts(program_->main);
+}
 
 Tables rename(const ast::Program* program, std::vector<Error>& errors) {
   Tables tables;

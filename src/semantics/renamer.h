@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -160,5 +161,28 @@ class Tables {
 // Functions are registered first, then each function's parameters and body are renamed in
 // declaration order, then the main body; errors are appended to `errors` in that order.
 Tables rename(const ast::Program* program, std::vector<Error>& errors);
+
+class Renamer;
+
+// The same renaming a part at a time, for a caller that checks each function right after it is
+// renamed, while its nodes are still in the processor's caches. Made, it has registered every
+// function; then `function(k)` renames the k-th function, in declaration order, and `main` the
+// main body last. The tables and the errors so far are those `rename` has at that point.
+class Renaming {
+ public:
+  Renaming(const ast::Program* program, std::vector<Error>& errors);
+  ~Renaming();
+  Renaming(const Renaming&) = delete;
+  Renaming& operator=(const Renaming&) = delete;
+
+  void function(std::size_t k);
+  void main();
+  const Tables& tables() const { return tables_; }
+
+ private:
+  const ast::Program* program_;
+  Tables tables_;
+  std::unique_ptr<Renamer> renamer_;
+};
 
 }  // namespace velk::renamer

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -153,10 +154,13 @@ types::SemType satisfies(types::SemType t, const Constraint& c, ast::Position po
                          const TypeCheckerCtx& ctx);
 
 // Checks a whole renamed program (also one in which the renamer found errors) and lowers it,
-// function by function, then the main body. Errors go to the context's collector, after the
-// renamer's; the typed nodes go to `arena`.
+// function by function, then the main body. Errors go to the context's collector; the typed
+// nodes go to `arena`. When given, `beforeEach(k)` runs before the k-th function is checked and
+// `beforeEach(funcs.size())` before the main body: a caller renames each part there, right
+// before it is checked (see renamer::Renaming).
 const microVelk::Program* check(const ast::Program* program, const TypeCheckerCtx& ctx,
-                                Arena& arena);
+                                Arena& arena,
+                                const std::function<void(std::size_t)>& beforeEach = {});
 
 // Checks one statement under the return constraint `rc` of its body. A block gives the
 // statements inside it, flattened; `skip` gives none. Kept as the named entry point of one

@@ -182,6 +182,21 @@ TEST_F(WriterFileTest, WritesAFreshFileReplacingOldContent) {
   EXPECT_EQ(names(dir_), std::vector<std::string>{"prog.s"});
 }
 
+// The earlier file is replaced as a whole, never written into: another link to it keeps its
+// text, and nothing of it stays in the directory, however often it is replaced.
+TEST_F(WriterFileTest, AnotherLinkToTheEarlierFileKeepsItsText) {
+  const auto file = dir_ / "prog.s";
+  std::ofstream(file) << "earlier\n";
+  std::filesystem::create_hard_link(file, dir_ / "kept.s");
+  for (const char* label : {"x", "y"}) {
+    SCOPED_TRACE(label);
+    writeFile(labelLines({label}).listing, file);
+    EXPECT_EQ(content(file), std::string(label) + ":\n");
+    EXPECT_EQ(content(dir_ / "kept.s"), "earlier\n");
+    EXPECT_EQ(names(dir_), (std::vector<std::string>{"kept.s", "prog.s"}));
+  }
+}
+
 // A new file is made, not the old one rewritten: it gets the mode that any new file would get
 // under the umask, whatever the mode of the file it replaces.
 TEST_F(WriterFileTest, TheResultHasTheModeOfANewFile) {
