@@ -10,16 +10,12 @@
 #   addressSpace.sh COMPILER GENERATOR HELLO.velk [LINES...]
 # LINES: more sizes of the generated program whose smallest limits are only searched and printed.
 set -uo pipefail
-compiler=$(realpath "$1")
 generate=$(realpath "$2")
 hello=$(realpath "$3")
-if [ ! -x "$compiler" ]; then
-  echo "no compiler at $compiler: build the release preset first (scripts/dev test does)"
-  exit 1
-fi
+source "$(dirname "$0")/common.sh"
+needReleaseCompiler "$1"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+makeScratch
 cd "$work" || exit 1
 cp "$hello" hello.velk
 "$generate" 100000 >lines.velk || exit 1

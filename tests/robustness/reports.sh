@@ -7,14 +7,10 @@
 # reserve address space of their own and multiply the memory used.
 #   reports.sh COMPILER
 set -uo pipefail
-compiler=$(realpath "$1")
-if [ ! -x "$compiler" ]; then
-  echo "no compiler at $compiler: build the release preset first (scripts/dev test does)"
-  exit 1
-fi
+source "$(dirname "$0")/common.sh"
+needReleaseCompiler "$1"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+makeScratch
 cd "$work" || exit 1
 
 depth=10000

@@ -7,15 +7,11 @@
 # can. Run on the release build: the sanitizers' frames are several times larger.
 #   smallStack.sh COMPILER HELLO.velk
 set -uo pipefail
-compiler=$(realpath "$1")
 hello=$(realpath "$2")
-if [ ! -x "$compiler" ]; then
-  echo "no compiler at $compiler: build the release preset first (scripts/dev test does)"
-  exit 1
-fi
+source "$(dirname "$0")/common.sh"
+needReleaseCompiler "$1"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+makeScratch
 chmod 755 "$work"
 mkdir "$work/run" && chmod 777 "$work/run"
 cd "$work/run" || exit 1
