@@ -213,8 +213,13 @@ void LineStore::nextChunk() {
     chunk_[pos_] = tag::padding;
     base_ += chunkBytes;
   }
-  chunks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(chunkBytes));
-  chunk_ = chunks_.back().get();
+  if (pool_ != nullptr) {
+    chunk_ = reinterpret_cast<unsigned char*>(pool_->take(chunkBytes));
+  } else {
+    owned_.push_back(std::make_unique_for_overwrite<unsigned char[]>(chunkBytes));
+    chunk_ = owned_.back().get();
+  }
+  chunks_.push_back(chunk_);
   pos_ = 0;
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "codegen/assemblyIR.h"
+#include "support/arena.h"
 
 namespace velk::assemblyIR {
 
@@ -121,7 +122,8 @@ class LineStore {
   // Every record is shorter than this.
   static constexpr std::size_t maxRecord = 64;
 
-  LineStore() = default;
+  // Chunks come from `pool` when given (which must outlive the store), else from the heap.
+  explicit LineStore(BlockPool* pool = nullptr) : pool_(pool) {}
   LineStore(const LineStore&) = delete;
   LineStore& operator=(const LineStore&) = delete;
 
@@ -136,7 +138,7 @@ class LineStore {
 
   // The bytes at a position that some record starts at.
   const unsigned char* at(std::uint64_t position) const {
-    return chunks_[position / chunkBytes].get() + position % chunkBytes;
+    return chunks_[position / chunkBytes] + position % chunkBytes;
   }
 
   // Text that a record refers to by number (free comments, directives' operands).
@@ -146,7 +148,9 @@ class LineStore {
  private:
   void nextChunk();
 
-  std::vector<std::unique_ptr<unsigned char[]>> chunks_;
+  BlockPool* pool_;
+  std::vector<unsigned char*> chunks_;
+  std::vector<std::unique_ptr<unsigned char[]>> owned_;  // the chunks not of the pool
   unsigned char* chunk_ = nullptr;
   std::uint64_t base_ = 0;  // position of the current chunk's first byte
   std::size_t pos_ = 0;

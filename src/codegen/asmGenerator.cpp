@@ -177,13 +177,13 @@ Lines generatePiece(Piece& piece, const Piece* following, const microVelk::Progr
 // a piece's failure is kept with it. Returns the stores.
 std::vector<std::unique_ptr<LineStore>> generatePieces(std::vector<Piece>& pieces,
                                                        const microVelk::Program& program,
-                                                       const ProgramFacts& facts,
-                                                       unsigned threads) {
+                                                       const ProgramFacts& facts, unsigned threads,
+                                                       BlockPool* pool) {
   const std::size_t count = pieces.size();
   const auto workers = static_cast<unsigned>(std::min<std::size_t>(threads, count));
   std::vector<std::unique_ptr<LineStore>> stores;
   for (unsigned k = 0; k < std::max(workers, 1u); ++k)
-    stores.push_back(std::make_unique<LineStore>());
+    stores.push_back(std::make_unique<LineStore>(pool));
   std::atomic<std::size_t> next{0};
   parallel::onThreads(workers, [&](unsigned worker) {
     for (std::size_t k; (k = next++) < count;) {
@@ -225,8 +225,8 @@ std::uint64_t commentBytes(const microVelk::Program& program) {
   return bytesOf(microVelk::statementTexts(program));
 }
 
-Listing generateAsm(const microVelk::Program& program, unsigned threads,
-                    std::uint64_t commentBound) {
+Listing generateAsm(const microVelk::Program& program, unsigned threads, std::uint64_t commentBound,
+                    BlockPool* pool) {
   // The pieces in output order, which is also the order that numbers every local label and
   // string constant: the main program in stretches of statements, its end with the built-in
   // functions and the handlers, then the user functions in runs. Threads take pieces in this
@@ -234,14 +234,15 @@ Listing generateAsm(const microVelk::Program& program, unsigned threads,
   // relocation it gives moves the piece's labels when the text is written, to where one generator
   // going through the pieces in turn would have put them.
   const ProgramFacts facts(program);
-  auto store = std::make_unique<LineStore>();
+  auto store = std::make_unique<LineStore>(pool);
   Stack stack;
   Lines head(*store, Directive::IntelSyntax{}, Directive::Global{"main"}, Directive::RoData{});
   // Main's declarations keep their slots until the epilogue restores rsp.
   Lines mainStart = Lines(*store, LabelDef{"main"}) + funcPrologue(stack, *store);
   std::vector<Piece> pieces = mainPieces(program, std::move(stack));
   addFunctionPieces(pieces, program);
-  std::vector<std::unique_ptr<LineStore>> stores = generatePieces(pieces, program, facts, threads);
+  std::vector<std::unique_ptr<LineStore>> stores =
+      generatePieces(pieces, program, facts, threads, pool);
   checkPieces(pieces, commentBound);
 
   LabelGenerator labels;

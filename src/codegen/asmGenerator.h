@@ -87,10 +87,11 @@ inline constexpr std::uint64_t maxCommentBytes = std::uint64_t{1} << 31;
 // pieces on up to `threads` threads; the result is the same for any number. Throws
 // UnexpectedFailure on an inconsistency inside generation (a variable without a slot, say), and
 // when the statement comments would exceed `commentBound` (a smaller one than maxCommentBytes
-// only in tests), naming what makes them large.
+// only in tests), naming what makes them large. The lines' chunks come from `pool` when given.
 assemblyIR::Listing generateAsm(const microVelk::Program& program,
                                 unsigned threads = parallel::defaultThreads(),
-                                std::uint64_t commentBound = maxCommentBytes);
+                                std::uint64_t commentBound = maxCommentBytes,
+                                BlockPool* pool = nullptr);
 
 // The six wrappers through which generated code reaches the C library, in their fixed order:
 // _exit, _printf, _printCharArray, _malloc, _free, _read.

@@ -52,7 +52,7 @@ class FuncTable {
   }
 
   // Keeps the first function of a name and number.
-  void add(std::u16string_view name, std::int32_t uid, FuncFacts facts) {
+  void add(std::string_view name, std::int32_t uid, FuncFacts facts) {
     if (2 * (count_ + 1) > slots_.size()) grow();
     const std::uint32_t h = hash(name, uid);
     Slot* slot = find(h, name, uid);
@@ -63,7 +63,7 @@ class FuncTable {
     ++count_;
   }
 
-  const FuncFacts* lookup(std::u16string_view name, std::int32_t uid) const {
+  const FuncFacts* lookup(std::string_view name, std::int32_t uid) const {
     if (slots_.empty()) return nullptr;
     const Slot* slot = const_cast<FuncTable*>(this)->find(hash(name, uid), name, uid);
     return slot->facts.decl != nullptr ? &slot->facts : nullptr;
@@ -79,19 +79,19 @@ class FuncTable {
     FuncFacts facts{nullptr, Label::local(0), 0};
   };
 
-  static std::uint32_t hash(std::u16string_view name, std::int32_t uid) {
+  static std::uint32_t hash(std::string_view name, std::int32_t uid) {
     return static_cast<std::uint32_t>(
-        record::mix(std::hash<std::u16string_view>{}(name), static_cast<std::size_t>(uid)));
+        record::mix(std::hash<std::string_view>{}(name), static_cast<std::size_t>(uid)));
   }
 
   // The slot holding the function, or the empty slot where it belongs.
-  Slot* find(std::uint32_t h, std::u16string_view name, std::int32_t uid) {
+  Slot* find(std::uint32_t h, std::string_view name, std::int32_t uid) {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
       if (slot.facts.decl == nullptr) return &slot;
       if (slot.hash == h && slot.uid == uid && slot.nameSize == name.size() &&
-          std::u16string_view(names_).substr(slot.nameAt, slot.nameSize) == name)
+          std::string_view(names_).substr(slot.nameAt, slot.nameSize) == name)
         return &slot;
     }
   }
@@ -101,14 +101,13 @@ class FuncTable {
     slots_.assign(std::max<std::size_t>(16, 2 * old.size()), Slot{});
     for (const Slot& slot : old)
       if (slot.facts.decl != nullptr) {
-        const std::u16string_view name =
-            std::u16string_view(names_).substr(slot.nameAt, slot.nameSize);
+        const std::string_view name = std::string_view(names_).substr(slot.nameAt, slot.nameSize);
         *find(slot.hash, name, slot.uid) = slot;
       }
   }
 
   std::vector<Slot> slots_;
-  std::u16string names_;
+  std::string names_;
   std::size_t count_ = 0;
 };
 

@@ -17,6 +17,7 @@
 #include "support/bigStack.h"
 #include "support/files.h"
 #include "support/options.h"
+#include "support/parallel.h"
 #include "support/text.h"
 
 namespace velk {
@@ -47,11 +48,15 @@ std::string diagnostic(const std::filesystem::path& file, const std::string& rea
   return text::validUtf8("velk-compiler: " + file.string() + ": " + reason) + "\n";
 }
 
-// Everything one run allocates, held together so that it can be dropped or parked as one.
+// Everything one run allocates that outlives its front end, held together so that it can be dropped
+// or parked as one. The front end's own memory (the decoded source, the syntax tree) lives in
+// arenas of the pool that die when the typed program is complete; the line stores take their
+// blocks again.
 struct RunMemory {
-  std::u16string source;
-  // Every node of the run, syntax tree and typed program alike, lives in this arena.
-  Arena arena;
+  // Declared first, so that it dies after everything holding its blocks.
+  BlockPool pool;
+  // The typed program, with the names and texts it holds.
+  Arena typed{&pool};
   std::optional<OutputLines> lines;
 };
 
@@ -162,20 +167,32 @@ int Main::compile(const std::filesystem::path& sourcePath,
 int Main::compile(const files::InputFile& source, const std::filesystem::path& output,
                   std::ostream& reports) {
   const std::unique_ptr<RunMemory, ReleaseRun> run(new RunMemory);
-  run->source = text::decodeUtf8(source.readAll());
-  std::variant<const microVelk::Program*, int> result = frontend(run->source, run->arena, reports);
+  std::variant<const microVelk::Program*, int> result;
+  {
+    Arena text(&run->pool);
+    std::u16string_view decoded;
+    {
+      const std::string bytes = source.readAll();
+      char16_t* units = text.allocateArray<char16_t>(bytes.size());
+      decoded = std::u16string_view(units, text::decodeUtf8(bytes, units));
+    }
+    result = frontend(decoded, run->typed, reports);
+  }
   if (const int* status = std::get_if<int>(&result)) return *status;
 
   // The output file is touched only once generation has succeeded.
-  run->lines = backend(*std::get<const microVelk::Program*>(result));
+  run->lines = backend(*std::get<const microVelk::Program*>(result), &run->pool);
   writer::writeFile(*run->lines, output);
   return success;
 }
 
 std::variant<const microVelk::Program*, int> Main::frontend(std::u16string_view source,
                                                             Arena& arena, std::ostream& reports) {
+  // The syntax tree lives while the typed program is made and the reports are printed; its
+  // blocks then go back to where the typed program's come from.
+  Arena syntax(arena.pool());
   // A syntax error is the one message and a newline; nothing further runs.
-  parser::ParseResult parsed = parser::parse(source, arena);
+  parser::ParseResult parsed = parser::parse(source, syntax);
   if (const std::string* message = std::get_if<std::string>(&parsed)) {
     reports << *message << '\n';
     return syntaxError;
@@ -202,8 +219,9 @@ int Main::reportErrors(const std::vector<Error>& errors, const text::LineIndex& 
   return internal ? semanticInternalError : semanticErrors;
 }
 
-OutputLines Main::backend(const microVelk::Program& program) {
-  return asmGenerator::generateAsm(program);
+OutputLines Main::backend(const microVelk::Program& program, BlockPool* pool) {
+  return asmGenerator::generateAsm(program, parallel::defaultThreads(),
+                                   asmGenerator::maxCommentBytes, pool);
 }
 
 }  // namespace velk

@@ -54,7 +54,8 @@ class Main {
 
   // Parses, renames and type-checks the decoded source: the typed program (its nodes in
   // `arena`) when it is free of errors, otherwise the exit status after every report has been
-  // printed on `reports`.
+  // printed on `reports`. The syntax tree lives in an arena of its own, of `arena`'s pool, that
+  // dies on return: the typed program holds nothing of it.
   static std::variant<const microVelk::Program*, int> frontend(std::u16string_view source,
                                                                Arena& arena, std::ostream& reports);
 
@@ -70,8 +71,8 @@ class Main {
   static int reportErrors(const std::vector<Error>& errors, const text::LineIndex& source,
                           std::ostream& reports);
 
-  // Generates the output lines of a typed program.
-  static OutputLines backend(const microVelk::Program& program);
+  // Generates the output lines of a typed program; their chunks come from `pool` when given.
+  static OutputLines backend(const microVelk::Program& program, BlockPool* pool = nullptr);
 
   // For the executable, whose process ends right after the run: a run's memory (the tree, the
   // typed program, the output lines: millions of small objects on a large program) is left for

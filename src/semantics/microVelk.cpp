@@ -56,9 +56,6 @@ template <typename T>
 requires(std::is_arithmetic_v<T> || std::is_enum_v<T>) bool fieldEqual(T a, T b) {
   return a == b;
 }
-bool fieldEqual(std::u16string_view a, std::u16string_view b) {
-  return a == b;
-}
 bool fieldEqual(std::string_view a, std::string_view b) {
   return a == b;
 }
@@ -84,9 +81,6 @@ requires std::is_arithmetic_v<T> std::size_t fieldHash(T v) {
 template <typename T>
 requires std::is_enum_v<T> std::size_t fieldHash(T v) {
   return static_cast<std::size_t>(v);
-}
-std::size_t fieldHash(std::u16string_view v) {
-  return std::hash<std::u16string_view>{}(v);
 }
 std::size_t fieldHash(std::string_view v) {
   return std::hash<std::string_view>{}(v);
@@ -150,7 +144,6 @@ class TextWriter {
   // Characters and names stand as themselves, unquoted and unescaped: a line feed in a character
   // literal is a raw line feed in the text.
   void field(char16_t v) { utf16(std::u16string_view(&v, 1)); }
-  void field(std::u16string_view v) { utf16(v); }
   void field(std::string_view v) { out_ += v; }
   void field(UnaryOperator op) { out_ += toString(op); }
   void field(BinaryOperator op) { out_ += toString(op); }
@@ -237,9 +230,6 @@ TextSize measureUtf16(std::u16string_view text) {
 }
 TextSize measureField(char16_t v, Measuring&) {
   return measureUtf16(std::u16string_view(&v, 1));
-}
-TextSize measureField(std::u16string_view v, Measuring&) {
-  return measureUtf16(v);
 }
 TextSize measureField(std::string_view v, Measuring&) {
   return measureText(v);

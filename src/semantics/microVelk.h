@@ -349,13 +349,13 @@ struct NullLiter : ExprNode {
 };
 
 // A numbered name: a variable, a parameter or a user function. Its `retTy` is its `ty`. The name
-// is a view of text that outlives the typed program (the syntax tree's identifier, or a literal).
+// is UTF-8 text that lives as long as the typed program (in its arena, or a literal), made once
+// for every node of the same name.
 struct Ident : ExprNode {
   static constexpr Kind caseKind = Kind::Ident;
-  const std::u16string_view name;
+  const std::string_view name;
   const std::int32_t uid;
-  Ident(std::u16string_view n, std::int32_t u, SemType t)
-      : ExprNode(caseKind, t), name(n), uid(u) {}
+  Ident(std::string_view n, std::int32_t u, SemType t) : ExprNode(caseKind, t), name(n), uid(u) {}
   auto fields() const { return std::tie(name, uid); }
   SemType retTy() const { return ty; }
 };

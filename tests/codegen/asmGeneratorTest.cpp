@@ -223,7 +223,7 @@ mv::Stmt printString(Arena& arena, std::u16string_view format, std::u16string_vi
 
 TEST(AsmGenerator, ConstantsAreNumberedMainFirstThenHandlersThenFunctions) {
   Arena arena;
-  const auto* f = mv::make<mv::Ident>(arena, u"f", 0, SemType::Int());
+  const auto* f = mv::make<mv::Ident>(arena, "f", 0, SemType::Int());
   const mv::Stmt ret =
       mv::make<mv::Return>(arena, mv::Expr(mv::make<mv::IntLiter>(arena, 0, SemType::Int())));
   const auto* func = mv::make<mv::FuncDecl>(

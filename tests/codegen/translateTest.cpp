@@ -40,7 +40,7 @@ class Translate : public ::testing::Test {
   mv::Expr i(std::int32_t v) { return mk<mv::IntLiter>(v, SemType::Int()); }
   mv::Expr c(char16_t v) { return mk<mv::CharLiter>(v, SemType::Char()); }
   mv::Expr b(bool v) { return mk<mv::BoolLiter>(v, SemType::Bool()); }
-  const mv::Ident* var(const char16_t* name, SemType ty, std::int32_t uid = 0) {
+  const mv::Ident* var(const char* name, SemType ty, std::int32_t uid = 0) {
     return mk<mv::Ident>(name, uid, ty);
   }
   mv::Expr bin(mv::Expr x, mv::Expr y, mv::BinaryOperator op, SemType ty) {
@@ -85,8 +85,8 @@ TEST_F(Translate, LiteralsPushTheirValueAndBytesAreMasked) {
 }
 
 TEST_F(Translate, VariablesArePushedWholeFromTheirSlot) {
-  const auto* x = var(u"x", SemType::Int());
-  const auto* flag = var(u"b", SemType::Bool());
+  const auto* x = var("x", SemType::Int());
+  const auto* flag = var("b", SemType::Bool());
   (void)stack.reserve(*x);
   (void)stack.reserve(*flag);
   EXPECT_EQ(eval(flag), "push [rsp] / and qword ptr [rsp], 255");
@@ -126,7 +126,7 @@ TEST_F(Translate, ArrayAndPairLiteralsFillAFreshBlock) {
 }
 
 TEST_F(Translate, ElementReadsTestTheIndexAndAddressWithItsLow32Bits) {
-  const auto* a = var(u"a", SemType::Array(SemType::Char()));
+  const auto* a = var("a", SemType::Array(SemType::Char()));
   (void)stack.reserve(*a);
   EXPECT_EQ(eval(mk<mv::ArrayElem>(a, bin(i(2), i(-1), mv::BinaryOperator::Add, SemType::Int()),
                                    SemType::Char())),
@@ -141,7 +141,7 @@ TEST_F(Translate, ElementReadsTestTheIndexAndAddressWithItsLow32Bits) {
 // A pair element is loaded 8 bytes wide but must be addressed with its own type's width later:
 // `1 + fst p` adds to a dword, `-7 / snd p` divides by one.
 TEST_F(Translate, PairElementsAreRecordedWithTheirOwnTypesWidth) {
-  const auto* p = var(u"p", SemType::Pair(SemType::Int(), SemType::Int()));
+  const auto* p = var("p", SemType::Pair(SemType::Int(), SemType::Int()));
   (void)stack.reserve(*p);
   const std::string fst =
       "push [rsp] / push 0 / pop rcx / cmp ecx, 0 / jl .L.errOutOfBounds / pop rax / "
@@ -166,8 +166,8 @@ TEST_F(Translate, OrdAndChrKeepTheSlotButTakeTheResultsWidth) {
 }
 
 TEST_F(Translate, ArithmeticEvaluatesTheRightOperandFirst) {
-  const auto* x = var(u"x", SemType::Int());
-  const auto* y = var(u"y", SemType::Int(), 1);
+  const auto* x = var("x", SemType::Int());
+  const auto* y = var("y", SemType::Int(), 1);
   (void)stack.reserve(*x);
   (void)stack.reserve(*y);
   struct Case {
@@ -206,7 +206,7 @@ TEST_F(Translate, UnaryOperators) {
   EXPECT_EQ(eval(un(i(5), mv::UnaryOperator::Negate, SemType::Int())),
             "push 5 / xor eax, eax / sub eax, dword ptr [rsp] / jo .L.errOverflow / add rsp, 8 / "
             "push rax");
-  const auto* a = var(u"a", SemType::Array(SemType::Int()));
+  const auto* a = var("a", SemType::Array(SemType::Int()));
   (void)stack.reserve(*a);
   // An array reached through an erased pair element may be null: len tests it.
   EXPECT_EQ(eval(un(a, mv::UnaryOperator::Len, SemType::Int())),
@@ -234,7 +234,7 @@ TEST_F(Translate, ZeroRestMasksBytesAndWordsOnly) {
 
 // A string-typed literal with a computed character is built as zero-terminated text.
 TEST_F(Translate, StringLiteralWithAComputedCharacterIsBuiltAtRunTime) {
-  const auto* ch = var(u"c", SemType::Char());
+  const auto* ch = var("c", SemType::Char());
   (void)stack.reserve(*ch);
   EXPECT_EQ(eval(mk<mv::ArrayLiter>(std::vector<mv::Expr>{c(u'a'), ch}, SemType::String())),
             "push 3 / pop rdi / call _malloc / push rax / mov byte ptr [rax + 2], 0 / "
@@ -244,14 +244,14 @@ TEST_F(Translate, StringLiteralWithAComputedCharacterIsBuiltAtRunTime) {
 }
 
 TEST_F(Translate, ACharArrayAssignedToAStringIsCopiedIntoText) {
-  const auto* chars = var(u"c", SemType::Array(SemType::Char()));
-  const auto* s = var(u"s", SemType::String(), 1);
+  const auto* chars = var("c", SemType::Array(SemType::Char()));
+  const auto* s = var("s", SemType::String(), 1);
   (void)stack.reserve(*chars);
   EXPECT_EQ(stmt(assign(s, chars)),
             "# Assign(Ident(s,1),Ident(c,0)) / sub rsp, 8 / push [rsp + 8] / pop rdi / "
             "call _stringOfChars / push rax / pop rax / mov qword ptr [rsp], rax");
   // A char array stored as a char array stays the same block.
-  const auto* other = var(u"d", SemType::Array(SemType::Char()), 2);
+  const auto* other = var("d", SemType::Array(SemType::Char()), 2);
   EXPECT_EQ(stmt(assign(other, chars)),
             "# Assign(Ident(d,2),Ident(c,0)) / sub rsp, 8 / push [rsp + 16] / pop rax / "
             "mov qword ptr [rsp], rax");
@@ -276,15 +276,15 @@ std::string assembly(const mv::Program& program) {
 // array had when it was converted.
 TEST_F(Translate, CharArraysUsedAsStringsPrintTheirText) {
   const SemType charArray = SemType::Array(SemType::Char());
-  const auto* chars = var(u"c", charArray);
-  const auto* s = var(u"s", SemType::String(), 1);
-  const auto* t = var(u"t", SemType::String(), 2);
-  const auto* ss = var(u"ss", SemType::Array(SemType::String()), 3);
-  const auto* ch = var(u"x", SemType::Char(), 4);
-  const auto* f = var(u"f", SemType::String(), 5);
-  const auto* g = var(u"g", SemType::String(), 6);
-  const auto* param = var(u"p", SemType::String(), 7);
-  const auto* text = var(u"q", charArray, 8);
+  const auto* chars = var("c", charArray);
+  const auto* s = var("s", SemType::String(), 1);
+  const auto* t = var("t", SemType::String(), 2);
+  const auto* ss = var("ss", SemType::Array(SemType::String()), 3);
+  const auto* ch = var("x", SemType::Char(), 4);
+  const auto* f = var("f", SemType::String(), 5);
+  const auto* g = var("g", SemType::String(), 6);
+  const auto* param = var("p", SemType::String(), 7);
+  const auto* text = var("q", charArray, 8);
   auto println = [&](mv::Expr value) {
     return mv::Stmt(mk<mv::Call>(&mv::Builtin::Printf, std::vector<mv::Expr>{str(u"%s\n"), value},
                                  SemType::Unknown()));
@@ -293,7 +293,7 @@ TEST_F(Translate, CharArraysUsedAsStringsPrintTheirText) {
                                           std::vector<mv::Stmt>{mk<mv::Return>(param)});
   const auto* fromChars = mk<mv::FuncDecl>(g, std::vector<const mv::Ident*>{text},
                                            std::vector<mv::Stmt>{mk<mv::Return>(text)});
-  const auto* u = var(u"u", SemType::String(), 9);
+  const auto* u = var("u", SemType::String(), 9);
   const std::vector<mv::Stmt> stmts{
       assign(chars, mk<mv::ArrayLiter>(std::vector<mv::Expr>{c(u'h'), c(u'i')}, charArray)),
       assign(s, chars),
@@ -320,13 +320,13 @@ TEST_F(Translate, CharArraysUsedAsStringsPrintTheirText) {
 TEST_F(Translate, OnlyProgramsThatConvertCarryTheConversionRoutine) {
   const mv::Program& program =
       *mk<mv::Program>(std::vector<const mv::FuncDecl*>{},
-                       std::vector<mv::Stmt>{assign(var(u"s", SemType::String()), str(u"hi"))});
+                       std::vector<mv::Stmt>{assign(var("s", SemType::String()), str(u"hi"))});
   EXPECT_EQ(assembly(program).find("_stringOfChars"), std::string::npos);
 }
 
 class TranslateCalls : public Translate {
  protected:
-  const mv::Ident* f = var(u"f", SemType::Int());
+  const mv::Ident* f = var("f", SemType::Int());
   std::string call(std::vector<mv::Expr> args) {
     const std::size_t before = stack.size();
     std::string out = text(
@@ -346,7 +346,7 @@ TEST_F(TranslateCalls, UpToSixArgumentsArePoppedIntoRegisters) {
 }
 
 TEST_F(TranslateCalls, ACallExpressionPushesItsResultWithItsTypesWidth) {
-  const auto* g = var(u"g", SemType::Bool(), 1);
+  const auto* g = var("g", SemType::Bool(), 1);
   EXPECT_EQ(eval(mk<mv::Call>(g, std::vector<mv::Expr>{}, SemType::Bool())),
             "call velk_g / push rax / and qword ptr [rsp], 255");
   EXPECT_EQ(eval(mk<mv::Call>(f, std::vector<mv::Expr>{i(1)}, SemType::Int())),
@@ -364,7 +364,7 @@ TEST_F(TranslateCalls, MoreThanSixArgumentsStayInTheirSlotsUntilTheCall) {
 }
 
 TEST_F(Translate, AssignmentWhileLoopWorkedExample) {
-  const auto* x = var(u"x", SemType::Int());
+  const auto* x = var("x", SemType::Int());
   const mv::Stmt init = assign(x, i(1));
   const mv::Stmt loop = mk<mv::While>(
       bin(x, i(3), mv::BinaryOperator::Less, SemType::Bool()),
@@ -384,7 +384,7 @@ TEST_F(Translate, AssignmentWhileLoopWorkedExample) {
 }
 
 TEST_F(Translate, BranchesAndLoopsNumberTheirLabelsInOrder) {
-  const auto* y = var(u"y", SemType::Int(), 1);
+  const auto* y = var("y", SemType::Int(), 1);
   const mv::Stmt inner = mk<mv::If>(b(true), std::vector<mv::Stmt>{}, std::vector<mv::Stmt>{});
   const mv::Stmt loop = mk<mv::While>(b(false), std::vector<mv::Stmt>{assign(y, i(2)), inner});
   EXPECT_EQ(stmt(loop),
@@ -400,7 +400,7 @@ TEST_F(Translate, BranchesAndLoopsNumberTheirLabelsInOrder) {
 }
 
 TEST_F(Translate, ElementAssignmentTestsTheIndexBeforeEvaluatingTheArray) {
-  const auto* a = var(u"a", SemType::Array(SemType::Int()));
+  const auto* a = var("a", SemType::Array(SemType::Int()));
   (void)stack.reserve(*a);
   EXPECT_EQ(stmt(assign(mk<mv::ArrayElem>(a, i(1), SemType::Int()), i(9))),
             "# Assign(ArrayElem(Ident(a,0),IntLiter(1)),IntLiter(9)) / push 9 / push 1 / "
@@ -420,7 +420,7 @@ TEST_F(Translate, ReturnLeavesThroughTheEpilogueAndCallsIgnoreTheirResult) {
 }
 
 TEST_F(Translate, StatementCommentsSplitAtNewlines) {
-  const auto* ch = var(u"c", SemType::Char());
+  const auto* ch = var("c", SemType::Char());
   EXPECT_EQ(stmt(assign(ch, c(u'\n'))),
             "# Assign(Ident(c,0),CharLiter(\n# )) / sub rsp, 8 / push 10 / "
             "and qword ptr [rsp], 255 / pop rax / mov qword ptr [rsp], rax");
@@ -437,13 +437,13 @@ class TranslateFunctions : public Translate {
 
 TEST_F(TranslateFunctions, ParametersBeyondSixLieAboveTheReturnAddress) {
   std::vector<const mv::Ident*> params;
-  const char16_t* names[] = {u"a1", u"a2", u"a3", u"a4", u"a5", u"a6", u"a7", u"a8"};
+  const char* names[] = {"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8"};
   for (std::int32_t k = 0; k < 8; ++k)
     params.push_back(var(names[k], SemType::Int(), k + 1));
-  const auto* flag = var(u"c", SemType::Char(), 9);
+  const auto* flag = var("c", SemType::Char(), 9);
   params[1] = flag;
   const mv::Expr sum = bin(params[7], params[6], mv::BinaryOperator::Add, SemType::Int());
-  EXPECT_EQ(func(var(u"f", SemType::Int()), params,
+  EXPECT_EQ(func(var("f", SemType::Int()), params,
                  {mk<mv::Return>(bin(sum, params[0], mv::BinaryOperator::Add, SemType::Int()))}),
             "velk_f: / push rbp / mov rbp, rsp / push rdi / push rsi / push rdx / push rcx / "
             "push r8 / push r9 / # Return(BinaryOp(BinaryOp(Ident(a8,8),Ident(a7,7),Add),"
@@ -453,7 +453,7 @@ TEST_F(TranslateFunctions, ParametersBeyondSixLieAboveTheReturnAddress) {
 }
 
 TEST_F(TranslateFunctions, OnlyABodyWhoseEndIsReachableGetsAZeroResult) {
-  const auto* f = var(u"f", SemType::Int());
+  const auto* f = var("f", SemType::Int());
   const mv::Stmt ret = mk<mv::Return>(i(1));
   const mv::Stmt loop = mk<mv::While>(b(false), std::vector<mv::Stmt>{ret});
   const mv::Stmt exitCall =
@@ -489,7 +489,7 @@ TEST_F(TranslateFunctions, OnlyABodyWhoseEndIsReachableGetsAZeroResult) {
 }
 
 TEST_F(Translate, AVariableWithoutSlotIsAnInternalFailure) {
-  EXPECT_THROW(eval(var(u"ghost", SemType::Int())), UnexpectedFailure);
+  EXPECT_THROW(eval(var("ghost", SemType::Int())), UnexpectedFailure);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ class MicroVelkTest : public ::testing::Test {
   Arena arena;
   SemType i = SemType::Int();
 
-  const Ident* id(const char16_t* name, int uid, SemType t = SemType::Int()) {
+  const Ident* id(const char* name, int uid, SemType t = SemType::Int()) {
     return make<Ident>(arena, name, uid, t);
   }
   const IntLiter* num(int v) { return make<IntLiter>(arena, v, i); }
@@ -30,7 +30,7 @@ class MicroVelkTest : public ::testing::Test {
 
 // A call is both an expression and a statement: each family answers its own kind for it.
 TEST_F(MicroVelkTest, FamiliesAnswerTheirOwnKinds) {
-  const Call* call = make<Call>(arena, id(u"f", 0), std::vector<Expr>{}, i);
+  const Call* call = make<Call>(arena, id("f", 0), std::vector<Expr>{}, i);
   EXPECT_EQ(Expr(call).kind(), ExprKind::Call);
   EXPECT_EQ(Stmt(call).kind(), StmtKind::Call);
   EXPECT_EQ(Stmt(make<Return>(arena, num(1))).kind(), StmtKind::Return);
@@ -38,7 +38,7 @@ TEST_F(MicroVelkTest, FamiliesAnswerTheirOwnKinds) {
 }
 
 TEST_F(MicroVelkTest, RecordTextForm) {
-  const Ident* x = id(u"x", 0);
+  const Ident* x = id("x", 0);
   struct Case {
     const Node* node;
     std::string text;
@@ -52,14 +52,14 @@ TEST_F(MicroVelkTest, RecordTextForm) {
       {chr(u')'), "CharLiter())"},
       {x, "Ident(x,0)"},
       {make<Assign>(arena, x, num(5)), "Assign(Ident(x,0),IntLiter(5))"},
-      {make<ArrayElem>(arena, id(u"p", 1), num(0), i), "ArrayElem(Ident(p,1),IntLiter(0))"},
-      {make<BinaryOp>(arena, id(u"y", 0), num(1), BinaryOperator::Add, i),
+      {make<ArrayElem>(arena, id("p", 1), num(0), i), "ArrayElem(Ident(p,1),IntLiter(0))"},
+      {make<BinaryOp>(arena, id("y", 0), num(1), BinaryOperator::Add, i),
        "BinaryOp(Ident(y,0),IntLiter(1),Add)"},
       {make<UnaryOp>(arena, x, UnaryOperator::Negate, i), "UnaryOp(Ident(x,0),Negate)"},
       {make<Call>(arena, &Builtin::Printf, std::vector<Expr>{format(u"%d"), num(5)},
                   SemType::Unknown()),
        "Call(printf,List(ArrayLiter(List(CharLiter(%), CharLiter(d))), IntLiter(5)))"},
-      {make<Call>(arena, id(u"f", 0), std::vector<Expr>{}, i), "Call(Ident(f,0),List())"},
+      {make<Call>(arena, id("f", 0), std::vector<Expr>{}, i), "Call(Ident(f,0),List())"},
       {make<If>(arena, make<BoolLiter>(arena, true, SemType::Bool()), std::vector<Stmt>{},
                 std::vector<Stmt>{}),
        "If(BoolLiter(true),List(),List())"},
@@ -73,7 +73,7 @@ TEST_F(MicroVelkTest, RecordTextForm) {
                        arena, x, make<BinaryOp>(arena, x, num(1), BinaryOperator::Add, i))}),
        "While(BinaryOp(Ident(x,0),IntLiter(3),Less),List(Assign(Ident(x,0),BinaryOp(Ident(x,0),"
        "IntLiter(1),Add))))"},
-      {make<FuncDecl>(arena, id(u"f", 0), std::vector<const Ident*>{id(u"a", 0), id(u"b", 0)},
+      {make<FuncDecl>(arena, id("f", 0), std::vector<const Ident*>{id("a", 0), id("b", 0)},
                       std::vector<Stmt>{make<Return>(arena, num(1))}),
        "FuncDecl(Ident(f,0),List(Ident(a,0), Ident(b,0)),List(Return(IntLiter(1))))"},
       {make<Program>(arena, std::vector<const FuncDecl*>{}, std::vector<Stmt>{}),
@@ -89,7 +89,7 @@ TEST_F(MicroVelkTest, RecordTextForm) {
   // Beyond ASCII the size is that of the UTF-8 form; a lone surrogate prints as U+FFFD.
   for (const Node* node :
        {static_cast<const Node*>(chr(u'\u00e9')), static_cast<const Node*>(chr(0xD800)),
-        static_cast<const Node*>(id(u"\u00e9t\u00e9\n", 3))}) {
+        static_cast<const Node*>(id("\u00e9t\u00e9\n", 3))}) {
     const std::string text = toString(node);
     EXPECT_EQ(textSize(node), (TextSize{text.size(), node->kind == Kind::Ident ? 1u : 0u})) << text;
   }
@@ -97,14 +97,14 @@ TEST_F(MicroVelkTest, RecordTextForm) {
 
 // Each statement of every list counts once on its own and once inside each statement around it.
 TEST_F(MicroVelkTest, StatementTextsMeasureEveryNestedStatement) {
-  const Ident* x = id(u"x", 0);
+  const Ident* x = id("x", 0);
   const BoolLiter* yes = make<BoolLiter>(arena, true, SemType::Bool());
   const Stmt inner = make<Assign>(arena, x, chr(u'\n'));
   const Stmt loop = make<While>(arena, yes, std::vector<Stmt>{inner});
   const Stmt branch = make<If>(arena, yes, std::vector<Stmt>{loop}, std::vector<Stmt>{inner});
   const Stmt ret = make<Return>(arena, num(1));
   const FuncDecl* f =
-      make<FuncDecl>(arena, id(u"f", 0), std::vector<const Ident*>{x}, std::vector<Stmt>{ret});
+      make<FuncDecl>(arena, id("f", 0), std::vector<const Ident*>{x}, std::vector<Stmt>{ret});
   const Program* program =
       make<Program>(arena, std::vector<const FuncDecl*>{f}, std::vector<Stmt>{branch, inner});
   StatementTexts expected;
@@ -127,7 +127,7 @@ TEST_F(MicroVelkTest, StatementTextsMeasureEveryNestedStatement) {
 // The text of an outer statement holds each nested statement's text where it is noted, in the
 // order the texts begin; text appended before the node shifts the positions with it.
 TEST_F(MicroVelkTest, AppendTextNotesWhereEachNestedStatementLies) {
-  const Ident* x = id(u"x", 0);
+  const Ident* x = id("x", 0);
   const BoolLiter* yes = make<BoolLiter>(arena, true, SemType::Bool());
   const Stmt inner = make<Assign>(arena, x, num(1));
   const Stmt loop = make<While>(arena, yes, std::vector<Stmt>{inner});
@@ -150,7 +150,7 @@ TEST_F(MicroVelkTest, AppendTextNotesWhereEachNestedStatementLies) {
 }
 
 TEST_F(MicroVelkTest, ReadSharesItsTargetBetweenAssignmentAndCall) {
-  const Ident* x = id(u"x", 0);
+  const Ident* x = id("x", 0);
   const Call* read =
       make<Call>(arena, &Builtin::Read, std::vector<Expr>{format(u" %d"), x}, SemType::Unknown());
   Stmt stmt = make<Assign>(arena, x, read);
@@ -161,11 +161,11 @@ TEST_F(MicroVelkTest, ReadSharesItsTargetBetweenAssignmentAndCall) {
 }
 
 TEST_F(MicroVelkTest, TypesTakeNoPartInEqualityOrHash) {
-  const Ident* xInt = id(u"x", 0, SemType::Int());
-  const Ident* xChar = id(u"x", 0, SemType::Char());
+  const Ident* xInt = id("x", 0, SemType::Int());
+  const Ident* xChar = id("x", 0, SemType::Char());
   EXPECT_TRUE(equal(xInt, xChar));
   EXPECT_EQ(hash(xInt), hash(xChar));
-  EXPECT_FALSE(equal(xInt, id(u"x", 1)));
+  EXPECT_FALSE(equal(xInt, id("x", 1)));
   EXPECT_TRUE(equal(make<NullLiter>(arena, SemType::Pair(i, i)),
                     make<NullLiter>(arena, SemType::Pair(SemType::Char(), i))));
   EXPECT_FALSE(equal(make<UnaryOp>(arena, xInt, UnaryOperator::Not, i),
