@@ -36,8 +36,7 @@ void checkDirectReading(std::string_view bytes) {
     if (direct == nullptr) return 0;
     const auto grammar = velk::parsing::parseAll(velk::parser::parser(), source, &arena);
     if (!grammar.value) fault("the direct reading took a program the grammar rejects");
-    if (velk::ast::toStringWithPositions(direct) !=
-        velk::ast::toStringWithPositions(*grammar.value))
+    if (!velk::ast::equalWithPositions(direct, *grammar.value))
       fault("the direct reading built another tree than the grammar");
     return 0;
   });

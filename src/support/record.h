@@ -21,13 +21,14 @@ inline void appendUtf8(std::string& out, std::u16string_view text) {
   out += text::encodeUtf8(text);
 }
 
-// Appends "List(" the elements, each written by `write(out, element)`, joined by ", " and ")".
-template <typename Range, typename Write>
-void appendList(std::string& out, const Range& items, Write write) {
-  out += "List(";
+// Appends "List(" the elements, each written by `write(out, element)`, joined by ", " and ")": the
+// one list form of every tree. `out` is a string or anything that takes text by `+=` as one does.
+template <typename Out, typename Range, typename Write>
+void appendList(Out& out, const Range& items, Write write) {
+  out += std::string_view("List(");
   bool first = true;
   for (const auto& item : items) {
-    if (!first) out += ", ";
+    if (!first) out += std::string_view(", ");
     first = false;
     write(out, item);
   }

@@ -167,10 +167,9 @@ bool fieldEqual(const NonEmpty<T>& a, const NonEmpty<T>& b, Same same) {
 bool sameNodes(const Node* a, const Node* b, Same same) {
   if (a == b) return true;
   if (a == nullptr || b == nullptr || a->kind != b->kind) return false;
-  if (same.withPositions) {
-    if (a->pos != b->pos) return false;
-    bigStack::ensureHeadroom();
-  }
+  if (same.withPositions && a->pos != b->pos) return false;
+  // Trees as deep as the parser's stack allowed come here.
+  bigStack::ensureHeadroom();
   return withCase(a, [&](const auto& x) {
     const auto& y = static_cast<const std::decay_t<decltype(x)>&>(*b);
     return std::apply(
@@ -216,10 +215,9 @@ std::size_t fieldHash(const NonEmpty<T>& items) {
   return listHash(items);
 }
 
-// The text form being written, and whether each node's position follows its case name.
+// The text form being written.
 struct TextForm {
   std::string& out;
-  bool withPositions;
 };
 
 void appendNode(TextForm& t, const Node* n);
@@ -258,12 +256,6 @@ void appendField(TextForm& t, const NonEmpty<T>& items) {
 void appendNode(TextForm& t, const Node* n) {
   bigStack::ensureHeadroom();
   t.out += caseName(n->kind);
-  if (t.withPositions) {
-    t.out += '@';
-    t.out += std::to_string(n->pos.line);
-    t.out += ':';
-    t.out += std::to_string(n->pos.column);
-  }
   t.out += '(';
   withCase(n, [&](const auto& c) {
     bool first = true;
@@ -274,14 +266,6 @@ void appendNode(TextForm& t, const Node* n) {
         c.fields());
   });
   t.out += ')';
-}
-
-std::string textForm(const Node* node, bool withPositions) {
-  if (node == nullptr) return "<none>";
-  std::string out;
-  TextForm t{out, withPositions};
-  appendNode(t, node);
-  return out;
 }
 
 }  // namespace
@@ -296,6 +280,7 @@ bool equalWithPositions(const Node* a, const Node* b) {
 
 std::size_t hash(const Node* node) {
   if (node == nullptr) return 0;
+  bigStack::ensureHeadroom();
   std::size_t h = std::hash<std::string_view>{}(caseName(node->kind));
   withCase(node, [&](const auto& c) {
     std::apply([&](const auto&... field) { ((h = record::mix(h, fieldHash(field))), ...); },
@@ -305,11 +290,11 @@ std::size_t hash(const Node* node) {
 }
 
 std::string toString(const Node* node) {
-  return textForm(node, false);
-}
-
-std::string toStringWithPositions(const Node* node) {
-  return textForm(node, true);
+  if (node == nullptr) return "<none>";
+  std::string out;
+  TextForm t{out};
+  appendNode(t, node);
+  return out;
 }
 
 std::string toString(Position pos) {

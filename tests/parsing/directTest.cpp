@@ -29,8 +29,9 @@ bool agrees(const std::string& utf8) {
   }
   EXPECT_NE(direct, nullptr) << "given up on a well-formed program:\n" << utf8;
   if (direct == nullptr) return false;
-  EXPECT_EQ(ast::toStringWithPositions(direct), ast::toStringWithPositions(*outcome.value))
-      << "in:\n"
+  EXPECT_TRUE(ast::equalWithPositions(direct, *outcome.value))
+      << ast::toString(direct) << "\nagainst the grammar's\n"
+      << ast::toString(*outcome.value) << "\nin:\n"
       << utf8;
   return true;
 }
