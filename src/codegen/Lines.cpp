@@ -360,6 +360,7 @@ Listing::const_iterator& Listing::const_iterator::operator++() {
 
 std::vector<Stretch> stretchesOf(const Listing& listing) {
   std::vector<Stretch> stretches;
+  const auto budget = std::make_shared<CommentBudget>(listing.commentBound());
   for (const Listing::Part& part : listing.parts()) {
     const Relocation* relocation = part.relocation ? &*part.relocation : nullptr;
     for (std::size_t i = 0; i < part.lines.spanCount(); ++i) {
@@ -367,7 +368,7 @@ std::vector<Stretch> stretchesOf(const Listing& listing) {
       for (std::uint64_t at = span.begin; at < span.end;) {
         const std::uint64_t chunkEnd = (at / LineStore::chunkBytes + 1) * LineStore::chunkBytes;
         const std::uint64_t end = std::min(span.end, chunkEnd);
-        stretches.push_back(Stretch{part.lines.store(), {at, end}, relocation});
+        stretches.push_back(Stretch{part.lines.store(), {at, end}, relocation, budget});
         at = end;
       }
     }
@@ -376,7 +377,7 @@ std::vector<Stretch> stretchesOf(const Listing& listing) {
 }
 
 char* renderStretches(std::span<const Stretch> stretches, TextBuffer& out, char* p) {
-  LineRenderer renderer(out);
+  LineRenderer renderer(out, stretches.empty() ? nullptr : stretches.front().budget.get());
   LineView line;
   for (const Stretch& stretch : stretches) {
     renderer.relocateBy(stretch.relocation);
@@ -391,6 +392,7 @@ char* renderStretches(std::span<const Stretch> stretches, TextBuffer& out, char*
       if (out.stopped()) return nullptr;
     }
   }
+  renderer.finish();
   return p;
 }
 

@@ -181,8 +181,9 @@ int Main::compile(const files::InputFile& source, const std::filesystem::path& o
   if (const int* status = std::get_if<int>(&result)) return *status;
 
   // The output file is touched only once generation has succeeded.
-  run->lines = backend(*std::get<const microVelk::Program*>(result), &run->pool);
-  writer::writeFile(*run->lines, output);
+  const microVelk::Program& program = *std::get<const microVelk::Program*>(result);
+  run->lines = backend(program, &run->pool);
+  asmGenerator::writeWithin(program, *run->lines, [&] { writer::writeFile(*run->lines, output); });
   return success;
 }
 

@@ -54,60 +54,18 @@ decltype(auto) withCase(const Node* n, F&& f) {
   throw UnexpectedFailure("typed node of unknown kind");
 }
 
-template <typename T>
-requires(std::is_arithmetic_v<T> || std::is_enum_v<T>) bool fieldEqual(T a, T b) {
-  return a == b;
-}
-bool fieldEqual(std::string_view a, std::string_view b) {
-  return a == b;
-}
-template <std::uint32_t b, typename B>
-bool fieldEqual(const Handle<b, B>& x, const Handle<b, B>& y) {
-  return equal(x.node(), y.node());
-}
-bool fieldEqual(const Node* a, const Node* b) {
-  return equal(a, b);
-}
-template <typename T>
-bool fieldEqual(const List<T>& a, const List<T>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (!fieldEqual(a[i], b[i])) return false;
-  return true;
-}
-
-template <typename T>
-requires std::is_arithmetic_v<T> std::size_t fieldHash(T v) {
-  return std::hash<T>{}(v);
-}
-template <typename T>
-requires std::is_enum_v<T> std::size_t fieldHash(T v) {
-  return static_cast<std::size_t>(v);
-}
-std::size_t fieldHash(std::string_view v) {
-  return std::hash<std::string_view>{}(v);
-}
-template <std::uint32_t b, typename B>
-std::size_t fieldHash(const Handle<b, B>& h) {
-  return hash(h.node());
-}
-std::size_t fieldHash(const Node* n) {
-  return hash(n);
-}
-template <typename T>
-std::size_t fieldHash(const List<T>& items) {
-  std::size_t h = items.size();
-  for (const auto& item : items)
-    h = record::mix(h, fieldHash(item));
-  return h;
-}
-
 // Where a text form goes: appended to a string (with every statement of a statement list inside
 // noted with where its text lies, when asked), or only counted. One walk writes into either, so the
 // size of a form is always the size of its text.
 class Appending {
  public:
-  Appending(std::string& out, std::vector<NestedStatement>* nested) : out_(out), nested_(nested) {}
+  Appending(std::string& out, std::vector<NestedStatement>* nested,
+            std::size_t limit = static_cast<std::size_t>(-1))
+      : out_(out), nested_(nested), limit_(limit) {}
+  // At every node: between two, the text grows by one node's own text at most.
+  void enterNode() const {
+    if (out_.size() > limit_) throw TextTooLong();
+  }
   Appending& operator+=(std::string_view text) {
     out_ += text;
     return *this;
@@ -130,6 +88,7 @@ class Appending {
  private:
   std::string& out_;
   std::vector<NestedStatement>* nested_;
+  std::size_t limit_;
 };
 
 // Counts the text instead of writing it. Every statement of a statement list is also added to
@@ -138,6 +97,7 @@ class Appending {
 class Counting {
  public:
   explicit Counting(StatementTexts* statements) : statements_(statements) {}
+  void enterNode() const {}
   Counting& operator+=(std::string_view text) {
     size.bytes += text.size();
     return *this;
@@ -167,85 +127,42 @@ class Counting {
   StatementTexts* statements_;
 };
 
-// Writes record text forms into `out`, in few, short steps: statement texts make up a large part
-// of the output of a big program. Names are UTF-8 already and go out as they stand.
-template <typename Out>
-class TextWriter {
- public:
-  explicit TextWriter(Out& out) : out_(out) {}
-
-  void node(const Node* n) {
-    stack_.check();
-    if (n->kind == Kind::Builtin) {
-      out_.text(static_cast<const Builtin*>(n)->name);
-      return;
-    }
-    out_ += caseName(n->kind);
-    out_ += '(';
-    withCase(n, [&](const auto& c) {
-      bool first = true;
-      std::apply(
-          [&](const auto&... fields) {
-            ((first ? void() : void(out_ += ','), first = false, field(fields)), ...);
-          },
-          c.fields());
-    });
-    out_ += ')';
+// What the structural operations of support/record.h know of the typed form: a built-in prints
+// as its name alone, the statements of a list are noted or counted on their own as well, and
+// operators print as their case names.
+struct Cases {
+  using Node = microVelk::Node;
+  template <typename F>
+  static decltype(auto) visit(const Node* n, F&& f) {
+    return withCase(n, std::forward<F>(f));
   }
-
- private:
-  void field(std::int32_t v) {
-    char digits[12];
-    char* end = digits + sizeof digits;
-    char* p = end;
-    std::uint32_t magnitude =
-        v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
-    do {
-      *--p = static_cast<char>('0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
-    if (v < 0) *--p = '-';
-    out_ += std::string_view(p, static_cast<std::size_t>(end - p));
+  static std::string_view caseName(Kind kind) { return microVelk::caseName(kind); }
+  static void ensureHeadroom() { bigStack::ensureHeadroom(); }
+  using Watch = StackWatch;
+  template <typename Out>
+  static bool writeWhole(Out& out, const Node* n) {
+    if (n->kind != Kind::Builtin) return false;
+    out.text(static_cast<const Builtin*>(n)->name);
+    return true;
   }
-  void field(bool v) { out_ += v ? std::string_view("true") : std::string_view("false"); }
-  // Characters and names stand as themselves, unquoted and unescaped: a line feed in a character
-  // literal is a raw line feed in the text.
-  void field(char16_t v) {
-    if (v < 0x80) {
-      const char c = static_cast<char>(v);
-      out_.text(std::string_view(&c, 1));
-    } else {
-      out_.text(text::encodeUtf8(std::u16string_view(&v, 1)));
-    }
+  template <typename Out, typename H, typename Write>
+  static void around(Out& out, const H& handle, Write write) {
+    if constexpr (std::is_same_v<H, Stmt>)
+      out.statement(handle, write);
+    else
+      write();
   }
-  void field(std::string_view v) { out_.text(v); }
-  void field(UnaryOperator op) { out_ += toString(op); }
-  void field(BinaryOperator op) { out_ += toString(op); }
-  template <std::uint32_t b, typename B>
-  void field(const Handle<b, B>& h) {
-    node(h.node());
+  template <typename Out, typename Operator>
+  static void writeValue(Out& out, Operator op) {
+    out += toString(op);
   }
-  void field(const Node* n) { node(n); }
-  void field(const Stmt& stmt) {
-    out_.statement(stmt, [&] { node(stmt.node()); });
-  }
-  template <typename T>
-  void field(const List<T>& items) {
-    record::appendList(out_, items, [&](Out&, const T& item) { field(item); });
-  }
-
-  Out& out_;
-  StackWatch stack_;
 };
 
-}  // namespace
+using Structure = record::Structure<Cases>;
+template <typename Out>
+using TextWriter = record::TextWalk<Cases, Out>;
 
-TextSize textSize(const Node* node) {
-  if (node == nullptr) return {6, 0};
-  Counting count(nullptr);
-  TextWriter<Counting>(count).node(node);
-  return count.size;
-}
+}  // namespace
 
 StatementTexts statementTexts(const Program& program) {
   StatementTexts statements = statementTexts(program.stmts);
@@ -267,30 +184,11 @@ StatementTexts statementTexts(std::span<const Stmt> stmts) {
 }
 
 bool equal(const Node* a, const Node* b) {
-  if (a == b) return true;
-  if (a == nullptr || b == nullptr || a->kind != b->kind) return false;
-  // The typed form is as deep as the syntax tree it came from.
-  bigStack::ensureHeadroom();
-  return withCase(a, [&](const auto& x) {
-    const auto& y = static_cast<const std::decay_t<decltype(x)>&>(*b);
-    return std::apply(
-        [&](const auto&... xs) {
-          return std::apply([&](const auto&... ys) { return (fieldEqual(xs, ys) && ...); },
-                            y.fields());
-        },
-        x.fields());
-  });
+  return Structure::equal(a, b, [](const Node*, const Node*) { return true; });
 }
 
 std::size_t hash(const Node* node) {
-  if (node == nullptr) return 0;
-  bigStack::ensureHeadroom();
-  std::size_t h = std::hash<std::string_view>{}(caseName(node->kind));
-  withCase(node, [&](const auto& c) {
-    std::apply([&](const auto&... field) { ((h = record::mix(h, fieldHash(field))), ...); },
-               c.fields());
-  });
-  return h;
+  return Structure::hash(node);
 }
 
 std::string toString(const Node* node) {
@@ -308,12 +206,13 @@ void appendText(std::string& out, const Node* node) {
   TextWriter<Appending>(to).node(node);
 }
 
-void appendText(std::string& out, const Node* node, std::vector<NestedStatement>& nested) {
+void appendText(std::string& out, const Node* node, std::vector<NestedStatement>& nested,
+                std::size_t limit) {
   if (node == nullptr) {
     out += "<none>";
     return;
   }
-  Appending to(out, &nested);
+  Appending to(out, &nested, limit);
   TextWriter<Appending>(to).node(node);
 }
 

@@ -205,8 +205,13 @@ struct NestedStatement {
   std::size_t end;
 };
 // appendText, also adding to `nested` every statement of a statement list inside `node`, in the
-// order their texts begin (its positions count in `out`).
-void appendText(std::string& out, const Node* node, std::vector<NestedStatement>& nested);
+// order their texts begin (its positions count in `out`). Once `out` holds more than `limit`
+// bytes, the writing stops with TextTooLong, whatever it has written left in `out`.
+struct TextTooLong : UnexpectedFailure {
+  TextTooLong() : UnexpectedFailure("a text form beyond its limit") {}
+};
+void appendText(std::string& out, const Node* node, std::vector<NestedStatement>& nested,
+                std::size_t limit = static_cast<std::size_t>(-1));
 
 // The size of a text form, found without writing it: its bytes (UTF-8) and how many of them are
 // line feeds (a character literal holding one prints it raw).
@@ -221,9 +226,6 @@ struct TextSize {
   }
   friend bool operator==(const TextSize&, const TextSize&) = default;
 };
-
-// The size of toString(node), in time linear in the node's tree.
-TextSize textSize(const Node* node);
 
 // The text forms of every statement of the program (main body, function bodies, branches and
 // loop bodies, each nested statement on its own as well as inside the statements around it), the

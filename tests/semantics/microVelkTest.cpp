@@ -79,20 +79,14 @@ TEST_F(MicroVelkTest, RecordTextForm) {
       {make<Program>(arena, std::vector<const FuncDecl*>{}, std::vector<Stmt>{}),
        "Program(List(),List())"},
   };
-  for (const Case& c : cases) {
+  for (const Case& c : cases)
     EXPECT_EQ(toString(c.node), c.text);
-    // The size is found without the text, and agrees with it.
-    const TextSize size{c.text.size(),
-                        static_cast<std::uint64_t>(std::count(c.text.begin(), c.text.end(), '\n'))};
-    EXPECT_EQ(textSize(c.node), size) << c.text;
-  }
-  // Beyond ASCII the size is that of the UTF-8 form; a lone surrogate prints as U+FFFD.
-  for (const Node* node :
-       {static_cast<const Node*>(chr(u'\u00e9')), static_cast<const Node*>(chr(0xD800)),
-        static_cast<const Node*>(id("\u00e9t\u00e9\n", 3))}) {
-    const std::string text = toString(node);
-    EXPECT_EQ(textSize(node), (TextSize{text.size(), node->kind == Kind::Ident ? 1u : 0u})) << text;
-  }
+}
+
+// The size of the text form of `node`, read off the text.
+TextSize sizeOf(const Node* node) {
+  const std::string text = toString(node);
+  return {text.size(), static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'))};
 }
 
 // Each statement of every list counts once on its own and once inside each statement around it.
@@ -110,7 +104,7 @@ TEST_F(MicroVelkTest, StatementTextsMeasureEveryNestedStatement) {
   StatementTexts expected;
   for (const Stmt& stmt : {inner, loop, inner, branch, inner, ret}) {
     ++expected.count;
-    expected.size += textSize(stmt.node());
+    expected.size += sizeOf(stmt.node());
   }
   const StatementTexts measured = statementTexts(*program);
   EXPECT_EQ(measured.count, expected.count);
@@ -118,10 +112,26 @@ TEST_F(MicroVelkTest, StatementTextsMeasureEveryNestedStatement) {
   EXPECT_EQ(measured.size.lineFeeds, 6u);
   // The outermost ones, which hold the others once: the branch, `inner` and `ret`.
   EXPECT_EQ(measured.outermostCount, 3u);
-  TextSize outermost = textSize(branch.node());
-  outermost += textSize(inner.node());
-  outermost += textSize(ret.node());
+  TextSize outermost = sizeOf(branch.node());
+  outermost += sizeOf(inner.node());
+  outermost += sizeOf(ret.node());
   EXPECT_EQ(measured.outermostSize, outermost);
+}
+
+// Beyond ASCII a text counts as its UTF-8 form (a lone surrogate prints as U+FFFD), and line
+// feeds count wherever they stand, in a name too.
+TEST_F(MicroVelkTest, StatementTextsCountTheUtf8Form) {
+  const Stmt stmts[] = {
+      make<Assign>(arena, id("x", 0), chr(u'\u00e9')),
+      make<Assign>(arena, id("x", 0), chr(0xD800)),
+      make<Assign>(arena, id("\u00e9t\u00e9\n", 3), chr(u'\n')),
+  };
+  for (const Stmt& stmt : stmts) {
+    SCOPED_TRACE(toString(stmt));
+    const StatementTexts measured = statementTexts(std::span<const Stmt>(&stmt, 1));
+    EXPECT_EQ(measured.count, 1u);
+    EXPECT_EQ(measured.size, sizeOf(stmt.node()));
+  }
 }
 
 // The text of an outer statement holds each nested statement's text where it is noted, in the
