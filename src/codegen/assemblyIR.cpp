@@ -508,9 +508,11 @@ std::string_view LineRenderer::statementText(const microVelk::Node* statement) {
 }
 
 void LineRenderer::count(std::string_view comment) {
+  // Line feeds are rare (a character literal's): found by the library's search.
   std::uint64_t lineFeeds = 0;
-  for (const char c : comment)
-    if (c == '\n') ++lineFeeds;
+  for (std::size_t at = comment.find('\n'); at != std::string_view::npos;
+       at = comment.find('\n', at + 1))
+    ++lineFeeds;
   counted_ += comment.size() + 2 * lineFeeds + 3;
   // Added now and then, so that the renderers of all threads together make little more than
   // the bound before one of them sees it broken.

@@ -167,17 +167,8 @@ int Main::compile(const std::filesystem::path& sourcePath,
 int Main::compile(const files::InputFile& source, const std::filesystem::path& output,
                   std::ostream& reports) {
   const std::unique_ptr<RunMemory, ReleaseRun> run(new RunMemory);
-  std::variant<const microVelk::Program*, int> result;
-  {
-    Arena text(&run->pool);
-    std::u16string_view decoded;
-    {
-      const std::string bytes = source.readAll();
-      char16_t* units = text.allocateArray<char16_t>(bytes.size());
-      decoded = std::u16string_view(units, text::decodeUtf8(bytes, units));
-    }
-    result = frontend(decoded, run->typed, reports);
-  }
+  std::variant<const microVelk::Program*, int> result =
+      frontendOfBytes(source.readAll(), run->typed, reports);
   if (const int* status = std::get_if<int>(&result)) return *status;
 
   // The output file is touched only once generation has succeeded.
@@ -201,15 +192,46 @@ std::variant<const microVelk::Program*, int> Main::frontend(std::u16string_view 
   return analyse(std::get<const ast::Program*>(parsed), source, arena, reports);
 }
 
+std::variant<const microVelk::Program*, int> Main::frontendOfBytes(std::string_view bytes,
+                                                                   Arena& arena,
+                                                                   std::ostream& reports) {
+  Arena syntax(arena.pool());
+  const ast::Program* program = nullptr;
+  {
+    // The decoded text lives while it is parsed: the syntax tree holds copies of its names, and
+    // the typed program takes the text's blocks.
+    Arena text(arena.pool());
+    char16_t* units = text.allocateArray<char16_t>(bytes.size());
+    const std::u16string_view source(units, text::decodeUtf8(bytes, units));
+    parser::ParseResult parsed = parser::parse(source, syntax);
+    if (const std::string* message = std::get_if<std::string>(&parsed)) {
+      reports << *message << '\n';
+      return syntaxError;
+    }
+    program = std::get<const ast::Program*>(parsed);
+  }
+  std::u16string again;
+  return analyse(
+      program, [&] { return std::u16string_view(again = text::decodeUtf8(bytes)); }, arena,
+      reports);
+}
+
 std::variant<const microVelk::Program*, int> Main::analyse(const ast::Program* program,
                                                            std::u16string_view source, Arena& arena,
                                                            std::ostream& reports) {
+  return analyse(
+      program, [source] { return source; }, arena, reports);
+}
+
+std::variant<const microVelk::Program*, int> Main::analyse(
+    const ast::Program* program, const std::function<std::u16string_view()>& source, Arena& arena,
+    std::ostream& reports) {
   std::vector<Error> errors;
   const renamer::Tables tables = renamer::rename(program, errors);
   const microVelk::Program* typed =
       typeChecker::check(program, typeChecker::TypeCheckerCtx{tables, errors}, arena);
   if (errors.empty()) return typed;
-  return reportErrors(errors, text::LineIndex(source), reports);
+  return reportErrors(errors, text::LineIndex(source()), reports);
 }
 
 int Main::reportErrors(const std::vector<Error>& errors, const text::LineIndex& source,

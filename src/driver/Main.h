@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -59,12 +60,23 @@ class Main {
   static std::variant<const microVelk::Program*, int> frontend(std::u16string_view source,
                                                                Arena& arena, std::ostream& reports);
 
+  // The front end as the compiler runs it, from the source's bytes: the decoded text lives only
+  // while it is parsed (the syntax tree holds copies of its names), and the typed program takes
+  // its blocks; a report decodes the bytes again.
+  static std::variant<const microVelk::Program*, int> frontendOfBytes(std::string_view bytes,
+                                                                      Arena& arena,
+                                                                      std::ostream& reports);
+
   // The semantic half of the front end, over a parsed program: makes the run's error collector,
   // renames, then always type-checks, so errors of both stages appear in one run. The typed
   // program (its nodes in `arena`) when nothing was collected, else the status after every report.
   static std::variant<const microVelk::Program*, int> analyse(const ast::Program* program,
                                                               std::u16string_view source,
                                                               Arena& arena, std::ostream& reports);
+  // The same where `source` gives the decoded source, called only when there is a report.
+  static std::variant<const microVelk::Program*, int> analyse(
+      const ast::Program* program, const std::function<std::u16string_view()>& source, Arena& arena,
+      std::ostream& reports);
 
   // Prints the report of every collected error in order, then returns the status: 201 when one
   // of them is an internal error, else 200. The collector must not be empty.

@@ -52,8 +52,16 @@ class BlockPool {
     const std::size_t size = (std::max(bytes, blockBytes) + blockBytes - 1) & ~(blockBytes - 1);
     std::byte* block = mapAligned(size);
     owned_.push_back({block, size});
-    if (size > bytes) free_.push_back({block + bytes, size - bytes});
+    if (size - bytes >= blockBytes) free_.push_back({block + bytes, size - bytes});
     return block;
+  }
+  // The bytes given back and not yet handed out again.
+  std::size_t freeBytes() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::size_t bytes = 0;
+    for (const Span& span : free_)
+      bytes += span.size;
+    return bytes;
   }
   // Takes back a block handed out by `take` with the size asked for, for whoever asks next.
   void giveBack(std::byte* block, std::size_t bytes) {
