@@ -6,8 +6,6 @@
 // the next stage: the back end writes its lines into the pages the syntax tree held.
 #pragma once
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -50,8 +48,8 @@ class BlockPool {
       return block;
     }
     const std::size_t size = (std::max(bytes, blockBytes) + blockBytes - 1) & ~(blockBytes - 1);
-    std::byte* block = mapAligned(size);
-    owned_.push_back({block, size});
+    owned_.push_back(std::unique_ptr<std::byte[]>(new std::byte[size]));
+    std::byte* block = owned_.back().get();
     if (size - bytes >= blockBytes) free_.push_back({block + bytes, size - bytes});
     return block;
   }
@@ -77,28 +75,7 @@ class BlockPool {
     std::size_t size;
   };
   std::mutex mutex_;
-  // Memory of the system aligned to a block and asked to be backed by huge pages where the system
-  // offers them: one fault then brings in a whole block instead of 512 pages one by one.
-  static std::byte* mapAligned(std::size_t size) {
-    const std::size_t mapped = size + blockBytes;
-    void* raw = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) throw std::bad_alloc();
-    auto* start = static_cast<std::byte*>(raw);
-    const std::size_t lead = -reinterpret_cast<std::uintptr_t>(start) & (blockBytes - 1);
-    if (lead != 0) ::munmap(start, lead);
-    if (blockBytes - lead != 0) ::munmap(start + lead + size, blockBytes - lead);
-    ::madvise(start + lead, size, MADV_HUGEPAGE);
-    return start + lead;
-  }
-
- public:
-  ~BlockPool() {
-    for (const Span& region : owned_)
-      ::munmap(region.start, region.size);
-  }
-
- private:
-  std::vector<Span> owned_;
+  std::vector<std::unique_ptr<std::byte[]>> owned_;
   std::vector<Span> free_;
 };
 
