@@ -230,7 +230,8 @@ struct TextSize {
 // The text forms of every statement of the program (main body, function bodies, branches and
 // loop bodies, each nested statement on its own as well as inside the statements around it), the
 // way the code generator writes one before each statement's code. Their total grows with the
-// size of a program times its nesting depth; measuring them takes one pass over the program.
+// size of a program times its nesting depth; counting them takes one pass over the program (the
+// text walk, counting), made only when the writer finds them beyond their bound.
 struct Program;
 struct StatementTexts {
   std::uint64_t count = 0;
