@@ -34,9 +34,16 @@ class BlockPool {
   BlockPool(const BlockPool&) = delete;
   BlockPool& operator=(const BlockPool&) = delete;
 
-  // `bytes` (rounded up to a multiple of 64) of memory aligned to 16, left uninitialised.
+  // `bytes` of memory aligned to 16, left uninitialised. A block smaller than `blockBytes` (the
+  // first ones of an arena) is made to measure; a larger one is cut from what was given back,
+  // in whole blocks, so that every piece given back stays of use to the next stage.
   std::byte* take(std::size_t bytes) {
-    bytes = (bytes + 63) & ~std::size_t{63};
+    if (bytes < blockBytes) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      owned_.push_back(std::unique_ptr<std::byte[]>(new std::byte[bytes]));
+      return owned_.back().get();
+    }
+    bytes = wholeBlocks(bytes);
     const std::lock_guard<std::mutex> lock(mutex_);
     for (std::size_t i = free_.size(); i-- > 0;) {
       Span& span = free_[i];
@@ -44,14 +51,11 @@ class BlockPool {
       std::byte* block = span.start;
       span.start += bytes;
       span.size -= bytes;
-      if (span.size < blockBytes) free_.erase(free_.begin() + static_cast<std::ptrdiff_t>(i));
+      if (span.size == 0) free_.erase(free_.begin() + static_cast<std::ptrdiff_t>(i));
       return block;
     }
-    const std::size_t size = (std::max(bytes, blockBytes) + blockBytes - 1) & ~(blockBytes - 1);
-    owned_.push_back(std::unique_ptr<std::byte[]>(new std::byte[size]));
-    std::byte* block = owned_.back().get();
-    if (size - bytes >= blockBytes) free_.push_back({block + bytes, size - bytes});
-    return block;
+    owned_.push_back(std::unique_ptr<std::byte[]>(new std::byte[bytes]));
+    return owned_.back().get();
   }
   // The bytes given back and not yet handed out again.
   std::size_t freeBytes() {
@@ -62,14 +66,25 @@ class BlockPool {
     return bytes;
   }
   // Takes back a block handed out by `take` with the size asked for, for whoever asks next.
+  // A small block goes back to the heap.
   void giveBack(std::byte* block, std::size_t bytes) {
-    bytes = (bytes + 63) & ~std::size_t{63};
-    if (bytes < blockBytes) return;
     const std::lock_guard<std::mutex> lock(mutex_);
-    free_.push_back({block, bytes});
+    if (bytes >= blockBytes) {
+      free_.push_back({block, wholeBlocks(bytes)});
+      return;
+    }
+    for (std::size_t i = owned_.size(); i-- > 0;)
+      if (owned_[i].get() == block) {
+        owned_.erase(owned_.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+      }
   }
 
  private:
+  static std::size_t wholeBlocks(std::size_t bytes) {
+    return (bytes + blockBytes - 1) & ~(blockBytes - 1);
+  }
+
   struct Span {
     std::byte* start;
     std::size_t size;
@@ -190,12 +205,16 @@ class Arena {
     return result;
   }
 
-  // Starts a block (at least `blockSize`, or the pool's block, more for a larger object) and
-  // places the object there. Before the first block `next_` and `end_` are both null, so the fast
-  // path finds no room.
+  // Starts a block (at least `blockSize`, more for a larger object) and places the object there.
+  // Blocks of a pool start at `blockSize` and double up to the pool's block, so that a small
+  // program takes little address space and a large one's blocks are handed out again. Before the
+  // first block `next_` and `end_` are both null, so the fast path finds no room.
   [[gnu::noinline]] void* allocateInNewBlock(std::size_t size, std::size_t align) {
-    const std::size_t bytes =
-        std::max(pool_ != nullptr ? BlockPool::blockBytes : blockSize, size + align);
+    std::size_t step = blockSize;
+    if (pool_ != nullptr) {
+      step = std::min(BlockPool::blockBytes, blockSize << std::min<std::size_t>(blocks_.size(), 5));
+    }
+    const std::size_t bytes = std::max(step, size + align);
     std::byte* block = nullptr;
     if (pool_ != nullptr) {
       block = pool_->take(bytes);

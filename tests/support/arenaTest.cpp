@@ -80,7 +80,7 @@ TEST(BlockPoolTest, TheBlocksOfADeadArenaAreHandedOutAgain) {
   {
     Arena stage(&pool);
     for (int k = 0; k < 3; ++k)
-      stage.allocateArray<std::byte>(BlockPool::blockBytes - 64)[0] = std::byte{1};
+      stage.allocateArray<std::byte>(BlockPool::blockBytes)[0] = std::byte{1};
     // One object larger than a block takes a block of its own size.
     stage.allocateArray<std::byte>(3 * BlockPool::blockBytes)[0] = std::byte{2};
     EXPECT_EQ(pool.freeBytes(), 0u);
