@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -42,12 +43,20 @@ void report(const char* stage, Clock::time_point& start) {
 int run(const std::string& sourcePath, const std::string& outputPath) {
   const Clock::time_point begin = Clock::now();
   Clock::time_point start = begin;
-  const std::u16string source =
-      velk::text::decodeUtf8(velk::files::InputFile(sourcePath).readAll());
+  // The run's memory by stage, as the compiler holds it: the source and the syntax tree in arenas
+  // that die once the typed program is made, their blocks taken again by the line stores.
+  velk::BlockPool pool;
+  velk::Arena typedNodes(&pool);
+  std::optional<velk::Arena> text(&pool);
+  const std::string bytes = velk::files::InputFile(sourcePath).readAll();
+  char16_t* units = text->allocateArray<char16_t>(bytes.size());
+  const std::u16string_view source(units, velk::text::decodeUtf8(bytes, units));
+  const velk::text::LineIndex index(source);
+  const std::int32_t lineCount = index.count();
   report("read and decode", start);
 
-  velk::Arena arena;
-  const velk::parser::ParseResult parsed = velk::parser::parse(source, arena);
+  std::optional<velk::Arena> syntax(&pool);
+  const velk::parser::ParseResult parsed = velk::parser::parse(source, *syntax);
   report("parsing", start);
   if (const std::string* message = std::get_if<std::string>(&parsed)) {
     std::printf("syntax error\n%.400s\n", message->c_str());
@@ -56,23 +65,24 @@ int run(const std::string& sourcePath, const std::string& outputPath) {
 
   std::ostringstream reports;
   const auto typed =
-      velk::Main::analyse(std::get<const velk::ast::Program*>(parsed), source, arena, reports);
+      velk::Main::analyse(std::get<const velk::ast::Program*>(parsed), source, typedNodes, reports);
+  syntax.reset();
+  text.reset();
   report("semantic analysis", start);
   if (const int* status = std::get_if<int>(&typed)) {
     std::printf("rejected with status %d\n%.400s\n", *status, reports.str().c_str());
     return *status;
   }
 
-  const auto lines = velk::Main::backend(*std::get<const velk::microVelk::Program*>(typed));
+  const auto lines = velk::Main::backend(*std::get<const velk::microVelk::Program*>(typed), &pool);
   report("generation", start);
 
   velk::writer::writeFile(lines, outputPath);
   report("writing", start);
 
   const double total = std::chrono::duration<double>(Clock::now() - begin).count();
-  const velk::text::LineIndex index(source);
-  std::printf("%-18s %9.1f ms   %d lines, %.0f lines/s\n", "total", total * 1000, index.count(),
-              index.count() / total);
+  std::printf("%-18s %9.1f ms   %d lines, %.0f lines/s\n", "total", total * 1000, lineCount,
+              lineCount / total);
   return 0;
 }
 

@@ -46,17 +46,17 @@ Label LabelGenerator::getLabel() {
 }
 
 Label LabelGenerator::getLabel(const microVelk::Ident& func) const {
-  const std::u16string_view name = func.name;
+  const std::string_view name = func.name;
   if (auto found = functions_.find(name); found != functions_.end())
     return functionLabels_[found->second];
   const Label label = functionLabel(name);
-  functions_.emplace(std::u16string(name), functionLabels_.size());
+  functions_.emplace(std::string(name), functionLabels_.size());
   functionLabels_.push_back(label);
   return label;
 }
 
-Label LabelGenerator::functionLabel(std::u16string_view name) {
-  return Label("velk_" + text::encodeUtf8(name));
+Label LabelGenerator::functionLabel(std::string_view name) {
+  return Label("velk_" + std::string(name));
 }
 
 Label LabelGenerator::getLabel(const microVelk::Builtin& builtin) const {

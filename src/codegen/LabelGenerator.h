@@ -38,7 +38,7 @@ class LabelGenerator {
   assemblyIR::Label getLabel();
   // A user function's label: "velk_" followed by its name (its number plays no part).
   assemblyIR::Label getLabel(const microVelk::Ident& func) const;
-  static assemblyIR::Label functionLabel(std::u16string_view name);
+  static assemblyIR::Label functionLabel(std::string_view name);
   // A built-in function's label: "_" followed by its name.
   assemblyIR::Label getLabel(const microVelk::Builtin& builtin) const;
   // The label of a call target of either kind.
@@ -89,6 +89,13 @@ class LabelGenerator {
     }
   };
   using TextMap = std::unordered_map<std::u16string, std::size_t, TextHash, std::equal_to<>>;
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+      return std::hash<std::string_view>{}(name);
+    }
+  };
+  using NameMap = std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>>;
 
   assemblyIR::LabelArg registerText(std::u16string_view text, std::string_view name);
 
@@ -97,7 +104,7 @@ class LabelGenerator {
   std::vector<Entry> strings_;  // in order of registration
   TextMap index_;
   // The labels of the user functions named so far, in the order of `functionLabels_`.
-  mutable TextMap functions_;
+  mutable NameMap functions_;
   mutable std::vector<assemblyIR::Label> functionLabels_;
 };
 

@@ -183,8 +183,13 @@ void LineStore::nextChunk() {
     chunk_[pos_] = tag::padding;
     base_ += chunkBytes;
   }
-  chunks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(chunkBytes));
-  chunk_ = chunks_.back().get();
+  if (pool_ != nullptr) {
+    chunk_ = reinterpret_cast<unsigned char*>(pool_->take(chunkBytes));
+  } else {
+    owned_.push_back(std::make_unique_for_overwrite<unsigned char[]>(chunkBytes));
+    chunk_ = owned_.back().get();
+  }
+  chunks_.push_back(chunk_);
   pos_ = 0;
 }
 
@@ -263,6 +268,7 @@ std::size_t Listing::size() const {
 
 std::vector<Stretch> stretchesOf(const Listing& listing) {
   std::vector<Stretch> stretches;
+  const auto budget = std::make_shared<CommentBudget>(listing.commentBound());
   for (const Listing::Part& part : listing.parts()) {
     const Relocation* relocation = part.relocation ? &*part.relocation : nullptr;
     for (std::size_t i = 0; i < part.lines.spanCount(); ++i) {
@@ -270,7 +276,7 @@ std::vector<Stretch> stretchesOf(const Listing& listing) {
       for (std::uint64_t at = span.begin; at < span.end;) {
         const std::uint64_t chunkEnd = (at / LineStore::chunkBytes + 1) * LineStore::chunkBytes;
         const std::uint64_t end = std::min(span.end, chunkEnd);
-        stretches.push_back(Stretch{part.lines.store(), {at, end}, relocation});
+        stretches.push_back(Stretch{part.lines.store(), {at, end}, relocation, budget});
         at = end;
       }
     }
@@ -279,7 +285,7 @@ std::vector<Stretch> stretchesOf(const Listing& listing) {
 }
 
 char* renderStretches(std::span<const Stretch> stretches, TextBuffer& out, char* p) {
-  LineRenderer renderer(out);
+  LineRenderer renderer(out, stretches.empty() ? nullptr : stretches.front().budget.get());
   LineView line;
   for (const Stretch& stretch : stretches) {
     renderer.relocateBy(stretch.relocation);
@@ -294,6 +300,7 @@ char* renderStretches(std::span<const Stretch> stretches, TextBuffer& out, char*
       if (out.stopped()) return nullptr;
     }
   }
+  renderer.finish();
   return p;
 }
 

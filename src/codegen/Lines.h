@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "codegen/assemblyIR.h"
+#include "support/arena.h"
 
 namespace velk::assemblyIR {
 
@@ -116,7 +117,8 @@ class LineStore {
   // Every record is shorter than this.
   static constexpr std::size_t maxRecord = 64;
 
-  LineStore() = default;
+  // Chunks come from `pool` when given (which must outlive the store), else from the heap.
+  explicit LineStore(BlockPool* pool = nullptr) : pool_(pool) {}
   LineStore(const LineStore&) = delete;
   LineStore& operator=(const LineStore&) = delete;
 
@@ -131,7 +133,7 @@ class LineStore {
 
   // The bytes at a position that some record starts at.
   const unsigned char* at(std::uint64_t position) const {
-    return chunks_[position / chunkBytes].get() + position % chunkBytes;
+    return chunks_[position / chunkBytes] + position % chunkBytes;
   }
 
   // Text that a record refers to by number (free comments, directives' operands).
@@ -141,7 +143,9 @@ class LineStore {
  private:
   void nextChunk();
 
-  std::vector<std::unique_ptr<unsigned char[]>> chunks_;
+  BlockPool* pool_;
+  std::vector<unsigned char*> chunks_;
+  std::vector<std::unique_ptr<unsigned char[]>> owned_;  // the chunks not of the pool
   unsigned char* chunk_ = nullptr;
   std::uint64_t base_ = 0;  // position of the current chunk's first byte
   std::size_t pos_ = 0;
@@ -262,29 +266,38 @@ class Listing {
   void keep(std::unique_ptr<LineStore> store) { stores_.push_back(std::move(store)); }
 
   const std::vector<Part>& parts() const { return parts_; }
+  // The most bytes that the statement comments of one writing of the listing may take (no bound
+  // unless set).
+  void boundComments(std::uint64_t bound) { commentBound_ = bound; }
+  std::uint64_t commentBound() const { return commentBound_; }
   std::size_t size() const;
   bool empty() const { return parts_.empty(); }
 
  private:
   std::vector<Part> parts_;
   std::vector<std::unique_ptr<LineStore>> stores_;
+  std::uint64_t commentBound_ = static_cast<std::uint64_t>(-1);
 };
 
-// A stretch of records that lies in one chunk of its store, with the relocation of its run.
+// A stretch of records that lies in one chunk of its store, with the relocation of its run and
+// the comment budget of the writing it belongs to.
 struct Stretch {
   const LineStore* store;
   Lines::Span span;
   const Relocation* relocation;
+  std::shared_ptr<CommentBudget> budget;
 
   std::uint64_t bytes() const { return span.end - span.begin; }
 };
 
-// The records of the listing in order, cut where a chunk ends.
+// The records of the listing in order, cut where a chunk ends, for one writing of it: they share a
+// fresh budget of the listing's comment bound.
 std::vector<Stretch> stretchesOf(const Listing& listing);
 
 // Renders the lines of the stretches, each followed by a newline, into `out` from `p` on.
 // Returns the end of the text, or null once the buffer's sink refused a piece. A statement
-// comment's text form is made here; the exception of one that cannot be made passes on.
+// comment's text form is made here; the exception of one that cannot be made passes on, and
+// comments beyond the stretches' budget end the rendering with CommentsTooLarge.
 char* renderStretches(std::span<const Stretch> stretches, TextBuffer& out, char* p);
 
 }  // namespace velk::assemblyIR

@@ -13,11 +13,11 @@ namespace velk {
 
 using namespace assemblyIR;
 
-// FNV-1a over the units and the number: names are short, and this runs at every variable access.
+// FNV-1a over the bytes and the number: names are short, and this runs at every variable access.
 std::size_t Stack::VarHash::operator()(const Var& var) const {
   std::uint64_t h = 14695981039346656037u ^ static_cast<std::uint32_t>(var.uid);
-  for (const char16_t unit : var.name)
-    h = (h ^ unit) * 1099511628211u;
+  for (const char unit : var.name)
+    h = (h ^ static_cast<unsigned char>(unit)) * 1099511628211u;
   return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
@@ -117,8 +117,7 @@ Operation Stack::drop(std::size_t n) {
 MemLocation Stack::accessVar(const Var& var) const {
   const Named* found = findNamed(var);
   if (found == nullptr)
-    throw_("variable " + text::encodeUtf8(var.name) + " (" + std::to_string(var.uid) +
-           ") has no slot");
+    throw_("variable " + std::string(var.name) + " (" + std::to_string(var.uid) + ") has no slot");
   const StackValue& value = slots_[found->slot].value;
   const std::int32_t distance =
       static_cast<std::int32_t>(size()) * elemBytes - (value.offset + elemBytes);
@@ -145,7 +144,7 @@ std::string Stack::toString() const {
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     if (i != 0) text += ", ";
     const Slot& slot = slots_[i];
-    text += slot.named ? text::encodeUtf8(slot.var.name) + "#" + std::to_string(slot.var.uid)
+    text += slot.named ? std::string(slot.var.name) + "#" + std::to_string(slot.var.uid)
                        : std::to_string(i);
     text += "@" + std::to_string(slot.value.offset);
   }

@@ -26,7 +26,7 @@ class Stack {
   // A named slot's key: a variable or parameter, told apart from shadowed namesakes by its number.
   // The name is viewed, not copied: it lives in the typed program (or is a literal).
   struct Var {
-    std::u16string_view name;
+    std::string_view name;
     std::int32_t uid;
     // Names are mostly views of one shared text: equal addresses settle it without reading it.
     friend bool operator==(const Var& a, const Var& b) {

@@ -76,8 +76,6 @@ struct Piece {
   Lines lines;
   LabelGenerator labels = LabelGenerator::forPiece();
   bool converts = false;  // emitted a conversion of a char array to a string
-  microVelk::StatementTexts comments;
-  std::exception_ptr measureFailure;
   std::exception_ptr failure;
 };
 
@@ -121,24 +119,6 @@ void addFunctionPieces(std::vector<Piece>& pieces, const microVelk::Program& pro
   }
 }
 
-// The statement comments of the piece.
-microVelk::StatementTexts commentsOf(const Piece& piece, const microVelk::Program& program) {
-  microVelk::StatementTexts texts;
-  switch (piece.part) {
-    case Piece::Part::MainStatements:
-      texts = microVelk::statementTexts(std::span<const microVelk::Stmt>(program.stmts)
-                                            .subspan(piece.first, piece.last - piece.first));
-      break;
-    case Piece::Part::MainEnd:
-      break;
-    case Piece::Part::Functions:
-      for (std::size_t k = piece.first; k < piece.last; ++k)
-        texts += microVelk::statementTexts(program.funcs[k]->body);
-      break;
-  }
-  return texts;
-}
-
 Lines generatePiece(Piece& piece, const Piece* following, const microVelk::Program& program,
                     Context& cx) {
   switch (piece.part) {
@@ -173,27 +153,21 @@ Lines generatePiece(Piece& piece, const Piece* following, const microVelk::Progr
   return {};
 }
 
-// Measures and generates every piece, on up to `threads` threads, each with a store of its own;
+// Generates every piece, on up to `threads` threads, each with a store of its own;
 // a piece's failure is kept with it. Returns the stores.
 std::vector<std::unique_ptr<LineStore>> generatePieces(std::vector<Piece>& pieces,
                                                        const microVelk::Program& program,
-                                                       const ProgramFacts& facts,
-                                                       unsigned threads) {
+                                                       const ProgramFacts& facts, unsigned threads,
+                                                       BlockPool* pool) {
   const std::size_t count = pieces.size();
   const auto workers = static_cast<unsigned>(std::min<std::size_t>(threads, count));
   std::vector<std::unique_ptr<LineStore>> stores;
   for (unsigned k = 0; k < std::max(workers, 1u); ++k)
-    stores.push_back(std::make_unique<LineStore>());
+    stores.push_back(std::make_unique<LineStore>(pool));
   std::atomic<std::size_t> next{0};
   parallel::onThreads(workers, [&](unsigned worker) {
     for (std::size_t k; (k = next++) < count;) {
       Piece& piece = pieces[k];
-      try {
-        piece.comments = commentsOf(piece, program);
-      } catch (...) {
-        piece.measureFailure = std::current_exception();
-        continue;
-      }
       try {
         Context cx{*stores[worker], piece.labels, &facts};
         piece.lines = generatePiece(piece, k + 1 < count ? &pieces[k + 1] : nullptr, program, cx);
@@ -206,27 +180,24 @@ std::vector<std::unique_ptr<LineStore>> generatePieces(std::vector<Piece>& piece
   return stores;
 }
 
-// The failures of the pieces in the order of a program generated in one go (measuring came
-// first), and comments beyond `commentBound`.
-void checkPieces(const std::vector<Piece>& pieces, std::uint64_t commentBound) {
-  microVelk::StatementTexts comments;
-  for (const Piece& piece : pieces) {
-    if (piece.measureFailure) std::rethrow_exception(piece.measureFailure);
-    comments += piece.comments;
-  }
-  if (bytesOf(comments) > commentBound) tooLarge(comments, commentBound);
+// The first failure of the pieces in the order of a program generated in one go.
+void checkPieces(const std::vector<Piece>& pieces) {
   for (const Piece& piece : pieces)
     if (piece.failure) std::rethrow_exception(piece.failure);
 }
 
 }  // namespace
 
-std::uint64_t commentBytes(const microVelk::Program& program) {
-  return bytesOf(microVelk::statementTexts(program));
+void commentsTooLarge(const microVelk::Program& program, std::uint64_t bound) {
+  const microVelk::StatementTexts texts = microVelk::statementTexts(program);
+  if (bytesOf(texts) <= bound)
+    throw UnexpectedFailure("the statement comments were counted beyond their bound, but take " +
+                            std::to_string(bytesOf(texts)) + " bytes");
+  tooLarge(texts, bound);
 }
 
-Listing generateAsm(const microVelk::Program& program, unsigned threads,
-                    std::uint64_t commentBound) {
+Listing generateAsm(const microVelk::Program& program, unsigned threads, std::uint64_t commentBound,
+                    BlockPool* pool) {
   // The pieces in output order, which is also the order that numbers every local label and
   // string constant: the main program in stretches of statements, its end with the built-in
   // functions and the handlers, then the user functions in runs. Threads take pieces in this
@@ -234,15 +205,16 @@ Listing generateAsm(const microVelk::Program& program, unsigned threads,
   // relocation it gives moves the piece's labels when the text is written, to where one generator
   // going through the pieces in turn would have put them.
   const ProgramFacts facts(program);
-  auto store = std::make_unique<LineStore>();
+  auto store = std::make_unique<LineStore>(pool);
   Stack stack;
   Lines head(*store, Directive::IntelSyntax{}, Directive::Global{"main"}, Directive::RoData{});
   // Main's declarations keep their slots until the epilogue restores rsp.
   Lines mainStart = Lines(*store, LabelDef{"main"}) + funcPrologue(stack, *store);
   std::vector<Piece> pieces = mainPieces(program, std::move(stack));
   addFunctionPieces(pieces, program);
-  std::vector<std::unique_ptr<LineStore>> stores = generatePieces(pieces, program, facts, threads);
-  checkPieces(pieces, commentBound);
+  std::vector<std::unique_ptr<LineStore>> stores =
+      generatePieces(pieces, program, facts, threads, pool);
+  checkPieces(pieces);
 
   LabelGenerator labels;
   std::vector<Relocation> relocations;
@@ -251,6 +223,7 @@ Listing generateAsm(const microVelk::Program& program, unsigned threads,
     relocations.push_back(labels.adopt(piece.labels));
 
   Listing listing;
+  listing.boundComments(commentBound);
   // The pool comes first in the file, though it is complete only now.
   listing.add(std::move(head) + labels.generateConstants(*store) +
               Lines(*store, Directive::Text{}) + mainStart);

@@ -72,26 +72,43 @@ Lines funcEpilogue(assemblyIR::LineStore& store);
 // `first` followed by each of `rest` in order.
 Lines concatAll(Lines first, const std::vector<Lines>& rest);
 
-// The bytes that the comments before the statements of `program` take in the output file, each
-// line's newline included; found in one pass, before anything is generated.
-std::uint64_t commentBytes(const microVelk::Program& program);
-
-// The most bytes of statement comments that one output file may hold: 2 GiB. The comment of a
-// statement repeats every statement nested in it, so their total grows with the size of a
-// program times its nesting depth; the rest of the output grows with the program alone. Nesting
-// `if` statements about 11,000 deep reaches the bound, while a million-line program of ordinary
-// depth stays near 100 MB in all. A flat program reaches it only through text of its own: a
-// string literal of 154 million characters, each shown in the comment as `CharLiter(c), `.
+// The most bytes of statement comments that one output file may hold: 2 GiB, counted as the text
+// is made (see assemblyIR::CommentBudget), so that no pass over the program precedes it. The
+// comment of a statement repeats every statement nested in it, so their total grows with the size
+// of a program times its nesting depth; the rest of the output grows with the program alone.
+// Nesting `if` statements about 11,000 deep reaches the bound, while a million-line program of
+// ordinary depth stays near 100 MB in all. A flat program reaches it only through text of its own:
+// a string literal of 154 million characters, each shown in the comment as `CharLiter(c), `.
 inline constexpr std::uint64_t maxCommentBytes = std::uint64_t{1} << 31;
 
 // The whole output file of a program that passed every check of the front end, generated in
 // pieces on up to `threads` threads; the result is the same for any number. Throws
-// UnexpectedFailure on an inconsistency inside generation (a variable without a slot, say), and
-// when the statement comments would exceed `commentBound` (a smaller one than maxCommentBytes
-// only in tests), naming what makes them large.
+// UnexpectedFailure on an inconsistency inside generation (a variable without a slot, say). Its
+// statement comments are bound to `commentBound` (a smaller one than maxCommentBytes only in
+// tests) wherever its text is made: see writeWithin. The lines' chunks come from `pool` when given.
 assemblyIR::Listing generateAsm(const microVelk::Program& program,
                                 unsigned threads = parallel::defaultThreads(),
-                                std::uint64_t commentBound = maxCommentBytes);
+                                std::uint64_t commentBound = maxCommentBytes,
+                                BlockPool* pool = nullptr);
+
+// Throws the UnexpectedFailure of statement comments of `program` beyond `bound`, naming what
+// makes them large (the repetition of nested statements when the comments would fit without it,
+// else the statements' own texts) and the bytes they take: counted in one pass over the program,
+// made only once the bound is known to be broken.
+[[noreturn]] void commentsTooLarge(const microVelk::Program& program, std::uint64_t bound);
+
+// Runs `write`, which makes the text of `listing`, the listing of `program`; comments beyond the
+// listing's bound end it with the failure of commentsTooLarge instead, so whoever writes the file
+// never keeps it.
+template <typename Write>
+void writeWithin(const microVelk::Program& program, const assemblyIR::Listing& listing,
+                 Write write) {
+  try {
+    write();
+  } catch (const assemblyIR::CommentsTooLarge&) {
+    commentsTooLarge(program, listing.commentBound());
+  }
+}
 
 // The six wrappers through which generated code reaches the C library, in their fixed order:
 // _exit, _printf, _printCharArray, _malloc, _free, _read.

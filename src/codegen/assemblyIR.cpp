@@ -482,7 +482,7 @@ LineView viewOf(const AsmLine& line) {
   return view;
 }
 
-LineRenderer::LineRenderer(TextBuffer& out) : out_(out) {}
+LineRenderer::LineRenderer(TextBuffer& out, CommentBudget* budget) : out_(out), budget_(budget) {}
 
 LineRenderer::~LineRenderer() = default;
 
@@ -494,8 +494,40 @@ std::string_view LineRenderer::statementText(const microVelk::Node* statement) {
   form_.clear();
   nested_.clear();
   next_ = 0;
-  microVelk::appendText(form_, statement, nested_);
+  if (budget_ == nullptr) {
+    microVelk::appendText(form_, statement, nested_);
+    return form_;
+  }
+  // The statement's own comment holds the whole text: a text beyond what is left of the budget
+  // is refused before it is complete, however large it would become.
+  const std::uint64_t left = budget_->left();
+  try {
+    microVelk::appendText(form_, statement, nested_,
+                          static_cast<std::size_t>(left > counted_ ? left - counted_ : 0));
+  } catch (const microVelk::TextTooLong&) {
+    form_.clear();
+    nested_.clear();
+    throw CommentsTooLarge();
+  }
   return form_;
+}
+
+void LineRenderer::count(std::string_view comment) {
+  // Line feeds are rare (a character literal's): found by the library's search.
+  std::uint64_t lineFeeds = 0;
+  for (std::size_t at = comment.find('\n'); at != std::string_view::npos;
+       at = comment.find('\n', at + 1))
+    ++lineFeeds;
+  counted_ += comment.size() + 2 * lineFeeds + 3;
+  // Added now and then, so that the renderers of all threads together make little more than
+  // the bound before one of them sees it broken.
+  constexpr std::uint64_t addEvery = std::uint64_t{1} << 20;
+  if (counted_ >= addEvery) budget_->add(std::exchange(counted_, 0));
+  if (counted_ > budget_->left()) throw CommentsTooLarge();
+}
+
+void LineRenderer::finish() {
+  if (budget_ != nullptr) budget_->add(std::exchange(counted_, 0));
 }
 
 char* LineRenderer::putLabel(char* p, Label label) {
@@ -576,7 +608,13 @@ char* LineRenderer::render(char* p, const LineView& line) {
       }
       return p;
     case LineView::Kind::Comment:
-      return putComment(p, line.statement != nullptr ? statementText(line.statement) : line.text);
+      if (line.statement == nullptr) return putComment(p, line.text);
+      if (budget_ == nullptr) return putComment(p, statementText(line.statement));
+      {
+        const std::string_view text = statementText(line.statement);
+        count(text);
+        return putComment(p, text);
+      }
     case LineView::Kind::LabelDef:
       p = putLabel(p, line.label);
       *p++ = ':';

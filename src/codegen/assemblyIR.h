@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -647,11 +648,46 @@ struct LineView {
 
 LineView viewOf(const AsmLine& line);
 
+// The statement comments of one writing of an output went beyond the bound it was made with.
+// Thrown while the text is made, so before the file is complete; asmGenerator names the cause and
+// the size.
+struct CommentsTooLarge : UnexpectedFailure {
+  CommentsTooLarge() : UnexpectedFailure("the statement comments exceed their bound") {}
+};
+
+// The bytes of statement comments that one writing of an output may take ("# ", the text with
+// "# " after each line feed, and the newline), shared by the renderers that make its text on
+// several threads. Each renderer counts on its own and adds its count every megabyte or so and
+// when it is done, so the last one to add sees the total.
+class CommentBudget {
+ public:
+  explicit CommentBudget(std::uint64_t bound) : bound_(bound) {}
+  CommentBudget(const CommentBudget&) = delete;
+  CommentBudget& operator=(const CommentBudget&) = delete;
+
+  // What is left of the bound besides what the renderers have added.
+  std::uint64_t left() const {
+    const std::uint64_t used = used_.load(std::memory_order_relaxed);
+    return used >= bound_ ? 0 : bound_ - used;
+  }
+  // Adds one renderer's count; throws CommentsTooLarge once the total is beyond the bound.
+  void add(std::uint64_t bytes) {
+    if (used_.fetch_add(bytes, std::memory_order_relaxed) + bytes > bound_)
+      throw CommentsTooLarge();
+  }
+
+ private:
+  const std::uint64_t bound_;
+  std::atomic<std::uint64_t> used_{0};
+};
+
 // Renders lines one after another. The comment of a statement repeats the comments of the
 // statements nested in it, which follow it in order: their texts are cut from the outermost one's.
+// With a budget, the statement comments are counted against it as they are made, and a comment
+// beyond it (or a text form that would be) stops the rendering with CommentsTooLarge.
 class LineRenderer {
  public:
-  explicit LineRenderer(TextBuffer& out);
+  explicit LineRenderer(TextBuffer& out, CommentBudget* budget = nullptr);
   ~LineRenderer();
   LineRenderer(const LineRenderer&) = delete;
   LineRenderer& operator=(const LineRenderer&) = delete;
@@ -660,14 +696,19 @@ class LineRenderer {
   char* render(char* p, const LineView& line);
   // Labels of the lines rendered from now on are moved by `relocation` when there is one.
   void relocateBy(const Relocation* relocation) { relocation_ = relocation; }
+  // Adds the comments counted to the budget, once every line is rendered.
+  void finish();
 
  private:
   std::string_view statementText(const microVelk::Node* statement);
+  void count(std::string_view comment);
   char* putLabel(char* p, Label label);
   char* putOperand(char* p, const Operand& op);
   char* putComment(char* p, std::string_view text);
 
   TextBuffer& out_;
+  CommentBudget* budget_;
+  std::uint64_t counted_ = 0;  // the bytes of the statement comments rendered, not yet added
   const Relocation* relocation_ = nullptr;
   // The text form of the last statement made afresh, and where the statements nested in it lie.
   std::string form_;

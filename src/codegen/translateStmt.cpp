@@ -54,7 +54,7 @@ class FuncTable {
   }
 
   // Keeps the first function of a name and number.
-  void add(std::u16string_view name, std::int32_t uid, FuncFacts facts) {
+  void add(std::string_view name, std::int32_t uid, FuncFacts facts) {
     table::makeRoom(slots_, count_, 16, Slot::isFilled, Slot::hashOf);
     const std::uint32_t h = hash(name, uid);
     Slot& slot = slots_[find(h, name, uid)];
@@ -65,7 +65,7 @@ class FuncTable {
     ++count_;
   }
 
-  const FuncFacts* lookup(std::u16string_view name, std::int32_t uid) const {
+  const FuncFacts* lookup(std::string_view name, std::int32_t uid) const {
     if (slots_.empty()) return nullptr;
     const Slot& slot = slots_[find(hash(name, uid), name, uid)];
     return slot.facts.decl != nullptr ? &slot.facts : nullptr;
@@ -83,23 +83,23 @@ class FuncTable {
     static std::size_t hashOf(const Slot& slot) { return slot.hash; }
   };
 
-  static std::uint32_t hash(std::u16string_view name, std::int32_t uid) {
+  static std::uint32_t hash(std::string_view name, std::int32_t uid) {
     return static_cast<std::uint32_t>(
-        record::mix(std::hash<std::u16string_view>{}(name), static_cast<std::size_t>(uid)));
+        record::mix(std::hash<std::string_view>{}(name), static_cast<std::size_t>(uid)));
   }
 
   // The slot holding the function, or the empty slot where it belongs (open addressing,
   // support/table.h).
-  std::size_t find(std::uint32_t h, std::u16string_view name, std::int32_t uid) const {
+  std::size_t find(std::uint32_t h, std::string_view name, std::int32_t uid) const {
     return table::probe(slots_, h, [&](const Slot& slot) {
       return slot.facts.decl == nullptr ||
              (slot.hash == h && slot.uid == uid && slot.nameSize == name.size() &&
-              std::u16string_view(names_).substr(slot.nameAt, slot.nameSize) == name);
+              std::string_view(names_).substr(slot.nameAt, slot.nameSize) == name);
     });
   }
 
   std::vector<Slot> slots_;
-  std::u16string names_;
+  std::string names_;
   std::size_t count_ = 0;
 };
 

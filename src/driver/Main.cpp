@@ -18,6 +18,7 @@
 #include "support/bigStack.h"
 #include "support/files.h"
 #include "support/options.h"
+#include "support/parallel.h"
 #include "support/text.h"
 
 namespace velk {
@@ -69,11 +70,15 @@ void tellFailure(std::ostream& err, const std::optional<std::filesystem::path>& 
   }
 }
 
-// Everything one run allocates, held together so that it can be dropped or parked as one.
+// Everything one run allocates that outlives its front end, held together so that it can be dropped
+// or parked as one. The front end's own memory (the decoded source, the syntax tree) lives in
+// arenas of the pool that die when the typed program is complete; the line stores take their
+// blocks again.
 struct RunMemory {
-  std::u16string source;
-  // Every node of the run, syntax tree and typed program alike, lives in this arena.
-  Arena arena;
+  // Declared first, so that it dies after everything holding its blocks.
+  BlockPool pool;
+  // The typed program, with the names and texts it holds.
+  Arena typed{&pool};
   std::optional<assemblyIR::Listing> lines;
   RunMemory* parkedNext = nullptr;
 };
@@ -193,20 +198,24 @@ int Main::compile(const std::filesystem::path& sourcePath,
 int Main::compile(const files::InputFile& source, const std::filesystem::path& output,
                   std::ostream& reports) {
   const std::unique_ptr<RunMemory, ReleaseRun> run(new RunMemory);
-  run->source = text::decodeUtf8(source.readAll());
-  std::variant<const microVelk::Program*, int> result = frontend(run->source, run->arena, reports);
+  std::variant<const microVelk::Program*, int> result =
+      frontendOfBytes(source.readAll(), run->typed, reports);
   if (const int* status = std::get_if<int>(&result)) return *status;
 
   // The output file is touched only once generation has succeeded.
-  run->lines = backend(*std::get<const microVelk::Program*>(result));
-  writer::writeFile(*run->lines, output);
+  const microVelk::Program& program = *std::get<const microVelk::Program*>(result);
+  run->lines = backend(program, &run->pool);
+  asmGenerator::writeWithin(program, *run->lines, [&] { writer::writeFile(*run->lines, output); });
   return success;
 }
 
 std::variant<const microVelk::Program*, int> Main::frontend(std::u16string_view source,
                                                             Arena& arena, std::ostream& reports) {
+  // The syntax tree lives while the typed program is made and the reports are printed; its
+  // blocks then go back to where the typed program's come from.
+  Arena syntax(arena.pool());
   // A syntax error is the one message and a newline; nothing further runs.
-  parser::ParseResult parsed = parser::parse(source, arena);
+  parser::ParseResult parsed = parser::parse(source, syntax);
   if (const std::string* message = std::get_if<std::string>(&parsed)) {
     reports << *message << '\n';
     return syntaxError;
@@ -214,9 +223,40 @@ std::variant<const microVelk::Program*, int> Main::frontend(std::u16string_view 
   return analyse(std::get<const ast::Program*>(parsed), source, arena, reports);
 }
 
+std::variant<const microVelk::Program*, int> Main::frontendOfBytes(std::string_view bytes,
+                                                                   Arena& arena,
+                                                                   std::ostream& reports) {
+  Arena syntax(arena.pool());
+  const ast::Program* program = nullptr;
+  {
+    // The decoded text lives while it is parsed: the syntax tree holds copies of its names, and
+    // the typed program takes the text's blocks.
+    Arena text(arena.pool());
+    char16_t* units = text.allocateArray<char16_t>(bytes.size());
+    const std::u16string_view source(units, text::decodeUtf8(bytes, units));
+    parser::ParseResult parsed = parser::parse(source, syntax);
+    if (const std::string* message = std::get_if<std::string>(&parsed)) {
+      reports << *message << '\n';
+      return syntaxError;
+    }
+    program = std::get<const ast::Program*>(parsed);
+  }
+  std::u16string again;
+  return analyse(
+      program, [&] { return std::u16string_view(again = text::decodeUtf8(bytes)); }, arena,
+      reports);
+}
+
 std::variant<const microVelk::Program*, int> Main::analyse(const ast::Program* program,
                                                            std::u16string_view source, Arena& arena,
                                                            std::ostream& reports) {
+  return analyse(
+      program, [source] { return source; }, arena, reports);
+}
+
+std::variant<const microVelk::Program*, int> Main::analyse(
+    const ast::Program* program, const std::function<std::u16string_view()>& source, Arena& arena,
+    std::ostream& reports) {
   // Each part is renamed right before it is checked, so that the checker finds its nodes still
   // in the caches; the renamer's errors still come first.
   std::vector<Error> errors;
@@ -228,7 +268,7 @@ std::variant<const microVelk::Program*, int> Main::analyse(const ast::Program* p
   errors.insert(errors.end(), std::make_move_iterator(typeErrors.begin()),
                 std::make_move_iterator(typeErrors.end()));
   if (errors.empty()) return typed;
-  return reportErrors(errors, text::LineIndex(source), reports);
+  return reportErrors(errors, text::LineIndex(source()), reports);
 }
 
 int Main::reportErrors(const std::vector<Error>& errors, const text::LineIndex& source,
@@ -239,8 +279,9 @@ int Main::reportErrors(const std::vector<Error>& errors, const text::LineIndex& 
   return internal ? semanticInternalError : semanticErrors;
 }
 
-assemblyIR::Listing Main::backend(const microVelk::Program& program) {
-  return asmGenerator::generateAsm(program);
+assemblyIR::Listing Main::backend(const microVelk::Program& program, BlockPool* pool) {
+  return asmGenerator::generateAsm(program, parallel::defaultThreads(),
+                                   asmGenerator::maxCommentBytes, pool);
 }
 
 }  // namespace velk

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -51,9 +52,17 @@ class Main {
 
   // Parses, renames and type-checks the decoded source: the typed program (its nodes in
   // `arena`) when it is free of errors, otherwise the exit status after every report has been
-  // printed on `reports`.
+  // printed on `reports`. The syntax tree lives in an arena of its own, of `arena`'s pool, that
+  // dies on return: the typed program holds nothing of it.
   static std::variant<const microVelk::Program*, int> frontend(std::u16string_view source,
                                                                Arena& arena, std::ostream& reports);
+
+  // The front end as the compiler runs it, from the source's bytes: the decoded text lives only
+  // while it is parsed (the syntax tree holds copies of its names), and the typed program takes
+  // its blocks; a report decodes the bytes again.
+  static std::variant<const microVelk::Program*, int> frontendOfBytes(std::string_view bytes,
+                                                                      Arena& arena,
+                                                                      std::ostream& reports);
 
   // The semantic half of the front end, over a parsed program: makes the run's error collector,
   // renames, then always type-checks, so errors of both stages appear in one run. The typed
@@ -61,14 +70,18 @@ class Main {
   static std::variant<const microVelk::Program*, int> analyse(const ast::Program* program,
                                                               std::u16string_view source,
                                                               Arena& arena, std::ostream& reports);
+  // The same where `source` gives the decoded source, called only when there is a report.
+  static std::variant<const microVelk::Program*, int> analyse(
+      const ast::Program* program, const std::function<std::u16string_view()>& source, Arena& arena,
+      std::ostream& reports);
 
   // Prints the report of every collected error in order, then returns the status: 201 when one
   // of them is an internal error, else 200. The collector must not be empty.
   static int reportErrors(const std::vector<Error>& errors, const text::LineIndex& source,
                           std::ostream& reports);
 
-  // Generates the output lines of a typed program.
-  static assemblyIR::Listing backend(const microVelk::Program& program);
+  // Generates the output lines of a typed program; their chunks come from `pool` when given.
+  static assemblyIR::Listing backend(const microVelk::Program& program, BlockPool* pool = nullptr);
 
   // For the executable, whose process ends right after the run: a run's memory (the tree, the
   // typed program, the output lines: millions of small objects on a large program) is left for

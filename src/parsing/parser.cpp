@@ -464,7 +464,7 @@ ParseResult parse(std::u16string_view source, Arena& arena) {
   // Well-formed programs are read directly; the grammar reads the others, and words the error.
   // The direct reading builds into an arena of its own, dropped when it gives up.
   {
-    Arena direct;
+    Arena direct(arena.pool());
     if (const ast::Program* program = parseDirect(source, direct)) {
       if (shadowCheck) checkAgainstGrammar(source, program);
       arena.adopt(direct);

@@ -205,8 +205,13 @@ struct NestedStatement {
   std::size_t end;
 };
 // appendText, also adding to `nested` every statement of a statement list inside `node`, in the
-// order their texts begin (its positions count in `out`).
-void appendText(std::string& out, const Node* node, std::vector<NestedStatement>& nested);
+// order their texts begin (its positions count in `out`). Once `out` holds more than `limit`
+// bytes, the writing stops with TextTooLong, whatever it has written left in `out`.
+struct TextTooLong : UnexpectedFailure {
+  TextTooLong() : UnexpectedFailure("a text form beyond its limit") {}
+};
+void appendText(std::string& out, const Node* node, std::vector<NestedStatement>& nested,
+                std::size_t limit = static_cast<std::size_t>(-1));
 
 // The size of a text form, found without writing it: its bytes (UTF-8) and how many of them are
 // line feeds (a character literal holding one prints it raw).
@@ -222,13 +227,11 @@ struct TextSize {
   friend bool operator==(const TextSize&, const TextSize&) = default;
 };
 
-// The size of toString(node), in time linear in the node's tree.
-TextSize textSize(const Node* node);
-
 // The text forms of every statement of the program (main body, function bodies, branches and
 // loop bodies, each nested statement on its own as well as inside the statements around it), the
 // way the code generator writes one before each statement's code. Their total grows with the
-// size of a program times its nesting depth; measuring them takes one pass over the program.
+// size of a program times its nesting depth; counting them takes one pass over the program (the
+// text walk, counting), made only when the writer finds them beyond their bound.
 struct Program;
 struct StatementTexts {
   std::uint64_t count = 0;
@@ -349,13 +352,13 @@ struct NullLiter : ExprNode {
 };
 
 // A numbered name: a variable, a parameter or a user function. Its `retTy` is its `ty`. The name
-// is a view of text that outlives the typed program (the syntax tree's identifier, or a literal).
+// is UTF-8 text that lives as long as the typed program (in its arena, or a literal), made once
+// for every node of the same name.
 struct Ident : ExprNode {
   static constexpr Kind caseKind = Kind::Ident;
-  const std::u16string_view name;
+  const std::string_view name;
   const std::int32_t uid;
-  Ident(std::u16string_view n, std::int32_t u, SemType t)
-      : ExprNode(caseKind, t), name(n), uid(u) {}
+  Ident(std::string_view n, std::int32_t u, SemType t) : ExprNode(caseKind, t), name(n), uid(u) {}
   auto fields() const { return std::tie(name, uid); }
   SemType retTy() const { return ty; }
 };

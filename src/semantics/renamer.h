@@ -127,6 +127,11 @@ class Tables {
 
   // The number of the name `text`, given the next one when it is new.
   std::int32_t nameOf(std::u16string_view text) { return names_.intern(text); }
+  // The number of the name `text`, or -1 when it was never numbered; `recent` is the reader's
+  // cache of names.
+  std::int32_t nameNumber(std::u16string_view text, NameTable::Recent& recent) const {
+    return names_.find(text, recent);
+  }
 
   // Records the declaration `ident` (its text and uid; `name` is the number of its text when
   // known); a key recorded before keeps its first entry. A negative uid is an internal

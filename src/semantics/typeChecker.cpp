@@ -99,7 +99,7 @@ SemType keptType(SemType offered, SemType accepted) {
 // code generator keys nothing by a node's address), so a shared node reads as the copies would.
 class SharedNodes {
  public:
-  explicit SharedNodes(Arena& arena) : arena_(arena) {}
+  SharedNodes(Arena& arena, const renamer::Tables& tables) : arena_(arena), tables_(tables) {}
 
   const mv::IntLiter* intLiter(std::int32_t v) {
     if (v < 0 || v >= static_cast<std::int32_t>(ints_.size()))
@@ -133,6 +133,16 @@ class SharedNodes {
       parts_.push_back(charLiter(ch));
     return build<mv::ArrayLiter>(arena_, takeList(arena_, parts_, 0), SemType::String());
   }
+  // The text of `ident` in UTF-8, in the typed program's arena: made once for every identifier of
+  // the same text, which the renamer numbered once.
+  std::string_view name(const ast::Ident* ident) {
+    const std::int32_t number = tables_.nameNumber(ident->v, recent_);
+    if (number < 0) return arena_.copy(text::encodeUtf8(ident->v));
+    const auto k = static_cast<std::size_t>(number);
+    if (names_.size() <= k) names_.resize(std::max(2 * names_.size(), k + 1));
+    if (names_[k].empty()) names_[k] = arena_.copy(text::encodeUtf8(ident->v));
+    return names_[k];
+  }
   // The name `ident` of the variable `var` with its declared type.
   const mv::Ident* declared(const ast::Ident* ident, const renamer::Tables::Variable& var) {
     const auto decl = static_cast<std::size_t>(var.decl);
@@ -147,10 +157,13 @@ class SharedNodes {
                                                 const renamer::Tables::Variable& var) {
     const auto decl = static_cast<std::size_t>(var.decl);
     if (idents_.size() <= decl) idents_.resize(std::max(2 * idents_.size(), decl + 1));
-    return idents_[decl] = build<mv::Ident>(arena_, ident->v, ident->uid, var.ty);
+    return idents_[decl] = build<mv::Ident>(arena_, name(ident), ident->uid, var.ty);
   }
 
   Arena& arena_;
+  const renamer::Tables& tables_;
+  renamer::NameTable::Recent recent_;    // the names looked up last, for `name`
+  std::vector<std::string_view> names_;  // by name number
   std::array<const mv::IntLiter*, 1024> ints_{};
   std::array<const mv::CharLiter*, 128> chars_{};
   const mv::BoolLiter* bools_[2] = {nullptr, nullptr};
@@ -170,7 +183,7 @@ mv::Expr fixedText(std::u16string_view text, Checker& checker) {
 const mv::Ident* variableNode(const ast::Ident* ident, const renamer::Tables::Variable& var,
                               SemType t, Checker& checker) {
   if (t == var.ty) return checker.shared().declared(ident, var);
-  return build<mv::Ident>(checker, ident->v, ident->uid, t);
+  return build<mv::Ident>(checker, checker.shared().name(ident), ident->uid, t);
 }
 
 mv::Stmt printCall(const mv::Builtin& target, std::u16string_view format, mv::Expr value,
@@ -436,8 +449,9 @@ mv::Expr checkCall(const ast::Call* call, const Constraint& c, Checker& checker)
   const mv::List<mv::Expr> args = takeList(checker.arena, checker.exprParts, mark);
   const SemType t = keptType(signature.returnType,
                              satisfiesFast(signature.returnType, c, call->name->pos, checker));
-  return build<mv::Call>(checker, build<mv::Ident>(checker, call->name->v, call->name->uid, t),
-                         args, t);
+  return build<mv::Call>(
+      checker, build<mv::Ident>(checker, checker.shared().name(call->name), call->name->uid, t),
+      args, t);
 }
 
 // A literal reports a failed check but keeps its own type.
@@ -784,15 +798,17 @@ const mv::FuncDecl* checkFunction(const ast::FuncDecl* func, const types::FuncTy
   params.reserve(func->params.size());
   for (std::size_t i = 0; i < func->params.size() && i < signature.params.size(); ++i) {
     const ast::Ident* name = func->params[i]->name;
-    params.push_back(build<mv::Ident>(checker, name->v, name->uid, signature.params[i]));
+    params.push_back(
+        build<mv::Ident>(checker, checker.shared().name(name), name->uid, signature.params[i]));
   }
   const Constraint rc =
       Constraint::Is{signature.returnType,
                      Message("function ", func->name->v, " must return ", signature.returnType)};
   const mv::List<mv::Stmt> body = checkStmts(func->body, rc, checker);
-  return build<mv::FuncDecl>(
-      checker, build<mv::Ident>(checker, func->name->v, func->name->uid, signature.returnType),
-      listOf(checker, std::span<const mv::Ident* const>(params)), body);
+  return build<mv::FuncDecl>(checker,
+                             build<mv::Ident>(checker, checker.shared().name(func->name),
+                                              func->name->uid, signature.returnType),
+                             listOf(checker, std::span<const mv::Ident* const>(params)), body);
 }
 
 const Constraint& mainReturn() {
@@ -803,7 +819,9 @@ const Constraint& mainReturn() {
 }  // namespace
 
 Checker::Checker(const TypeCheckerCtx& context, Arena& nodes)
-    : ctx(context), arena(nodes), sharedNodes_(std::make_unique<SharedNodes>(nodes)) {}
+    : ctx(context),
+      arena(nodes),
+      sharedNodes_(std::make_unique<SharedNodes>(nodes, context.tables)) {}
 
 Checker::~Checker() = default;
 

@@ -1,30 +1,115 @@
-// An arena owns every node of one compilation. Nodes are allocated in large blocks and die together
-// when the arena dies: nothing is freed node by node, so destroying a tree never walks it (a
-// million-deep tree costs nothing more to drop than a flat one). Objects that own heap memory
-// (strings, lists) get their destructors run in one flat loop, newest first.
+// An arena owns every node of one stage of a compilation. Nodes are allocated in large blocks and
+// die together when the arena dies: nothing is freed node by node, so destroying a tree never walks
+// it (a million-deep tree costs nothing more to drop than a flat one). Objects that own heap memory
+// (strings, lists) get their destructors run in one flat loop, newest first. The arenas of one run
+// may take their blocks from a shared `BlockPool`, which keeps the blocks of an arena that died for
+// the next stage: the back end writes its lines into the pages the syntax tree held.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "support/Failure.h"
+
 namespace velk {
+
+// The memory of one run, handed out in blocks of at least `blockBytes` and taken back whole when
+// the arena holding them dies: a block given back is handed out again, cut to the size asked for,
+// instead of fresh pages that the system must fault in one by one. The pool owns every byte it
+// ever handed out until it dies itself, so it must outlive whatever holds its blocks. The threads
+// of generation take blocks at once.
+class BlockPool {
+ public:
+  static constexpr std::size_t blockBytes = std::size_t{2} << 20;
+
+  BlockPool() = default;
+  BlockPool(const BlockPool&) = delete;
+  BlockPool& operator=(const BlockPool&) = delete;
+
+  // `bytes` of memory aligned to 16, left uninitialised. A block smaller than `blockBytes` (the
+  // first ones of an arena) is made to measure; a larger one is cut from what was given back,
+  // in whole blocks, so that every piece given back stays of use to the next stage.
+  std::byte* take(std::size_t bytes) {
+    if (bytes < blockBytes) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      owned_.push_back(std::unique_ptr<std::byte[]>(new std::byte[bytes]));
+      return owned_.back().get();
+    }
+    bytes = wholeBlocks(bytes);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (std::size_t i = free_.size(); i-- > 0;) {
+      Span& span = free_[i];
+      if (span.size < bytes) continue;
+      std::byte* block = span.start;
+      span.start += bytes;
+      span.size -= bytes;
+      if (span.size == 0) free_.erase(free_.begin() + static_cast<std::ptrdiff_t>(i));
+      return block;
+    }
+    owned_.push_back(std::unique_ptr<std::byte[]>(new std::byte[bytes]));
+    return owned_.back().get();
+  }
+  // The bytes given back and not yet handed out again.
+  std::size_t freeBytes() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::size_t bytes = 0;
+    for (const Span& span : free_)
+      bytes += span.size;
+    return bytes;
+  }
+  // Takes back a block handed out by `take` with the size asked for, for whoever asks next.
+  // A small block goes back to the heap.
+  void giveBack(std::byte* block, std::size_t bytes) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (bytes >= blockBytes) {
+      free_.push_back({block, wholeBlocks(bytes)});
+      return;
+    }
+    for (std::size_t i = owned_.size(); i-- > 0;)
+      if (owned_[i].get() == block) {
+        owned_.erase(owned_.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+      }
+  }
+
+ private:
+  static std::size_t wholeBlocks(std::size_t bytes) {
+    return (bytes + blockBytes - 1) & ~(blockBytes - 1);
+  }
+
+  struct Span {
+    std::byte* start;
+    std::size_t size;
+  };
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<std::byte[]>> owned_;
+  std::vector<Span> free_;
+};
 
 class Arena {
  public:
-  Arena() = default;
+  // Blocks come from `pool` when given (and go back to it when the arena dies), else from the
+  // heap.
+  explicit Arena(BlockPool* pool = nullptr) : pool_(pool) {}
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
   ~Arena() {
     for (const Destructor* d = last_; d != nullptr; d = d->previous)
       d->destroy(const_cast<Destructor*>(d) + 1);
+    for (const Block& block : blocks_)
+      if (pool_ != nullptr) pool_->giveBack(block.start, block.size);
   }
+
+  // Where the blocks come from; an arena of the same stage takes them from the same place.
+  BlockPool* pool() const { return pool_; }
 
   // Builds a T inside the arena; the object lives exactly as long as the arena. An object that
   // owns memory is placed right behind the record of its destructor, so the records cost no
@@ -50,7 +135,8 @@ class Arena {
   // arena. A stage may build into an arena of its own and keep the result only when it wants it.
   void adopt(Arena& other) {
     if (&other == this) return;
-    for (auto& block : other.blocks_)
+    if (other.pool_ != pool_) throw UnexpectedFailure("an arena adopted blocks of another pool");
+    for (Block& block : other.blocks_)
       blocks_.push_back(std::move(block));
     other.blocks_.clear();
     if (next_ == nullptr) {
@@ -79,6 +165,12 @@ class Arena {
   }
 
   // A copy of `text` that lives exactly as long as the arena.
+  std::string_view copy(std::string_view text) {
+    if (text.empty()) return {};
+    auto* place = static_cast<char*>(allocate(text.size(), 1));
+    std::copy(text.begin(), text.end(), place);
+    return {place, text.size()};
+  }
   std::u16string_view copy(std::u16string_view text) {
     if (text.empty()) return {};
     auto* place =
@@ -114,11 +206,24 @@ class Arena {
   }
 
   // Starts a block (at least `blockSize`, more for a larger object) and places the object there.
-  // Before the first block `next_` and `end_` are both null, so the fast path finds no room.
+  // Blocks of a pool start at `blockSize` and double up to the pool's block, so that a small
+  // program takes little address space and a large one's blocks are handed out again. Before the
+  // first block `next_` and `end_` are both null, so the fast path finds no room.
   [[gnu::noinline]] void* allocateInNewBlock(std::size_t size, std::size_t align) {
-    const std::size_t bytes = std::max(blockSize, size + align);
-    blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[bytes]));
-    std::byte* block = blocks_.back().get();
+    std::size_t step = blockSize;
+    if (pool_ != nullptr) {
+      step = std::min(BlockPool::blockBytes, blockSize << std::min<std::size_t>(blocks_.size(), 5));
+    }
+    const std::size_t bytes = std::max(step, size + align);
+    std::byte* block = nullptr;
+    if (pool_ != nullptr) {
+      block = pool_->take(bytes);
+      blocks_.push_back({nullptr, block, bytes});
+    } else {
+      blocks_.push_back({std::unique_ptr<std::byte[]>(new std::byte[bytes]), nullptr, bytes});
+      block = blocks_.back().owned.get();
+      blocks_.back().start = block;
+    }
     const std::size_t pad = -reinterpret_cast<std::uintptr_t>(block) & (align - 1);
     std::byte* result = block + pad;
     next_ = result + size;
@@ -134,7 +239,15 @@ class Arena {
     void (*destroy)(void*);
   };
 
-  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  // A block of the heap (`owned`) or of the pool.
+  struct Block {
+    std::unique_ptr<std::byte[]> owned;
+    std::byte* start;
+    std::size_t size;
+  };
+
+  BlockPool* pool_;
+  std::vector<Block> blocks_;
   // The free room of the current block: from `next_` up to `end_`.
   std::byte* next_ = nullptr;
   std::byte* end_ = nullptr;

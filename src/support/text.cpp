@@ -36,7 +36,11 @@ bool isContinuation(char byte) {
 std::u16string decodeUtf8(std::string_view bytes) {
   // A UTF-8 sequence never yields more code units than it has bytes.
   std::u16string result(bytes.size(), u'\0');
-  char16_t* const out = result.data();
+  result.resize(decodeUtf8(bytes, result.data()));
+  return result;
+}
+
+std::size_t decodeUtf8(std::string_view bytes, char16_t* const out) {
   const char* const in = bytes.data();
   std::size_t written = 0;
   std::size_t at = 0;
@@ -65,16 +69,14 @@ std::u16string decodeUtf8(std::string_view bytes) {
     if (end == at) continue;
     int32_t outLen = 0;
     UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(result.data() + written, static_cast<int32_t>(end - at), &outLen,
-                         bytes.data() + at, static_cast<int32_t>(end - at), replacementChar,
-                         nullptr, &status);
+    u_strFromUTF8WithSub(out + written, static_cast<int32_t>(end - at), &outLen, bytes.data() + at,
+                         static_cast<int32_t>(end - at), replacementChar, nullptr, &status);
     if (U_FAILURE(status))
       throw UnexpectedFailure(std::string("cannot decode text: ") + u_errorName(status));
     written += static_cast<std::size_t>(outLen);
     at = end;
   }
-  result.resize(written);
-  return result;
+  return written;
 }
 
 std::string encodeUtf8(std::u16string_view units) {

@@ -35,6 +35,9 @@ constexpr std::size_t codePointUnits(std::u16string_view units, std::size_t at =
 
 // Decodes UTF-8 bytes; each malformed sequence becomes one U+FFFD, so no input is rejected here.
 std::u16string decodeUtf8(std::string_view bytes);
+// The same into `out`, which has room for `bytes.size()` code units (a sequence never yields more
+// units than it has bytes); returns the number of units written.
+std::size_t decodeUtf8(std::string_view bytes, char16_t* out);
 
 // Encodes UTF-16 code units as UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string encodeUtf8(std::u16string_view units);

@@ -123,193 +123,50 @@ decltype(auto) withCase(const Node* n, F&& f) {
   throw UnexpectedFailure("syntax tree node of unknown kind");
 }
 
-// Field-wise operations, one overload per kind of field. `Same` compares nodes structurally, and
-// their positions too when `withPositions` is set.
-struct Same {
-  bool withPositions;
+// What the structural operations of support/record.h know of the syntax tree.
+struct Cases {
+  using Node = ast::Node;
+  template <typename F>
+  static decltype(auto) visit(const Node* n, F&& f) {
+    return withCase(n, std::forward<F>(f));
+  }
+  static std::string_view caseName(Kind kind) { return ast::caseName(kind); }
+  static void ensureHeadroom() { bigStack::ensureHeadroom(); }
+  struct Watch {
+    void check() { bigStack::ensureHeadroom(); }
+  };
+  template <typename Out>
+  static bool writeWhole(Out&, const Node*) {
+    return false;
+  }
+  template <typename Out, typename H, typename Write>
+  static void around(Out&, const H&, Write write) {
+    write();
+  }
 };
 
-bool sameNodes(const Node* a, const Node* b, Same same);
-
-template <typename T>
-requires std::is_arithmetic_v<T>
-bool fieldEqual(T a, T b, Same) {
-  return a == b;
-}
-bool fieldEqual(const std::u16string& a, const std::u16string& b, Same) {
-  return a == b;
-}
-bool fieldEqual(const Name& a, const Name& b, Same) {
-  return a == b;
-}
-template <std::uint32_t b, typename B>
-bool fieldEqual(const Handle<b, B>& x, const Handle<b, B>& y, Same same) {
-  return sameNodes(x.node(), y.node(), same);
-}
-bool fieldEqual(const Node* a, const Node* b, Same same) {
-  return sameNodes(a, b, same);
-}
-template <typename T>
-bool fieldEqual(const std::vector<T>& a, const std::vector<T>& b, Same same) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (!fieldEqual(a[i], b[i], same)) return false;
-  return true;
-}
-template <typename T>
-bool fieldEqual(const NonEmpty<T>& a, const NonEmpty<T>& b, Same same) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (!fieldEqual(a[i], b[i], same)) return false;
-  return true;
-}
-
-bool sameNodes(const Node* a, const Node* b, Same same) {
-  if (a == b) return true;
-  if (a == nullptr || b == nullptr || a->kind != b->kind) return false;
-  if (same.withPositions) {
-    if (a->pos != b->pos) return false;
-    bigStack::ensureHeadroom();
-  }
-  return withCase(a, [&](const auto& x) {
-    const auto& y = static_cast<const std::decay_t<decltype(x)>&>(*b);
-    return std::apply(
-        [&](const auto&... xs) {
-          return std::apply([&](const auto&... ys) { return (fieldEqual(xs, ys, same) && ...); },
-                            y.fields());
-        },
-        x.fields());
-  });
-}
-
-template <typename T>
-requires std::is_arithmetic_v<T> std::size_t fieldHash(T v) {
-  return std::hash<T>{}(v);
-}
-std::size_t fieldHash(const std::u16string& v) {
-  return std::hash<std::u16string>{}(v);
-}
-std::size_t fieldHash(const Name& v) {
-  // The same value as the hash of the text held as a string.
-  return std::hash<std::u16string_view>{}(v.view());
-}
-template <std::uint32_t b, typename B>
-std::size_t fieldHash(const Handle<b, B>& h) {
-  return hash(h.node());
-}
-std::size_t fieldHash(const Node* n) {
-  return hash(n);
-}
-template <typename List>
-std::size_t listHash(const List& items) {
-  std::size_t h = items.size();
-  for (const auto& item : items)
-    h = record::mix(h, fieldHash(item));
-  return h;
-}
-template <typename T>
-std::size_t fieldHash(const std::vector<T>& items) {
-  return listHash(items);
-}
-template <typename T>
-std::size_t fieldHash(const NonEmpty<T>& items) {
-  return listHash(items);
-}
-
-// The text form being written, and whether each node's position follows its case name.
-struct TextForm {
-  std::string& out;
-  bool withPositions;
-};
-
-void appendNode(TextForm& t, const Node* n);
-
-void appendField(TextForm& t, std::int32_t v) {
-  t.out += std::to_string(v);
-}
-void appendField(TextForm& t, bool v) {
-  t.out += v ? "true" : "false";
-}
-void appendField(TextForm& t, char16_t v) {
-  record::appendUtf8(t.out, std::u16string_view(&v, 1));
-}
-void appendField(TextForm& t, const std::u16string& v) {
-  record::appendUtf8(t.out, v);
-}
-void appendField(TextForm& t, const Name& v) {
-  record::appendUtf8(t.out, v.view());
-}
-template <std::uint32_t b, typename B>
-void appendField(TextForm& t, const Handle<b, B>& h) {
-  appendNode(t, h.node());
-}
-void appendField(TextForm& t, const Node* n) {
-  appendNode(t, n);
-}
-template <typename T>
-void appendField(TextForm& t, const std::vector<T>& items) {
-  record::appendList(t.out, items, [&t](std::string&, const T& item) { appendField(t, item); });
-}
-template <typename T>
-void appendField(TextForm& t, const NonEmpty<T>& items) {
-  record::appendList(t.out, items, [&t](std::string&, const T& item) { appendField(t, item); });
-}
-
-void appendNode(TextForm& t, const Node* n) {
-  bigStack::ensureHeadroom();
-  t.out += caseName(n->kind);
-  if (t.withPositions) {
-    t.out += '@';
-    t.out += std::to_string(n->pos.line);
-    t.out += ':';
-    t.out += std::to_string(n->pos.column);
-  }
-  t.out += '(';
-  withCase(n, [&](const auto& c) {
-    bool first = true;
-    std::apply(
-        [&](const auto&... field) {
-          ((t.out += first ? "" : ",", first = false, appendField(t, field)), ...);
-        },
-        c.fields());
-  });
-  t.out += ')';
-}
-
-std::string textForm(const Node* node, bool withPositions) {
-  if (node == nullptr) return "<none>";
-  std::string out;
-  TextForm t{out, withPositions};
-  appendNode(t, node);
-  return out;
-}
+using Structure = record::Structure<Cases>;
 
 }  // namespace
 
 bool equal(const Node* a, const Node* b) {
-  return sameNodes(a, b, Same{false});
+  return Structure::equal(a, b, [](const Node*, const Node*) { return true; });
 }
 
 bool equalWithPositions(const Node* a, const Node* b) {
-  return sameNodes(a, b, Same{true});
+  return Structure::equal(a, b, [](const Node* x, const Node* y) { return x->pos == y->pos; });
 }
 
 std::size_t hash(const Node* node) {
-  if (node == nullptr) return 0;
-  std::size_t h = std::hash<std::string_view>{}(caseName(node->kind));
-  withCase(node, [&](const auto& c) {
-    std::apply([&](const auto&... field) { ((h = record::mix(h, fieldHash(field))), ...); },
-               c.fields());
-  });
-  return h;
+  return Structure::hash(node);
 }
 
 std::string toString(const Node* node) {
-  return textForm(node, false);
-}
-
-std::string toStringWithPositions(const Node* node) {
-  return textForm(node, true);
+  if (node == nullptr) return "<none>";
+  std::string text;
+  record::StringOut out{text};
+  record::TextWalk<Cases, record::StringOut>(out).node(node);
+  return text;
 }
 
 std::string toString(Position pos) {

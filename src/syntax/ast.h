@@ -360,9 +360,6 @@ struct Node {
 bool equal(const Node* a, const Node* b);
 std::size_t hash(const Node* node);
 std::string toString(const Node* node);
-// The text form with every node's position after its case name ("Add@1:3(Ident@1:1(a,-1),...)"),
-// for telling apart trees that differ only in where their nodes were read.
-std::string toStringWithPositions(const Node* node);
 // Equality that also asks every pair of nodes for the same position: whether two readings of a
 // source built the same tree. Stops as the other passes do when the stack runs low.
 bool equalWithPositions(const Node* a, const Node* b);

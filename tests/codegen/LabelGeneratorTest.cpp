@@ -35,8 +35,8 @@ TEST(LabelGenerator, StringConstantsShareOneCountAndKeepTheirFirstLabel) {
 
 TEST(LabelGenerator, FunctionLabelsComeFromNamesAlone) {
   LabelGenerator labels;
-  const microVelk::Ident f(u"f", 3, types::SemType::Int());
-  const microVelk::Ident printf(u"printf", 0, types::SemType::Int());
+  const microVelk::Ident f("f", 3, types::SemType::Int());
+  const microVelk::Ident printf("printf", 0, types::SemType::Int());
   EXPECT_EQ(labels.getLabel(f), "velk_f");
   EXPECT_EQ(labels.getLabelArg(microVelk::CallTarget(&printf)).name, "velk_printf");
   EXPECT_EQ(labels.getLabelArg(microVelk::CallTarget(&microVelk::Builtin::Printf)).name, "_printf");

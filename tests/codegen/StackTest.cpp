@@ -32,7 +32,7 @@ TEST(Stack, PushRecordsTheSlotAndHeadAddressesIt) {
 
 TEST(Stack, VariablesAreAddressedByTheirDistanceFromTheTop) {
   Stack stack;
-  const Stack::Var x{u"x", 0};
+  const Stack::Var x{"x", 0};
   stack.push(Size::Q64, RBP);
   EXPECT_EQ(text(stack.reserve(x, Size::D32)), "\tsub rsp, 8");
   EXPECT_TRUE(stack.contains(x));
@@ -45,7 +45,7 @@ TEST(Stack, VariablesAreAddressedByTheirDistanceFromTheTop) {
 
 TEST(Stack, ReservationsAlwaysMoveWholeSlots) {
   Stack stack;
-  const Stack::Var flag{u"b", 0};
+  const Stack::Var flag{"b", 0};
   EXPECT_EQ(text(stack.reserve(flag, Size::B8)), "\tsub rsp, 8");
   EXPECT_EQ(text(stack.accessVar(flag)), "byte ptr [rsp]");
   EXPECT_EQ(text(stack.reserve({})), "\tsub rsp, 0");
@@ -61,7 +61,7 @@ TEST(Stack, ReservationsAlwaysMoveWholeSlots) {
 
 TEST(Stack, NamesakesWithDifferentNumbersHaveSeparateSlots) {
   Stack stack;
-  const Stack::Var outer{u"x", 0}, inner{u"x", 1};
+  const Stack::Var outer{"x", 0}, inner{"x", 1};
   stack.push(outer, Size::D32, ImmediateVal{1});
   EXPECT_FALSE(stack.contains(inner));
   stack.push(inner, Size::B8, ImmediateVal{2});
@@ -77,20 +77,20 @@ TEST(Stack, WithScopeReleasesWhatTheStepAdded) {
   Stack stack;
   stack.push(Size::Q64, RBP);
   auto lines = stack.withScope([&] {
-    return Lines(store, stack.push(Stack::Var{u"y", 0}, Size::D32, ImmediateVal{1}),
+    return Lines(store, stack.push(Stack::Var{"y", 0}, Size::D32, ImmediateVal{1}),
                  stack.push(Size::D32, ImmediateVal{2}));
   });
   EXPECT_EQ(test::lineTexts(lines),
             (std::vector<std::string>{"\tpush 1", "\tpush 2", "\tadd rsp, 16"}));
   EXPECT_EQ(stack.size(), 1u);
-  EXPECT_FALSE(stack.contains(Stack::Var{u"y", 0}));
+  EXPECT_FALSE(stack.contains(Stack::Var{"y", 0}));
   auto empty = stack.withScope([&] { return Lines(store); });
   EXPECT_EQ(test::lineTexts(empty), std::vector<std::string>{"\tadd rsp, 0"});
 }
 
 TEST(Stack, InconsistentRequestsAreInternalFailures) {
   Stack stack;
-  EXPECT_THROW(stack.accessVar(Stack::Var{u"x", 0}), UnexpectedFailure);
+  EXPECT_THROW(stack.accessVar(Stack::Var{"x", 0}), UnexpectedFailure);
   EXPECT_THROW(stack.head(), UnexpectedFailure);
   EXPECT_THROW(stack.pop(RAX), UnexpectedFailure);
   stack.push(Size::Q64, RBP);
@@ -110,8 +110,8 @@ namespace {
 
 TEST(Stack, TypedVariablesTakeTheWidthOfTheirType) {
   Stack stack;
-  const microVelk::Ident flag(u"b", 0, types::SemType::Bool());
-  const microVelk::Ident n(u"n", 0, types::SemType::Int());
+  const microVelk::Ident flag("b", 0, types::SemType::Bool());
+  const microVelk::Ident n("n", 0, types::SemType::Int());
   EXPECT_EQ(text(stack.reserve(flag)), "\tsub rsp, 8");
   EXPECT_EQ(text(stack.push(n, assemblyIR::RDI)), "\tpush rdi");
   EXPECT_TRUE(stack.contains(flag));

@@ -87,41 +87,60 @@ std::string nestedIfs(std::size_t depth) {
          " end";
 }
 
-TEST(AsmGenerator, CommentBytesAreTheBytesOfTheWrittenComments) {
-  const std::string sources[] = {
-      "begin skip end",
-      "begin int f(int x, char c) is if x > 0 then int r = call f(x - 1, '\\n'); return r else "
-      "return 0 fi end "
-      "char c = '\\n'; while c != 'a' do c = 'a'; println \"a\\nb\"; begin int x = call f(2, c) "
-      "end "
-      "done; read c end",
-      nestedIfs(50),
-  };
-  for (const std::string& source : sources) {
-    SCOPED_TRACE(source);
-    Arena arena;
-    const microVelk::Program& program = typed(source, arena);
-    std::uint64_t written = 0;
-    for (const std::string& line : lineTexts(generateAsm(program)))
-      if (line.starts_with("#")) written += line.size() + 1;
-    EXPECT_EQ(commentBytes(program), written);
-  }
+// The bytes of the statement comments in the written text of `program`, each line's newline
+// included.
+std::uint64_t writtenCommentBytes(const microVelk::Program& program) {
+  std::uint64_t written = 0;
+  for (const std::string& line : lineTexts(generateAsm(program)))
+    if (line.starts_with("#")) written += line.size() + 1;
+  return written;
 }
 
-// Nested `if`s whose comments come to at most the bound generate; one level more stops before any
-// line is generated, with the reason.
+// Writes the text of `program`, its comments bound to `bound`, to a sink that keeps nothing, on
+// every thread, as the compiler does: the reason of the failure, or nothing.
+std::string failureOfWriting(const microVelk::Program& program, std::uint64_t bound) {
+  const Listing listing = generateAsm(program, parallel::defaultThreads(), bound);
+  std::uint64_t bytes = 0;
+  try {
+    writeWithin(program, listing, [&] {
+      writer::writeText(
+          listing,
+          [&](std::string_view piece) {
+            bytes += piece.size();
+            return true;
+          },
+          parallel::defaultThreads());
+    });
+  } catch (const UnexpectedFailure& failure) {
+    return failure.what();
+  }
+  return bytes == 0 ? "nothing written" : "";
+}
+
+std::string repeatedNesting(std::uint64_t bytes) {
+  return "the assembly would exceed 2 GiB: the comment of each statement repeats the statements "
+         "nested in it, and together they take " +
+         std::to_string(bytes) + " bytes";
+}
+
+// Nested `if`s whose comments come to at most the bound are written whole; one level more stops
+// the writing, with the reason and the bytes the comments would take.
 TEST(AsmGenerator, StatementCommentsAreBoundedTo2GiB) {
   // Each level adds the same text to every comment inside it, so the total is quadratic in the
   // depth: the three smallest depths give it for every depth.
   std::uint64_t small[3];
   for (std::size_t depth = 1; depth <= 3; ++depth) {
     Arena arena;
-    small[depth - 1] = commentBytes(typed(nestedIfs(depth), arena));
+    small[depth - 1] = writtenCommentBytes(typed(nestedIfs(depth), arena));
   }
   const std::uint64_t first = small[1] - small[0], second = small[2] - 2 * small[1] + small[0];
   const auto bytesAt = [&](std::uint64_t depth) {
     return small[0] + (depth - 1) * first + (depth - 1) * (depth - 2) / 2 * second;
   };
+  {
+    Arena arena;
+    EXPECT_EQ(writtenCommentBytes(typed(nestedIfs(50), arena)), bytesAt(50));
+  }
   std::uint64_t deepest = 1;
   while (bytesAt(deepest + 1) <= maxCommentBytes)
     ++deepest;
@@ -129,27 +148,16 @@ TEST(AsmGenerator, StatementCommentsAreBoundedTo2GiB) {
   // Deep programs take the compiler's large stack.
   bigStack::run([&] {
     Arena arena;
-    const microVelk::Program& within = typed(nestedIfs(deepest), arena);
-    EXPECT_EQ(commentBytes(within), bytesAt(deepest));
-    EXPECT_FALSE(generateAsm(within).empty());
-
-    const microVelk::Program& beyond = typed(nestedIfs(deepest + 1), arena);
-    EXPECT_EQ(commentBytes(beyond), bytesAt(deepest + 1));
-    try {
-      (void)generateAsm(beyond);
-      ADD_FAILURE() << "generated " << bytesAt(deepest + 1) << " bytes of comments";
-    } catch (const UnexpectedFailure& failure) {
-      EXPECT_EQ(std::string(failure.what()),
-                "the assembly would exceed 2 GiB: the comment of each statement repeats the "
-                "statements nested in it, and together they take " +
-                    std::to_string(bytesAt(deepest + 1)) + " bytes");
-    }
+    EXPECT_EQ(failureOfWriting(typed(nestedIfs(deepest), arena), maxCommentBytes), "");
+    EXPECT_EQ(failureOfWriting(typed(nestedIfs(deepest + 1), arena), maxCommentBytes),
+              repeatedNesting(bytesAt(deepest + 1)));
   });
 }
 
 // The reason names what makes the comments large: the repetition of nested statements when the
 // comments would fit without it, else the statements' own texts (a flat program with a long
-// string literal). Shown against a bound just below each program's comments.
+// string literal, a comment with line feeds). Shown against a bound just below each program's
+// comments, as written.
 TEST(AsmGenerator, TheReasonNamesWhatMakesTheCommentsLarge) {
   const struct {
     std::string source;
@@ -158,21 +166,22 @@ TEST(AsmGenerator, TheReasonNamesWhatMakesTheCommentsLarge) {
       {nestedIfs(40), "repeats the statements nested in it"},
       {"begin println \"" + std::string(400, 'a') + "\" end",
        "spells out its typed form, a string literal character by character"},
+      {"begin int f(int x, char c) is if x > 0 then int r = call f(x - 1, '\\n'); return r else "
+       "return 0 fi end "
+       "char c = '\\n'; while c != 'a' do c = 'a'; println \"a\\nb\"; begin int x = call f(2, c) "
+       "end "
+       "done; read c end",
+       "repeats the statements nested in it"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
     Arena arena;
     const microVelk::Program& program = typed(c.source, arena);
-    const std::uint64_t bytes = commentBytes(program);
-    EXPECT_FALSE(generateAsm(program, 1, bytes).empty());
-    try {
-      (void)generateAsm(program, 1, bytes - 1);
-      ADD_FAILURE() << "generated " << bytes << " bytes of comments";
-    } catch (const UnexpectedFailure& failure) {
-      EXPECT_EQ(std::string(failure.what()),
-                "the assembly would exceed 2 GiB: the comment of each statement " + c.cause +
-                    ", and together they take " + std::to_string(bytes) + " bytes");
-    }
+    const std::uint64_t bytes = writtenCommentBytes(program);
+    EXPECT_EQ(failureOfWriting(program, bytes), "");
+    EXPECT_EQ(failureOfWriting(program, bytes - 1),
+              "the assembly would exceed 2 GiB: the comment of each statement " + c.cause +
+                  ", and together they take " + std::to_string(bytes) + " bytes");
   }
 }
 

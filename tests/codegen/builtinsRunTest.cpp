@@ -131,7 +131,7 @@ TEST_F(BuiltinsRun, FreeingNullEndsInTheNullHandler) {
 
 TEST_F(BuiltinsRun, ReadKeepsTheValueWhenNothingMatches) {
   // x = 5; x = read(" %d", x); print x; x = read(" %d", x); print x
-  const auto* x = mv::make<mv::Ident>(arena, u"x", 0, SemType::Int());
+  const auto* x = mv::make<mv::Ident>(arena, "x", 0, SemType::Int());
   auto readX = [&] {
     return mv::Stmt(mv::make<mv::Assign>(
         arena, mv::LValue(x),
@@ -148,7 +148,7 @@ TEST_F(BuiltinsRun, ReadKeepsTheValueWhenNothingMatches) {
 }
 
 TEST_F(BuiltinsRun, ReadOfACharReplacesItsLowByte) {
-  const auto* c = mv::make<mv::Ident>(arena, u"c", 0, SemType::Char());
+  const auto* c = mv::make<mv::Ident>(arena, "c", 0, SemType::Char());
   const mv::Stmt readC = mv::make<mv::Assign>(
       arena, mv::LValue(c),
       mv::Expr(mv::make<mv::Call>(arena, mv::CallTarget(&mv::Builtin::Read),

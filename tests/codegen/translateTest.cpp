@@ -43,7 +43,7 @@ class Translate : public ::testing::Test {
   }
   mv::Expr i(std::int32_t v) { return mk<mv::IntLiter>(v, SemType::Int()); }
   mv::Expr c(char16_t v) { return mk<mv::CharLiter>(v, SemType::Char()); }
-  const mv::Ident* var(const char16_t* name, SemType ty, std::int32_t uid = 0) {
+  const mv::Ident* var(const char* name, SemType ty, std::int32_t uid = 0) {
     return mk<mv::Ident>(name, uid, ty);
   }
   mv::Expr bin(mv::Expr x, mv::Expr y, mv::BinaryOperator op, SemType ty) {
@@ -95,15 +95,15 @@ std::string assembly(const mv::Program& program) {
 // array had when it was converted.
 TEST_F(Translate, CharArraysUsedAsStringsPrintTheirText) {
   const SemType charArray = SemType::Array(SemType::Char());
-  const auto* chars = var(u"c", charArray);
-  const auto* s = var(u"s", SemType::String(), 1);
-  const auto* t = var(u"t", SemType::String(), 2);
-  const auto* ss = var(u"ss", SemType::Array(SemType::String()), 3);
-  const auto* ch = var(u"x", SemType::Char(), 4);
-  const auto* f = var(u"f", SemType::String(), 5);
-  const auto* g = var(u"g", SemType::String(), 6);
-  const auto* param = var(u"p", SemType::String(), 7);
-  const auto* text = var(u"q", charArray, 8);
+  const auto* chars = var("c", charArray);
+  const auto* s = var("s", SemType::String(), 1);
+  const auto* t = var("t", SemType::String(), 2);
+  const auto* ss = var("ss", SemType::Array(SemType::String()), 3);
+  const auto* ch = var("x", SemType::Char(), 4);
+  const auto* f = var("f", SemType::String(), 5);
+  const auto* g = var("g", SemType::String(), 6);
+  const auto* param = var("p", SemType::String(), 7);
+  const auto* text = var("q", charArray, 8);
   auto println = [&](mv::Expr value) {
     return mv::Stmt(mk<mv::Call>(&mv::Builtin::Printf, std::vector<mv::Expr>{str(u"%s\n"), value},
                                  SemType::Unknown()));
@@ -112,7 +112,7 @@ TEST_F(Translate, CharArraysUsedAsStringsPrintTheirText) {
                                           std::vector<mv::Stmt>{mk<mv::Return>(param)});
   const auto* fromChars = mk<mv::FuncDecl>(g, std::vector<const mv::Ident*>{text},
                                            std::vector<mv::Stmt>{mk<mv::Return>(text)});
-  const auto* u = var(u"u", SemType::String(), 9);
+  const auto* u = var("u", SemType::String(), 9);
   const std::vector<mv::Stmt> stmts{
       assign(chars, mk<mv::ArrayLiter>(std::vector<mv::Expr>{c(u'h'), c(u'i')}, charArray)),
       assign(s, chars),
@@ -139,7 +139,7 @@ TEST_F(Translate, CharArraysUsedAsStringsPrintTheirText) {
 TEST_F(Translate, OnlyProgramsThatConvertCarryTheConversionRoutine) {
   const mv::Program& program =
       *mk<mv::Program>(std::vector<const mv::FuncDecl*>{},
-                       std::vector<mv::Stmt>{assign(var(u"s", SemType::String()), str(u"hi"))});
+                       std::vector<mv::Stmt>{assign(var("s", SemType::String()), str(u"hi"))});
   EXPECT_EQ(assembly(program).find("_stringOfChars"), std::string::npos);
 }
 
@@ -149,8 +149,8 @@ TEST_F(Translate, OnlyProgramsThatConvertCarryTheConversionRoutine) {
 // in an expression; the grammar allows them in assignments alone.)
 TEST_F(Translate, PairElementsAndCallResultsComputeAtTheirTypesWidth) {
   const SemType ints = SemType::Pair(SemType::Int(), SemType::Int());
-  const auto* p = var(u"p", ints);
-  const auto* f = var(u"f", SemType::Int(), 1);
+  const auto* p = var("p", ints);
+  const auto* f = var("f", SemType::Int(), 1);
   const auto* largest = mk<mv::FuncDecl>(f, std::vector<const mv::Ident*>{},
                                          std::vector<mv::Stmt>{mk<mv::Return>(i(2147483647))});
   const mv::Expr first = mk<mv::ArrayElem>(p, i(0), SemType::Int());
@@ -181,7 +181,7 @@ TEST_F(Translate, PairElementsAndCallResultsComputeAtTheirTypesWidth) {
 }
 
 TEST_F(Translate, AVariableWithoutSlotIsAnInternalFailure) {
-  EXPECT_THROW(eval(var(u"ghost", SemType::Int())), UnexpectedFailure);
+  EXPECT_THROW(eval(var("ghost", SemType::Int())), UnexpectedFailure);
 }
 
 }  // namespace

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "driver/writer.h"
+#include "support/arena.h"
+#include "support/text.h"
 #include "testing/tempDir.h"
 
 namespace velk {
@@ -251,6 +255,55 @@ TEST_F(MainTest, OutputThatCannotReachStandardOutputIsAFailure) {
     std::ostringstream err;
     EXPECT_EQ(Main::main(c.args, out, err), c.status);
     EXPECT_EQ(err.str(), c.err);
+  }
+}
+
+std::string repeat(const std::string& text, std::size_t times) {
+  std::string out;
+  for (std::size_t k = 0; k < times; ++k)
+    out += text;
+  return out;
+}
+
+// The typed program holds nothing of the front end's memory: every large block the source text and
+// the syntax tree held is handed out again and overwritten before generation (the small ones go
+// back to the heap, where the sanitizer build catches any use), and the output is the same as
+// that of a run whose front end kept its memory.
+TEST(MainMemory, TheTypedProgramOutlivesTheFrontEndsMemory) {
+  const std::string sources[] = {
+      "begin\n  int f(int n, string s) is\n    println s;\n    return n + 1\n  end\n"
+      "  int[] numbers = [1, 2, 3];\n  pair(int, char) p = newpair(4, 'x');\n"
+      "  string s = \"a string\";\n  int r = call f(numbers[0], s);\n"
+      "  char c = snd p;\n  while r < 10 do r = r + 1 done;\n  println c\nend\n",
+      "begin\n  int longerNameThanEightUnits = 1;\n  int e = 2;\n"
+      "  begin int e = 3; println longerNameThanEightUnits + e end;\n  println e\nend\n",
+      // Large enough for blocks that are handed out again.
+      "begin\n  int counter = 0;\n" +
+          repeat("  counter = counter + 1;\n  println \"step\";\n", 20000) +
+          "  println counter\nend\n",
+  };
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source);
+    std::ostringstream plainReports;
+    Arena plain;
+    const auto kept = Main::frontend(text::decodeUtf8(source), plain, plainReports);
+    ASSERT_TRUE(std::holds_alternative<const microVelk::Program*>(kept)) << plainReports.str();
+    std::ostringstream expected;
+    writer::writeTo(Main::backend(*std::get<const microVelk::Program*>(kept)), expected);
+
+    BlockPool pool;
+    Arena typed(&pool);
+    std::ostringstream reports;
+    const auto result = Main::frontendOfBytes(source, typed, reports);
+    ASSERT_TRUE(std::holds_alternative<const microVelk::Program*>(result)) << reports.str();
+    if (source.size() > 100'000) {
+      EXPECT_GT(pool.freeBytes(), 0u);
+    }
+    while (pool.freeBytes() >= BlockPool::blockBytes)
+      std::memset(pool.take(BlockPool::blockBytes), 0xA5, BlockPool::blockBytes);
+    std::ostringstream written;
+    writer::writeTo(Main::backend(*std::get<const microVelk::Program*>(result)), written);
+    EXPECT_EQ(written.str(), expected.str());
   }
 }
 

@@ -1,9 +1,9 @@
 // Deeply nested programs through the whole compiler. Nesting is bounded twice: every stage that
 // recurses stops when its thread's stack runs low (so where that happens depends on the build and
-// the stack), and the code generator refuses a program whose statement comments would exceed
-// 2 GiB, because every statement's comment repeats the statements inside it (`if` and `while`
-// nested about 11,000 deep). Either way the outcome is a compiled program or one diagnostic with
-// status 1, never a crash.
+// the stack), and the writing of a program whose statement comments would exceed 2 GiB stops,
+// because every statement's comment repeats the statements inside it (`if` and `while` nested about
+// 11,000 deep). Either way the outcome is a compiled program or one diagnostic with status 1, never
+// a crash.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -211,7 +211,7 @@ TEST_F(DepthTest, TheDeepestChainsStopWithTheDiagnosticAlone) {
 }
 
 // Both sides of the bound, to the byte, are shown by the code generator's own tests; here the
-// whole run of the deepest statements stops before anything is written.
+// whole run of the deepest statements stops before the file is complete, and leaves none.
 TEST_F(DepthTest, IfAndWhileCompileUntilTheirCommentsWouldExceedTheBound) {
   expectCompiled(compile(nestedIfs(1001)));
   expectCompiled(compile(nestedWhiles(1001)));

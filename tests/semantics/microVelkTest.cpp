@@ -14,7 +14,7 @@ class MicroVelkTest : public ::testing::Test {
   Arena arena;
   SemType i = SemType::Int();
 
-  const Ident* id(const char16_t* name, int uid, SemType t = SemType::Int()) {
+  const Ident* id(const char* name, int uid, SemType t = SemType::Int()) {
     return make<Ident>(arena, name, uid, t);
   }
   const IntLiter* num(int v) { return make<IntLiter>(arena, v, i); }
@@ -30,7 +30,7 @@ class MicroVelkTest : public ::testing::Test {
 
 // A call is both an expression and a statement: each family answers its own kind for it.
 TEST_F(MicroVelkTest, FamiliesAnswerTheirOwnKinds) {
-  const Call* call = make<Call>(arena, id(u"f", 0), std::vector<Expr>{}, i);
+  const Call* call = make<Call>(arena, id("f", 0), std::vector<Expr>{}, i);
   EXPECT_EQ(Expr(call).kind(), ExprKind::Call);
   EXPECT_EQ(Stmt(call).kind(), StmtKind::Call);
   EXPECT_EQ(Stmt(make<Return>(arena, num(1))).kind(), StmtKind::Return);
@@ -38,7 +38,7 @@ TEST_F(MicroVelkTest, FamiliesAnswerTheirOwnKinds) {
 }
 
 TEST_F(MicroVelkTest, RecordTextForm) {
-  const Ident* x = id(u"x", 0);
+  const Ident* x = id("x", 0);
   struct Case {
     const Node* node;
     std::string text;
@@ -52,14 +52,14 @@ TEST_F(MicroVelkTest, RecordTextForm) {
       {chr(u')'), "CharLiter())"},
       {x, "Ident(x,0)"},
       {make<Assign>(arena, x, num(5)), "Assign(Ident(x,0),IntLiter(5))"},
-      {make<ArrayElem>(arena, id(u"p", 1), num(0), i), "ArrayElem(Ident(p,1),IntLiter(0))"},
-      {make<BinaryOp>(arena, id(u"y", 0), num(1), BinaryOperator::Add, i),
+      {make<ArrayElem>(arena, id("p", 1), num(0), i), "ArrayElem(Ident(p,1),IntLiter(0))"},
+      {make<BinaryOp>(arena, id("y", 0), num(1), BinaryOperator::Add, i),
        "BinaryOp(Ident(y,0),IntLiter(1),Add)"},
       {make<UnaryOp>(arena, x, UnaryOperator::Negate, i), "UnaryOp(Ident(x,0),Negate)"},
       {make<Call>(arena, &Builtin::Printf, std::vector<Expr>{format(u"%d"), num(5)},
                   SemType::Unknown()),
        "Call(printf,List(ArrayLiter(List(CharLiter(%), CharLiter(d))), IntLiter(5)))"},
-      {make<Call>(arena, id(u"f", 0), std::vector<Expr>{}, i), "Call(Ident(f,0),List())"},
+      {make<Call>(arena, id("f", 0), std::vector<Expr>{}, i), "Call(Ident(f,0),List())"},
       {make<If>(arena, make<BoolLiter>(arena, true, SemType::Bool()), std::vector<Stmt>{},
                 std::vector<Stmt>{}),
        "If(BoolLiter(true),List(),List())"},
@@ -73,44 +73,38 @@ TEST_F(MicroVelkTest, RecordTextForm) {
                        arena, x, make<BinaryOp>(arena, x, num(1), BinaryOperator::Add, i))}),
        "While(BinaryOp(Ident(x,0),IntLiter(3),Less),List(Assign(Ident(x,0),BinaryOp(Ident(x,0),"
        "IntLiter(1),Add))))"},
-      {make<FuncDecl>(arena, id(u"f", 0), std::vector<const Ident*>{id(u"a", 0), id(u"b", 0)},
+      {make<FuncDecl>(arena, id("f", 0), std::vector<const Ident*>{id("a", 0), id("b", 0)},
                       std::vector<Stmt>{make<Return>(arena, num(1))}),
        "FuncDecl(Ident(f,0),List(Ident(a,0), Ident(b,0)),List(Return(IntLiter(1))))"},
       {make<Program>(arena, std::vector<const FuncDecl*>{}, std::vector<Stmt>{}),
        "Program(List(),List())"},
   };
-  for (const Case& c : cases) {
+  for (const Case& c : cases)
     EXPECT_EQ(toString(c.node), c.text);
-    // The size is found without the text, and agrees with it.
-    const TextSize size{c.text.size(),
-                        static_cast<std::uint64_t>(std::count(c.text.begin(), c.text.end(), '\n'))};
-    EXPECT_EQ(textSize(c.node), size) << c.text;
-  }
-  // Beyond ASCII the size is that of the UTF-8 form; a lone surrogate prints as U+FFFD.
-  for (const Node* node :
-       {static_cast<const Node*>(chr(u'\u00e9')), static_cast<const Node*>(chr(0xD800)),
-        static_cast<const Node*>(id(u"\u00e9t\u00e9\n", 3))}) {
-    const std::string text = toString(node);
-    EXPECT_EQ(textSize(node), (TextSize{text.size(), node->kind == Kind::Ident ? 1u : 0u})) << text;
-  }
+}
+
+// The size of the text form of `node`, read off the text.
+TextSize sizeOf(const Node* node) {
+  const std::string text = toString(node);
+  return {text.size(), static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'))};
 }
 
 // Each statement of every list counts once on its own and once inside each statement around it.
 TEST_F(MicroVelkTest, StatementTextsMeasureEveryNestedStatement) {
-  const Ident* x = id(u"x", 0);
+  const Ident* x = id("x", 0);
   const BoolLiter* yes = make<BoolLiter>(arena, true, SemType::Bool());
   const Stmt inner = make<Assign>(arena, x, chr(u'\n'));
   const Stmt loop = make<While>(arena, yes, std::vector<Stmt>{inner});
   const Stmt branch = make<If>(arena, yes, std::vector<Stmt>{loop}, std::vector<Stmt>{inner});
   const Stmt ret = make<Return>(arena, num(1));
   const FuncDecl* f =
-      make<FuncDecl>(arena, id(u"f", 0), std::vector<const Ident*>{x}, std::vector<Stmt>{ret});
+      make<FuncDecl>(arena, id("f", 0), std::vector<const Ident*>{x}, std::vector<Stmt>{ret});
   const Program* program =
       make<Program>(arena, std::vector<const FuncDecl*>{f}, std::vector<Stmt>{branch, inner});
   StatementTexts expected;
   for (const Stmt& stmt : {inner, loop, inner, branch, inner, ret}) {
     ++expected.count;
-    expected.size += textSize(stmt.node());
+    expected.size += sizeOf(stmt.node());
   }
   const StatementTexts measured = statementTexts(*program);
   EXPECT_EQ(measured.count, expected.count);
@@ -118,16 +112,32 @@ TEST_F(MicroVelkTest, StatementTextsMeasureEveryNestedStatement) {
   EXPECT_EQ(measured.size.lineFeeds, 6u);
   // The outermost ones, which hold the others once: the branch, `inner` and `ret`.
   EXPECT_EQ(measured.outermostCount, 3u);
-  TextSize outermost = textSize(branch.node());
-  outermost += textSize(inner.node());
-  outermost += textSize(ret.node());
+  TextSize outermost = sizeOf(branch.node());
+  outermost += sizeOf(inner.node());
+  outermost += sizeOf(ret.node());
   EXPECT_EQ(measured.outermostSize, outermost);
+}
+
+// Beyond ASCII a text counts as its UTF-8 form (a lone surrogate prints as U+FFFD), and line
+// feeds count wherever they stand, in a name too.
+TEST_F(MicroVelkTest, StatementTextsCountTheUtf8Form) {
+  const Stmt stmts[] = {
+      make<Assign>(arena, id("x", 0), chr(u'\u00e9')),
+      make<Assign>(arena, id("x", 0), chr(0xD800)),
+      make<Assign>(arena, id("\u00e9t\u00e9\n", 3), chr(u'\n')),
+  };
+  for (const Stmt& stmt : stmts) {
+    SCOPED_TRACE(toString(stmt));
+    const StatementTexts measured = statementTexts(std::span<const Stmt>(&stmt, 1));
+    EXPECT_EQ(measured.count, 1u);
+    EXPECT_EQ(measured.size, sizeOf(stmt.node()));
+  }
 }
 
 // The text of an outer statement holds each nested statement's text where it is noted, in the
 // order the texts begin; text appended before the node shifts the positions with it.
 TEST_F(MicroVelkTest, AppendTextNotesWhereEachNestedStatementLies) {
-  const Ident* x = id(u"x", 0);
+  const Ident* x = id("x", 0);
   const BoolLiter* yes = make<BoolLiter>(arena, true, SemType::Bool());
   const Stmt inner = make<Assign>(arena, x, num(1));
   const Stmt loop = make<While>(arena, yes, std::vector<Stmt>{inner});
@@ -150,7 +160,7 @@ TEST_F(MicroVelkTest, AppendTextNotesWhereEachNestedStatementLies) {
 }
 
 TEST_F(MicroVelkTest, ReadSharesItsTargetBetweenAssignmentAndCall) {
-  const Ident* x = id(u"x", 0);
+  const Ident* x = id("x", 0);
   const Call* read =
       make<Call>(arena, &Builtin::Read, std::vector<Expr>{format(u" %d"), x}, SemType::Unknown());
   Stmt stmt = make<Assign>(arena, x, read);
@@ -161,11 +171,11 @@ TEST_F(MicroVelkTest, ReadSharesItsTargetBetweenAssignmentAndCall) {
 }
 
 TEST_F(MicroVelkTest, TypesTakeNoPartInEqualityOrHash) {
-  const Ident* xInt = id(u"x", 0, SemType::Int());
-  const Ident* xChar = id(u"x", 0, SemType::Char());
+  const Ident* xInt = id("x", 0, SemType::Int());
+  const Ident* xChar = id("x", 0, SemType::Char());
   EXPECT_TRUE(equal(xInt, xChar));
   EXPECT_EQ(hash(xInt), hash(xChar));
-  EXPECT_FALSE(equal(xInt, id(u"x", 1)));
+  EXPECT_FALSE(equal(xInt, id("x", 1)));
   EXPECT_TRUE(equal(make<NullLiter>(arena, SemType::Pair(i, i)),
                     make<NullLiter>(arena, SemType::Pair(SemType::Char(), i))));
   EXPECT_FALSE(equal(make<UnaryOp>(arena, xInt, UnaryOperator::Not, i),

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,35 @@ TEST(ArenaTest, CopiedTextOutlivesItsSource) {
   }
   EXPECT_EQ(copy, std::u16string(50, u'a'));
   EXPECT_TRUE(arena.copy(u"").empty());
+}
+
+// The blocks of an arena that died are handed out again, cut to the sizes asked for, before any
+// fresh memory; whatever lives elsewhere in the pool is left alone.
+TEST(BlockPoolTest, TheBlocksOfADeadArenaAreHandedOutAgain) {
+  BlockPool pool;
+  std::byte* kept = pool.take(BlockPool::blockBytes);
+  std::vector<std::byte*> blocks;
+  {
+    Arena stage(&pool);
+    for (int k = 0; k < 3; ++k)
+      stage.allocateArray<std::byte>(BlockPool::blockBytes)[0] = std::byte{1};
+    // One object larger than a block takes a block of its own size.
+    stage.allocateArray<std::byte>(3 * BlockPool::blockBytes)[0] = std::byte{2};
+    EXPECT_EQ(pool.freeBytes(), 0u);
+  }
+  const std::size_t given = pool.freeBytes();
+  EXPECT_GE(given, 3 * BlockPool::blockBytes + 3 * BlockPool::blockBytes);
+  for (std::size_t taken = 0; taken + BlockPool::blockBytes <= given;
+       taken += BlockPool::blockBytes) {
+    std::byte* block = pool.take(BlockPool::blockBytes);
+    EXPECT_NE(block, kept);
+    blocks.push_back(block);
+  }
+  EXPECT_EQ(pool.freeBytes(), 0u);
+  // No block is handed out twice.
+  std::sort(blocks.begin(), blocks.end());
+  for (std::size_t i = 1; i < blocks.size(); ++i)
+    EXPECT_GE(blocks[i] - blocks[i - 1], static_cast<std::ptrdiff_t>(BlockPool::blockBytes));
 }
 
 }  // namespace
