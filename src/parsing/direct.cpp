@@ -149,7 +149,10 @@ constexpr OperatorMakers operatorMakers =
 
 class Direct {
  public:
-  Direct(std::u16string_view input, Arena& arena) : in_(input), arena_(arena) {}
+  Direct(std::u16string_view input, Arena& arena)
+      : in_(input), arena_(arena), sharedNameBits_(sharedNameBitsFor(input.size())) {
+    sharedNames_.resize(std::size_t{1} << sharedNameBits_);
+  }
 
   // <program>, with the white space before it and the end of the input after it.
   const ast::Program* program() {
@@ -473,7 +476,7 @@ class Direct {
     const std::u16string_view text(in_.data() + i_, wordLength_);
     if (wordKey_ == 0) return arena_.copy(text);
     SharedName& shared =
-        sharedNames_[(wordKey_ * tokens::keywordMultiplier) >> (64 - sharedNameBits)];
+        sharedNames_[(wordKey_ * tokens::keywordMultiplier) >> (64 - sharedNameBits_)];
     if (shared.key != wordKey_) shared = SharedName{wordKey_, arena_.copy(text)};
     return shared.text;
   }
@@ -870,13 +873,20 @@ class Direct {
   std::uint64_t wordKey_ = 0;
 
   // The names whose text is shared, by their key (an empty slot has key 0). Enough slots that the
-  // names of a program seldom meet in one: the renamer's cache answers for the first copy only.
+  // names of a program seldom meet in one, as the renamer's cache answers for the first copy only:
+  // a slot for every 16 units of source (a program has fewer names than that), 2^10 to 2^18.
   struct SharedName {
     std::uint64_t key = 0;
     std::u16string_view text;
   };
-  static constexpr int sharedNameBits = 12;
-  std::vector<SharedName> sharedNames_ = std::vector<SharedName>(std::size_t{1} << sharedNameBits);
+  static int sharedNameBitsFor(std::size_t units) {
+    int bits = 10;
+    while (bits < 18 && (std::size_t{1} << bits) * 16 < units)
+      ++bits;
+    return bits;
+  }
+  int sharedNameBits_;
+  std::vector<SharedName> sharedNames_;
 };
 
 }  // namespace
