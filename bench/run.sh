@@ -118,13 +118,13 @@ echo "Machine: $(nproc) processors, $(grep -m1 'model name' /proc/cpuinfo | cut 
   "$(git describe --always --dirty 2>/dev/null || echo 'not a git checkout')."
 echo
 
-# The inclusive count of a stage in callgrind_annotate's listing on standard input. SPEC lists
+# The inclusive count of a stage in callgrind_annotate's listing on standard input. FUNCTIONS lists
 # the stage's functions as alternatives separated by ";", each a sum of function names joined by
 # "+"; a function's first line is its largest (recursive calls come later). Empty when no
 # alternative is found whole.
 stage_count() {
-  awk -v spec="$1" '
-    BEGIN { alternatives = split(spec, alt, ";") }
+  awk -v functions="$1" '
+    BEGIN { alternatives = split(functions, alt, ";") }
     {
       sub(/^ +/, ""); n = $1; gsub(/,/, "", n)
       f = $0; sub(/^[^ ]+ +\([^)]*\) +[^:]*:/, "", f)
