@@ -246,8 +246,8 @@ std::variant<const microVelk::Program*, int> Main::frontendOfBytes(std::string_v
   }
   std::u16string again;
   return analyse(
-      program, [&] { return std::u16string_view(again = text::decodeUtf8(bytes)); }, arena,
-      reports, readInOrder ? &syntax : nullptr);
+      program, [&] { return std::u16string_view(again = text::decodeUtf8(bytes)); }, arena, reports,
+      readInOrder ? &syntax : nullptr);
 }
 
 std::variant<const microVelk::Program*, int> Main::analyse(const ast::Program* program,
@@ -266,17 +266,18 @@ std::variant<const microVelk::Program*, int> Main::analyse(
   std::vector<Error> typeErrors;
   renamer::Renaming renaming(program, errors);
   const std::vector<const ast::FuncDecl*>& funcs = program->funcs;
-  const microVelk::Program* typed = typeChecker::check(
-      program, typeChecker::TypeCheckerCtx{renaming.tables(), typeErrors}, arena,
-      [&](std::size_t k) {
-        // Functions 0 to k - 1 are checked, and what was kept of them is the typed program's
-        // and the tables' own: the blocks before the one that holds the last one's declaration
-        // node hold nothing of what comes after it. An error points into the tree, so after the
-        // first one everything stays for the reports.
-        if (tree != nullptr && k > 0 && errors.empty() && typeErrors.empty())
-          tree->releaseBefore(funcs[k - 1]);
-        k < funcs.size() ? renaming.function(k) : renaming.main();
-      });
+  const microVelk::Program* typed =
+      typeChecker::check(program, typeChecker::TypeCheckerCtx{renaming.tables(), typeErrors}, arena,
+                         [&](std::size_t k) {
+                           // Functions 0 to k - 1 are checked, and what was kept of them is the
+                           // typed program's and the tables' own: the blocks before the one that
+                           // holds the last one's declaration node hold nothing of what comes after
+                           // it. An error points into the tree, so after the first one everything
+                           // stays for the reports.
+                           if (tree != nullptr && k > 0 && errors.empty() && typeErrors.empty())
+                             tree->releaseBefore(funcs[k - 1]);
+                           k < funcs.size() ? renaming.function(k) : renaming.main();
+                         });
   errors.insert(errors.end(), std::make_move_iterator(typeErrors.begin()),
                 std::make_move_iterator(typeErrors.end()));
   if (errors.empty()) return typed;

@@ -150,10 +150,7 @@ constexpr OperatorMakers operatorMakers =
 class Direct {
  public:
   Direct(std::u16string_view input, Arena& arena, Arena& names)
-      : in_(input),
-        arena_(arena),
-        names_(names),
-        sharedNameBits_(sharedNameBitsFor(input.size())) {
+      : in_(input), arena_(arena), names_(names), sharedNameBits_(sharedNameBitsFor(input.size())) {
     sharedNames_.resize(std::size_t{1} << sharedNameBits_);
   }
 

@@ -174,8 +174,7 @@ class Arena {
     if (!inOrder_) return;
     const auto* byte = static_cast<const std::byte*>(address);
     std::size_t holding = givenBack_;
-    while (holding < blocks_.size() &&
-           (byte < blocks_[holding].start || byte >= blocks_[holding].start + blocks_[holding].size))
+    while (holding < blocks_.size() && !blocks_[holding].holds(byte))
       ++holding;
     if (holding == blocks_.size() || holding == givenBack_) return;
     // The records are chained newest first in the order the blocks were filled, so those in the
@@ -291,6 +290,7 @@ class Arena {
     std::byte* start;
     std::size_t size;
     const Destructor* newest = nullptr;
+    bool holds(const std::byte* byte) const { return byte >= start && byte < start + size; }
   };
 
   BlockPool* pool_;
