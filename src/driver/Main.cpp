@@ -226,15 +226,18 @@ std::variant<const microVelk::Program*, int> Main::frontend(std::u16string_view 
 std::variant<const microVelk::Program*, int> Main::frontendOfBytes(std::string_view bytes,
                                                                    Arena& arena,
                                                                    std::ostream& reports) {
+  // The names' texts live through the analysis; the nodes read in order may go earlier.
+  Arena names(arena.pool());
   Arena syntax(arena.pool());
   const ast::Program* program = nullptr;
+  bool readInOrder = false;
   {
     // The decoded text lives while it is parsed: the syntax tree holds copies of its names, and
     // the typed program takes the text's blocks.
     Arena text(arena.pool());
     char16_t* units = text.allocateArray<char16_t>(bytes.size());
     const std::u16string_view source(units, text::decodeUtf8(bytes, units));
-    parser::ParseResult parsed = parser::parse(source, syntax);
+    parser::ParseResult parsed = parser::parse(source, syntax, &names, &readInOrder);
     if (const std::string* message = std::get_if<std::string>(&parsed)) {
       reports << *message << '\n';
       return syntaxError;
@@ -243,8 +246,8 @@ std::variant<const microVelk::Program*, int> Main::frontendOfBytes(std::string_v
   }
   std::u16string again;
   return analyse(
-      program, [&] { return std::u16string_view(again = text::decodeUtf8(bytes)); }, arena,
-      reports);
+      program, [&] { return std::u16string_view(again = text::decodeUtf8(bytes)); }, arena, reports,
+      readInOrder ? &syntax : nullptr);
 }
 
 std::variant<const microVelk::Program*, int> Main::analyse(const ast::Program* program,
@@ -256,15 +259,25 @@ std::variant<const microVelk::Program*, int> Main::analyse(const ast::Program* p
 
 std::variant<const microVelk::Program*, int> Main::analyse(
     const ast::Program* program, const std::function<std::u16string_view()>& source, Arena& arena,
-    std::ostream& reports) {
+    std::ostream& reports, Arena* tree) {
   // Each part is renamed right before it is checked, so that the checker finds its nodes still
   // in the caches; the renamer's errors still come first.
   std::vector<Error> errors;
   std::vector<Error> typeErrors;
   renamer::Renaming renaming(program, errors);
-  const microVelk::Program* typed = typeChecker::check(
-      program, typeChecker::TypeCheckerCtx{renaming.tables(), typeErrors}, arena,
-      [&](std::size_t k) { k < program->funcs.size() ? renaming.function(k) : renaming.main(); });
+  const std::vector<const ast::FuncDecl*>& funcs = program->funcs;
+  const microVelk::Program* typed =
+      typeChecker::check(program, typeChecker::TypeCheckerCtx{renaming.tables(), typeErrors}, arena,
+                         [&](std::size_t k) {
+                           // Functions 0 to k - 1 are checked, and what was kept of them is the
+                           // typed program's and the tables' own: the blocks before the one that
+                           // holds the last one's declaration node hold nothing of what comes after
+                           // it. An error points into the tree, so after the first one everything
+                           // stays for the reports.
+                           if (tree != nullptr && k > 0 && errors.empty() && typeErrors.empty())
+                             tree->releaseBefore(funcs[k - 1]);
+                           k < funcs.size() ? renaming.function(k) : renaming.main();
+                         });
   errors.insert(errors.end(), std::make_move_iterator(typeErrors.begin()),
                 std::make_move_iterator(typeErrors.end()));
   if (errors.empty()) return typed;

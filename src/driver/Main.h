@@ -59,7 +59,8 @@ class Main {
 
   // The front end as the compiler runs it, from the source's bytes: the decoded text lives only
   // while it is parsed (the syntax tree holds copies of its names), and the typed program takes
-  // its blocks; a report decodes the bytes again.
+  // its blocks; a report decodes the bytes again. A tree read in order gives back each function's
+  // blocks once the function is checked, while no error has been collected.
   static std::variant<const microVelk::Program*, int> frontendOfBytes(std::string_view bytes,
                                                                       Arena& arena,
                                                                       std::ostream& reports);
@@ -70,10 +71,12 @@ class Main {
   static std::variant<const microVelk::Program*, int> analyse(const ast::Program* program,
                                                               std::u16string_view source,
                                                               Arena& arena, std::ostream& reports);
-  // The same where `source` gives the decoded source, called only when there is a report.
+  // The same where `source` gives the decoded source, called only when there is a report. When
+  // `tree` is given it holds the program's nodes in reading order (`parser::parseDirect`): while
+  // nothing has been collected, the blocks of each function are given back once it is checked.
   static std::variant<const microVelk::Program*, int> analyse(
       const ast::Program* program, const std::function<std::u16string_view()>& source, Arena& arena,
-      std::ostream& reports);
+      std::ostream& reports, Arena* tree = nullptr);
 
   // Prints the report of every collected error in order, then returns the status: 201 when one
   // of them is an internal error, else 200. The collector must not be empty.

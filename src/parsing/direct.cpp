@@ -149,8 +149,8 @@ constexpr OperatorMakers operatorMakers =
 
 class Direct {
  public:
-  Direct(std::u16string_view input, Arena& arena)
-      : in_(input), arena_(arena), sharedNameBits_(sharedNameBitsFor(input.size())) {
+  Direct(std::u16string_view input, Arena& arena, Arena& names)
+      : in_(input), arena_(arena), names_(names), sharedNameBits_(sharedNameBitsFor(input.size())) {
     sharedNames_.resize(std::size_t{1} << sharedNameBits_);
   }
 
@@ -470,14 +470,15 @@ class Direct {
     return name;
   }
 
-  // The text of the name here, in the arena. A program uses few names many times, so a name
-  // packed whole into its key shares the copy made for the last name of the same key in its slot.
+  // The text of the name here, in the arena of names. A program uses few names many times, so a
+  // name packed whole into its key shares the copy made for the last name of the same key in its
+  // slot.
   std::u16string_view nameText() {
     const std::u16string_view text(in_.data() + i_, wordLength_);
-    if (wordKey_ == 0) return arena_.copy(text);
+    if (wordKey_ == 0) return names_.copy(text);
     SharedName& shared =
         sharedNames_[(wordKey_ * tokens::keywordMultiplier) >> (64 - sharedNameBits_)];
-    if (shared.key != wordKey_) shared = SharedName{wordKey_, arena_.copy(text)};
+    if (shared.key != wordKey_) shared = SharedName{wordKey_, names_.copy(text)};
     return shared.text;
   }
 
@@ -860,6 +861,7 @@ class Direct {
 
   std::u16string_view in_;
   Arena& arena_;
+  Arena& names_;
   std::size_t i_ = 0;
   std::int32_t line_ = 1;
   std::int32_t column_ = 1;
@@ -891,9 +893,9 @@ class Direct {
 
 }  // namespace
 
-const ast::Program* parseDirect(std::u16string_view source, Arena& arena) {
+const ast::Program* parseDirect(std::u16string_view source, Arena& arena, Arena* names) {
   try {
-    Direct direct(source, arena);
+    Direct direct(source, arena, names != nullptr ? *names : arena);
     return direct.program();
   } catch (const GiveUp&) {
     return nullptr;

@@ -15,7 +15,10 @@
 namespace velk::parser {
 
 // The program's tree with its nodes in `arena`, or nullptr when the direct reading gave up. Nodes
-// made before giving up stay in the arena unused.
-const ast::Program* parseDirect(std::u16string_view source, Arena& arena);
+// made before giving up stay in the arena unused. The identifiers' texts go to `names` when given,
+// else with the nodes. The nodes lie in `arena` in reading order: all of a function's parts, then
+// its declaration node, then the next function's, and the main body and the program node last;
+// no node refers to another function's.
+const ast::Program* parseDirect(std::u16string_view source, Arena& arena, Arena* names = nullptr);
 
 }  // namespace velk::parser

@@ -460,14 +460,19 @@ void checkAgainstGrammar(std::u16string_view source, const ast::Program* direct)
 
 }  // namespace
 
-ParseResult parse(std::u16string_view source, Arena& arena) {
+ParseResult parse(std::u16string_view source, Arena& arena, Arena* names, bool* readInOrder) {
+  if (readInOrder != nullptr) *readInOrder = false;
   // Well-formed programs are read directly; the grammar reads the others, and words the error.
-  // The direct reading builds into an arena of its own, dropped when it gives up.
+  // The direct reading builds into arenas of its own, dropped when it gives up.
   {
     Arena direct(arena.pool());
-    if (const ast::Program* program = parseDirect(source, direct)) {
+    Arena directNames(names != nullptr ? names->pool() : arena.pool());
+    if (const ast::Program* program =
+            parseDirect(source, direct, names != nullptr ? &directNames : nullptr)) {
       if (shadowCheck) checkAgainstGrammar(source, program);
       arena.adopt(direct);
+      if (names != nullptr) names->adopt(directNames);
+      if (readInOrder != nullptr) *readInOrder = true;
       return program;
     }
   }

@@ -30,7 +30,11 @@ inline constexpr bool shadowCheck = false;
 // Parses a whole source text: the direct reading first, the grammar where it gives up. Never
 // throws on bad input; only an internal inconsistency raises UnexpectedFailure (so does a
 // program nested too deeply for the stack).
-ParseResult parse(std::u16string_view source, Arena& arena);
+// The identifiers' texts go to `names` when given, else with the nodes; `readInOrder`, when given,
+// is set to whether the direct reading made the tree, whose nodes then lie in `arena` in the
+// order `parseDirect` describes.
+ParseResult parse(std::u16string_view source, Arena& arena, Arena* names = nullptr,
+                  bool* readInOrder = nullptr);
 
 // How the grammar reads a program that the direct reading took as `direct`: with the same tree,
 // positions included; rejecting it or building another tree (each a fault of the direct reading);

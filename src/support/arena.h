@@ -3,7 +3,9 @@
 // it (a million-deep tree costs nothing more to drop than a flat one). Objects that own heap memory
 // (strings, lists) get their destructors run in one flat loop, newest first. The arenas of one run
 // may take their blocks from a shared `BlockPool`, which keeps the blocks of an arena that died for
-// the next stage: the back end writes its lines into the pages the syntax tree held.
+// the next stage: the back end writes its lines into the pages the syntax tree held. A stage done
+// with everything made before some object may give back the blocks filled before it at once
+// (`releaseBefore`), so the next stage takes them while this one goes on.
 #pragma once
 
 #include <algorithm>
@@ -31,6 +33,9 @@ class BlockPool {
   static constexpr std::size_t blockBytes = std::size_t{2} << 20;
 
   BlockPool() = default;
+  // A pool that overwrites every whole block given back at once, so that a later read of it shows
+  // in what it reads (for the tests of whoever gives blocks back early).
+  explicit BlockPool(bool overwriteGivenBack) : overwriteGivenBack_(overwriteGivenBack) {}
   BlockPool(const BlockPool&) = delete;
   BlockPool& operator=(const BlockPool&) = delete;
 
@@ -70,6 +75,7 @@ class BlockPool {
   void giveBack(std::byte* block, std::size_t bytes) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (bytes >= blockBytes) {
+      if (overwriteGivenBack_) std::fill_n(block, bytes, std::byte{0xA5});
       free_.push_back({block, wholeBlocks(bytes)});
       return;
     }
@@ -92,6 +98,7 @@ class BlockPool {
   std::mutex mutex_;
   std::vector<std::unique_ptr<std::byte[]>> owned_;
   std::vector<Span> free_;
+  bool overwriteGivenBack_ = false;
 };
 
 class Arena {
@@ -102,10 +109,10 @@ class Arena {
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
   ~Arena() {
-    for (const Destructor* d = last_; d != nullptr; d = d->previous)
-      d->destroy(const_cast<Destructor*>(d) + 1);
-    for (const Block& block : blocks_)
-      if (pool_ != nullptr) pool_->giveBack(block.start, block.size);
+    destroyDownTo(last_, released_);
+    if (pool_ != nullptr)
+      for (std::size_t i = givenBack_; i < blocks_.size(); ++i)
+        pool_->giveBack(blocks_[i].start, blocks_[i].size);
   }
 
   // Where the blocks come from; an arena of the same stage takes them from the same place.
@@ -127,6 +134,7 @@ class Arena {
       record->destroy = [](void* o) { static_cast<T*>(o)->~T(); };
       if (last_ == nullptr) first_ = record;
       last_ = record;
+      blocks_.back().newest = record;
       return object;
     }
   }
@@ -136,6 +144,10 @@ class Arena {
   void adopt(Arena& other) {
     if (&other == this) return;
     if (other.pool_ != pool_) throw UnexpectedFailure("an arena adopted blocks of another pool");
+    if (other.givenBack_ > 0) throw UnexpectedFailure("an arena adopted one that gave blocks back");
+    // This arena's current block is filled on after the adopted ones: its blocks are no longer in
+    // the order they were filled.
+    if (!blocks_.empty() && !other.blocks_.empty()) inOrder_ = false;
     for (Block& block : other.blocks_)
       blocks_.push_back(std::move(block));
     other.blocks_.clear();
@@ -152,6 +164,32 @@ class Arena {
     other.end_ = nullptr;
     other.first_ = nullptr;
     other.last_ = nullptr;
+  }
+
+  // Gives back every block filled before the one holding `address` (the objects in them are
+  // destroyed first), for a stage done with everything it made before that object; the arena
+  // goes on filling its blocks as before. Nothing happens when `address` lies in no block still
+  // held, or when the arena adopted blocks after filling its own (they are then out of order).
+  void releaseBefore(const void* address) {
+    if (!inOrder_) return;
+    const auto* byte = static_cast<const std::byte*>(address);
+    std::size_t holding = givenBack_;
+    while (holding < blocks_.size() && !blocks_[holding].holds(byte))
+      ++holding;
+    if (holding == blocks_.size() || holding == givenBack_) return;
+    // The records are chained newest first in the order the blocks were filled, so those in the
+    // blocks given back are the newest of them and every older one.
+    for (std::size_t i = holding; i-- > givenBack_;)
+      if (blocks_[i].newest != nullptr) {
+        destroyDownTo(blocks_[i].newest, released_);
+        released_ = blocks_[i].newest;
+        break;
+      }
+    for (std::size_t i = givenBack_; i < holding; ++i) {
+      if (pool_ != nullptr) pool_->giveBack(blocks_[i].start, blocks_[i].size);
+      blocks_[i].owned.reset();
+    }
+    givenBack_ = holding;
   }
 
   // Room for `count` objects of a trivially destructible type, left uninitialised, that lives
@@ -239,11 +277,20 @@ class Arena {
     void (*destroy)(void*);
   };
 
-  // A block of the heap (`owned`) or of the pool.
+  // Destroys the objects of the records from `from` back to `end`, which is not destroyed (a
+  // record already given back is only compared, never read).
+  static void destroyDownTo(const Destructor* from, const Destructor* end) {
+    for (const Destructor* d = from; d != end; d = d->previous)
+      d->destroy(const_cast<Destructor*>(d) + 1);
+  }
+
+  // A block of the heap (`owned`) or of the pool, and the newest record of a destructor in it.
   struct Block {
     std::unique_ptr<std::byte[]> owned;
     std::byte* start;
     std::size_t size;
+    const Destructor* newest = nullptr;
+    bool holds(const std::byte* byte) const { return byte >= start && byte < start + size; }
   };
 
   BlockPool* pool_;
@@ -253,6 +300,11 @@ class Arena {
   std::byte* end_ = nullptr;
   Destructor* last_ = nullptr;   // the newest record; each names the one before
   Destructor* first_ = nullptr;  // the oldest record
+  // The blocks before `givenBack_` went back by `releaseBefore`, with every record from
+  // `released_` back.
+  std::size_t givenBack_ = 0;
+  const Destructor* released_ = nullptr;
+  bool inOrder_ = true;  // whether `blocks_` are in the order they were filled
 };
 
 }  // namespace velk

@@ -265,10 +265,28 @@ std::string repeat(const std::string& text, std::size_t times) {
   return out;
 }
 
+// `count` functions, each calling the one before it and the one after it, with names of a
+// few shapes (a long one among them) used throughout; `error` is placed in function `count / 2`.
+std::string manyFunctions(std::size_t count, const std::string& error) {
+  std::string source = "begin\n";
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::string next = std::to_string((k + 1) % count);
+    const std::string before = std::to_string((k + count - 1) % count);
+    source += "  int f" + std::to_string(k) + "(int n, string s) is\n" +
+              "    int aLongerNameThanEightUnits = n * 2;\n" +
+              "    if n <= 0 then return 0 else skip fi;\n" + (k == count / 2 ? error : "") +
+              "    int a = call f" + next + "(n - 1, s);\n" + "    int b = call f" + before +
+              "(aLongerNameThanEightUnits - 1, \"text " + std::to_string(k) + "\");\n" +
+              "    println s;\n    return a + b\n  end\n";
+  }
+  return source + "  int r = call f0(3, \"start\");\n  println r\nend\n";
+}
+
 // The typed program holds nothing of the front end's memory: every large block the source text and
-// the syntax tree held is handed out again and overwritten before generation (the small ones go
-// back to the heap, where the sanitizer build catches any use), and the output is the same as
-// that of a run whose front end kept its memory.
+// the syntax tree held is overwritten as soon as it is given back (during the analysis for the
+// blocks of checked functions), handed out again and overwritten before generation (the small
+// ones go back to the heap, where the sanitizer build catches any use), and the output is the same
+// as that of a run whose front end kept its memory.
 TEST(MainMemory, TheTypedProgramOutlivesTheFrontEndsMemory) {
   const std::string sources[] = {
       "begin\n  int f(int n, string s) is\n    println s;\n    return n + 1\n  end\n"
@@ -281,6 +299,8 @@ TEST(MainMemory, TheTypedProgramOutlivesTheFrontEndsMemory) {
       "begin\n  int counter = 0;\n" +
           repeat("  counter = counter + 1;\n  println \"step\";\n", 20000) +
           "  println counter\nend\n",
+      // Each function's blocks go back once it is checked: calls to earlier and later functions.
+      manyFunctions(3000, ""),
   };
   for (const std::string& source : sources) {
     SCOPED_TRACE(source);
@@ -291,7 +311,7 @@ TEST(MainMemory, TheTypedProgramOutlivesTheFrontEndsMemory) {
     std::ostringstream expected;
     writer::writeTo(Main::backend(*std::get<const microVelk::Program*>(kept)), expected);
 
-    BlockPool pool;
+    BlockPool pool(true);
     Arena typed(&pool);
     std::ostringstream reports;
     const auto result = Main::frontendOfBytes(source, typed, reports);
@@ -304,6 +324,34 @@ TEST(MainMemory, TheTypedProgramOutlivesTheFrontEndsMemory) {
     std::ostringstream written;
     writer::writeTo(Main::backend(*std::get<const microVelk::Program*>(result)), written);
     EXPECT_EQ(written.str(), expected.str());
+  }
+}
+
+// After the first error the syntax tree stays whole for the reports: an error in a function
+// among many, in the main body, and one of renaming and one of checking, report as a run that
+// kept everything reports.
+TEST(MainMemory, ReportsAfterFunctionsGaveTheirBlocksBackAreThoseOfAWholeTree) {
+  const std::string sources[] = {
+      manyFunctions(3000, "    println undeclaredHere;\n"),
+      manyFunctions(3000, "    bool wrong = n + 1;\n"),
+      manyFunctions(3000, "    int c = call missing(n);\n    int n = 2;\n"),
+      manyFunctions(3000, "").substr(0, manyFunctions(3000, "").size() - 4) +
+          "  println unknownAtTheEnd\nend\n",
+  };
+  for (const std::string& source : sources) {
+    std::ostringstream expected;
+    Arena plain;
+    const auto kept = Main::frontend(text::decodeUtf8(source), plain, expected);
+    ASSERT_TRUE(std::holds_alternative<int>(kept));
+
+    BlockPool pool(true);
+    Arena typed(&pool);
+    std::ostringstream reports;
+    const auto result = Main::frontendOfBytes(source, typed, reports);
+    ASSERT_TRUE(std::holds_alternative<int>(result));
+    EXPECT_EQ(std::get<int>(result), std::get<int>(kept));
+    EXPECT_FALSE(reports.str().empty());
+    EXPECT_EQ(reports.str(), expected.str());
   }
 }
 

@@ -59,6 +59,64 @@ TEST(ArenaTest, AdoptedObjectsLiveAsLongAsTheAdopter) {
   EXPECT_EQ(log, (std::vector<int>{4, 5, 3, 2, 1}));
 }
 
+// Giving back the blocks filled before an object destroys exactly the objects made in them, each
+// once, newest first; the object itself and all made after it live on, and so does the arena.
+// Nothing is given back before an address given back already or in no block, nor by an arena
+// whose blocks are out of the order they were filled.
+TEST(ArenaTest, ReleasingBeforeAnObjectDestroysWhatTheEarlierBlocksHeld) {
+  constexpr int count = 100'000;  // several blocks of the pool's size
+  for (const bool pooled : {false, true}) {
+    SCOPED_TRACE(pooled);
+    BlockPool pool(true);
+    std::vector<int> log;
+    int released = 0;
+    {
+      Arena arena(pooled ? &pool : nullptr);
+      std::vector<Noted*> made;
+      for (int i = 0; i < count; ++i) {
+        made.push_back(arena.make<Noted>(&log, i));
+        arena.make<int>(i);
+      }
+      const std::size_t pivot = 3 * count / 4;
+      arena.releaseBefore(made[pivot]);
+      released = static_cast<int>(log.size());
+      ASSERT_GT(released, 0);
+      EXPECT_LE(released, static_cast<int>(pivot));
+      for (int i = 0; i < released; ++i)
+        ASSERT_EQ(log[static_cast<std::size_t>(i)], released - 1 - i);
+      EXPECT_EQ(pooled, pool.freeBytes() > 0);
+      for (std::size_t i = static_cast<std::size_t>(released); i < made.size(); ++i)
+        ASSERT_EQ(made[i]->id, static_cast<int>(i));
+
+      const int elsewhere = 0;
+      for (const void* address :
+           {static_cast<const void*>(made[0]), static_cast<const void*>(&elsewhere)})
+        arena.releaseBefore(address);
+      EXPECT_EQ(log.size(), static_cast<std::size_t>(released));
+      arena.make<Noted>(&log, count);
+      log.clear();
+    }
+    std::vector<int> rest;
+    for (int i = count; i >= released; --i)
+      rest.push_back(i);
+    EXPECT_EQ(log, rest);
+  }
+
+  std::vector<int> log;
+  {
+    Arena keeper;
+    Noted* first = keeper.make<Noted>(&log, 0);
+    Arena other;
+    for (int i = 1; i < 5000; ++i)
+      other.make<Noted>(&log, i);
+    keeper.adopt(other);
+    keeper.releaseBefore(keeper.make<Noted>(&log, 5000));
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(first->id, 0);
+  }
+  EXPECT_EQ(log.size(), 5001u);
+}
+
 TEST(ArenaTest, CopiedTextOutlivesItsSource) {
   Arena arena;
   std::u16string_view copy;
