@@ -1,6 +1,8 @@
 // The whole compilation of one source held in memory, as the driver runs it but without the file
-// system: decode, front end, and for a valid program the back end and the writer into a string.
-// Runs on a big-stack thread like the driver, so deeply nested inputs behave as they do there.
+// system: the front end over the bytes (with the syntax tree's blocks given back as the analysis
+// goes), and for a valid program the back end and the writer into a string. The run's pool
+// overwrites every block given back, so a read of released memory shows in the output. Runs on a
+// big-stack thread like the driver, so deeply nested inputs behave as they do there.
 #pragma once
 
 #include <sstream>
@@ -8,11 +10,11 @@
 #include <string_view>
 #include <variant>
 
+#include "codegen/asmGenerator.h"
 #include "driver/Main.h"
 #include "driver/writer.h"
 #include "support/arena.h"
 #include "support/bigStack.h"
-#include "support/text.h"
 
 namespace velk::fuzz {
 
@@ -25,17 +27,19 @@ struct Outcome {
 inline Outcome compileInMemory(std::string_view bytes) {
   return bigStack::run([bytes] {
     Outcome outcome;
-    const std::u16string source = text::decodeUtf8(bytes);
-    Arena arena;
+    BlockPool pool(true);
+    Arena typed(&pool);
     std::ostringstream reports;
-    const auto result = Main::frontend(source, arena, reports);
+    const auto result = Main::frontendOfBytes(bytes, typed, reports);
     outcome.reports = reports.str();
     if (const int* status = std::get_if<int>(&result)) {
       outcome.status = *status;
       return outcome;
     }
+    const microVelk::Program& program = *std::get<const microVelk::Program*>(result);
+    const assemblyIR::Listing listing = Main::backend(program, &pool);
     std::ostringstream assembly;
-    writer::writeTo(Main::backend(*std::get<const microVelk::Program*>(result)), assembly);
+    asmGenerator::writeWithin(program, listing, [&] { writer::writeTo(listing, assembly); });
     outcome.assembly = assembly.str();
     return outcome;
   });
