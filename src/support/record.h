@@ -6,6 +6,7 @@
 // text is UTF-16; printed text is UTF-8.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -191,16 +192,8 @@ class TextWalk {
 
   void number(std::int32_t v) {
     char digits[12];
-    char* end = digits + sizeof digits;
-    char* p = end;
-    std::uint32_t magnitude =
-        v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
-    do {
-      *--p = static_cast<char>('0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
-    if (v < 0) *--p = '-';
-    out_ += std::string_view(p, static_cast<std::size_t>(end - p));
+    const auto written = std::to_chars(digits, digits + sizeof digits, v);
+    out_ += std::string_view(digits, static_cast<std::size_t>(written.ptr - digits));
   }
 
   // ASCII text unit by unit; anything else through the UTF-8 encoder whole.
