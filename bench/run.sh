@@ -141,8 +141,10 @@ stage_count() {
 }
 
 if ((callgrind)); then
-  stages=("Read and decode|velk::files::InputFile::readAll+velk::text::decodeUtf8"
-    "Parsing|velk::parser::parse[;velk::parser::parse("
+  # Reading holds the decoding where the compiler decodes before parsing; where it decodes only
+  # what is not ASCII, parsing holds it (and the check that the bytes are ASCII).
+  stages=("Reading|velk::files::InputFile::readAll+velk::text::decodeUtf8;velk::files::InputFile::readAll"
+    "Parsing|velk::parser::parseBytes[;velk::parser::parseBytes(;velk::parser::parse[;velk::parser::parse("
     "Semantic analysis|velk::Main::analyse(;velk::renamer::rename(+velk::typeChecker::check("
     "Generation|velk::asmGenerator::generateAsm("
     "Writing|velk::writer::writeFile(")

@@ -1,10 +1,11 @@
-// Times one compilation stage by stage: reading and decoding, parsing, semantic analysis
+// Times one compilation stage by stage: reading, parsing, semantic analysis
 // (renaming and type checking), generation and writing, each with its wall time and the process's
 // peak resident memory after it. Links the compiler's library and calls the stage functions
 // directly, so the compiler itself carries no timing code.
 //   velk-bench SOURCE.velk OUTPUT.s
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -43,20 +44,22 @@ void report(const char* stage, Clock::time_point& start) {
 int run(const std::string& sourcePath, const std::string& outputPath) {
   const Clock::time_point begin = Clock::now();
   Clock::time_point start = begin;
-  // The run's memory by stage, as the compiler holds it: the source and the syntax tree in arenas
-  // that die once the typed program is made, their blocks taken again by the line stores.
+  // The run's memory by stage, as the compiler holds it: the bytes, the names and the syntax tree
+  // in arenas that die once the typed program is made (the tree's blocks given back function by
+  // function meanwhile), their blocks taken again by the line stores.
   velk::BlockPool pool;
   velk::Arena typedNodes(&pool);
-  std::optional<velk::Arena> text(&pool);
-  const std::string bytes = velk::files::InputFile(sourcePath).readAll();
-  char16_t* units = text->allocateArray<char16_t>(bytes.size());
-  const std::u16string_view source(units, velk::text::decodeUtf8(bytes, units));
-  const velk::text::LineIndex index(source);
-  const std::int32_t lineCount = index.count();
-  report("read and decode", start);
+  std::optional<velk::Arena> bytesArena(&pool);
+  const std::string_view bytes = velk::files::InputFile(sourcePath).readAll(*bytesArena);
+  const std::int32_t lineCount =
+      static_cast<std::int32_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  report("read", start);
 
+  std::optional<velk::Arena> names(&pool);
   std::optional<velk::Arena> syntax(&pool);
-  const velk::parser::ParseResult parsed = velk::parser::parse(source, *syntax);
+  bool readInOrder = false;
+  const velk::parser::ParseResult parsed =
+      velk::parser::parseBytes(bytes, *syntax, &*names, &readInOrder);
   report("parsing", start);
   if (const std::string* message = std::get_if<std::string>(&parsed)) {
     std::printf("syntax error\n%.400s\n", message->c_str());
@@ -64,10 +67,14 @@ int run(const std::string& sourcePath, const std::string& outputPath) {
   }
 
   std::ostringstream reports;
-  const auto typed =
-      velk::Main::analyse(std::get<const velk::ast::Program*>(parsed), source, typedNodes, reports);
+  std::u16string decoded;
+  const auto typed = velk::Main::analyse(
+      std::get<const velk::ast::Program*>(parsed),
+      [&] { return std::u16string_view(decoded = velk::text::decodeUtf8(bytes)); }, typedNodes,
+      reports, readInOrder ? &*syntax : nullptr);
   syntax.reset();
-  text.reset();
+  names.reset();
+  bytesArena.reset();
   report("semantic analysis", start);
   if (const int* status = std::get_if<int>(&typed)) {
     std::printf("rejected with status %d\n%.400s\n", *status, reports.str().c_str());

@@ -198,8 +198,13 @@ int Main::compile(const std::filesystem::path& sourcePath,
 int Main::compile(const files::InputFile& source, const std::filesystem::path& output,
                   std::ostream& reports) {
   const std::unique_ptr<RunMemory, ReleaseRun> run(new RunMemory);
-  std::variant<const microVelk::Program*, int> result =
-      frontendOfBytes(source.readAll(), run->typed, reports);
+  std::variant<const microVelk::Program*, int> result;
+  {
+    // The bytes live through the front end, for the reports; the line stores then take their
+    // blocks.
+    Arena bytes(&run->pool);
+    result = frontendOfBytes(source.readAll(bytes), run->typed, reports);
+  }
   if (const int* status = std::get_if<int>(&result)) return *status;
 
   // The output file is touched only once generation has succeeded.
@@ -229,21 +234,13 @@ std::variant<const microVelk::Program*, int> Main::frontendOfBytes(std::string_v
   // The names' texts live through the analysis; the nodes read in order may go earlier.
   Arena names(arena.pool());
   Arena syntax(arena.pool());
-  const ast::Program* program = nullptr;
   bool readInOrder = false;
-  {
-    // The decoded text lives while it is parsed: the syntax tree holds copies of its names, and
-    // the typed program takes the text's blocks.
-    Arena text(arena.pool());
-    char16_t* units = text.allocateArray<char16_t>(bytes.size());
-    const std::u16string_view source(units, text::decodeUtf8(bytes, units));
-    parser::ParseResult parsed = parser::parse(source, syntax, &names, &readInOrder);
-    if (const std::string* message = std::get_if<std::string>(&parsed)) {
-      reports << *message << '\n';
-      return syntaxError;
-    }
-    program = std::get<const ast::Program*>(parsed);
+  parser::ParseResult parsed = parser::parseBytes(bytes, syntax, &names, &readInOrder);
+  if (const std::string* message = std::get_if<std::string>(&parsed)) {
+    reports << *message << '\n';
+    return syntaxError;
   }
+  const ast::Program* program = std::get<const ast::Program*>(parsed);
   std::u16string again;
   return analyse(
       program, [&] { return std::u16string_view(again = text::decodeUtf8(bytes)); }, arena, reports,

@@ -57,10 +57,11 @@ class Main {
   static std::variant<const microVelk::Program*, int> frontend(std::u16string_view source,
                                                                Arena& arena, std::ostream& reports);
 
-  // The front end as the compiler runs it, from the source's bytes: the decoded text lives only
-  // while it is parsed (the syntax tree holds copies of its names), and the typed program takes
-  // its blocks; a report decodes the bytes again. A tree read in order gives back each function's
-  // blocks once the function is checked, while no error has been collected.
+  // The front end as the compiler runs it, from the source's bytes: an ASCII source is read as it
+  // is, another one's decoded text lives only while it is parsed (the syntax tree holds copies of
+  // its names) and the typed program takes its blocks; a report decodes the bytes again. A tree
+  // read in order gives back each function's blocks once the function is checked, while no error
+  // has been collected.
   static std::variant<const microVelk::Program*, int> frontendOfBytes(std::string_view bytes,
                                                                       Arena& arena,
                                                                       std::ostream& reports);

@@ -240,9 +240,10 @@ using assemblyIR::Stretch;
 using assemblyIR::TextBuffer;
 using assemblyIR::TextSink;
 
-// The stretches of about a quarter of a megabyte of records (a megabyte or so of text) that the
-// threads make one at a time: where each begins among the listing's stretches, and the end.
-constexpr std::uint64_t batchBytes = std::uint64_t{1} << 18;
+// The stretches of about an eighth of a megabyte of records (half a megabyte or so of text) that
+// the threads make one at a time: where each begins among the listing's stretches, and the end.
+// Larger batches only hold more text in memory while they wait to be written.
+constexpr std::uint64_t batchBytes = std::uint64_t{1} << 17;
 
 std::vector<std::size_t> batchStarts(const std::vector<Stretch>& stretches) {
   std::vector<std::size_t> starts{0};

@@ -147,9 +147,11 @@ constexpr OperatorMakers operatorMakersOf(std::index_sequence<rows...>) {
 constexpr OperatorMakers operatorMakers =
     operatorMakersOf(std::make_index_sequence<tokens::operators.size()>());
 
+// Reads UTF-16 units, or ASCII bytes (each its own unit): `Unit` is char16_t or char.
+template <typename Unit>
 class Direct {
  public:
-  Direct(std::u16string_view input, Arena& arena, Arena& names)
+  Direct(std::basic_string_view<Unit> input, Arena& arena, Arena& names)
       : in_(input), arena_(arena), names_(names), sharedNameBits_(sharedNameBitsFor(input.size())) {
     sharedNames_.resize(std::size_t{1} << sharedNameBits_);
   }
@@ -207,24 +209,32 @@ class Direct {
     i_ = m.i;
     line_ = m.line;
     column_ = m.column;
-    settle(i_ < in_.size() ? in_[i_] : char16_t{0});
+    settle(unitAt(i_));
+  }
+
+  // The unit at `i`, or 0 past the end (0 starts no token).
+  char16_t unitAt(std::size_t i) const { return i < in_.size() ? widen(in_[i]) : char16_t{0}; }
+  static char16_t widen(Unit u) {
+    if constexpr (sizeof(Unit) == 1) {
+      return static_cast<unsigned char>(u);
+    } else {
+      return u;
+    }
   }
 
   bool at(char16_t c) const { return current_ == c; }
   bool at(char16_t c, char16_t d) const { return current_ == c && unit(1) == d; }
   // The unit `ahead` places after the current one, or 0 past the end (0 starts no token).
-  char16_t unit(std::size_t ahead) const {
-    return i_ + ahead < in_.size() ? in_[i_ + ahead] : char16_t{0};
-  }
+  char16_t unit(std::size_t ahead) const { return unitAt(i_ + ahead); }
   bool digitAt(std::size_t ahead) const {
-    return i_ + ahead < in_.size() && tokens::digitOf(in_[i_ + ahead]) >= 0;
+    return i_ + ahead < in_.size() && tokens::digitOf(widen(in_[i_ + ahead])) >= 0;
   }
 
   // Reads the next `length` units, the rest of a token (tokens hold neither line feeds nor tabs),
   // then white space and "#" comments, with lines and columns counted as the combinators count
   // them; then the token after them is looked at.
   void advance(std::size_t length) {
-    const char16_t* const text = in_.data();
+    const Unit* const text = in_.data();
     const std::size_t n = in_.size();
     std::size_t i = i_ + length;
     std::int32_t column = column_ + static_cast<std::int32_t>(length);
@@ -232,7 +242,7 @@ class Direct {
     // clears it, so that the loop ends with the unit that broke it, or 0.
     char16_t c = 0;
     for (; i < n; c = 0) {
-      c = text[i];
+      c = widen(text[i]);
       if (c == u' ') {
         ++i;
         ++column;
@@ -243,13 +253,13 @@ class Direct {
       } else if (c == u'\n') {
         ++i;
         ++line_;
-        // Indentation, four units at a time: in the first group that is not four spaces, the
-        // spaces before its first other unit.
+        // Indentation, a word of units at a time: in the first word that is not all spaces,
+        // the spaces before its first other unit.
         const std::size_t lineStart = i;
-        while (i + 4 <= n) {
+        while (i + unitsPerWord <= n) {
           const std::size_t spaces = leadingSpaces(text + i);
           i += spaces;
-          if (spaces < 4) break;
+          if (spaces < unitsPerWord) break;
         }
         column = static_cast<std::int32_t>(i - lineStart) + 1;
       } else if (c == u'\t') {
@@ -274,17 +284,21 @@ class Direct {
   [[gnu::noinline]] std::int32_t skipComment(std::size_t& i, std::int32_t column) const {
     const std::size_t end = i + tokens::commentLength(in_.substr(i));
     for (; i < end; ++i)
-      column = in_[i] == u'\t' ? tokens::columnAfterTab(column) : column + 1;
+      column = in_[i] == static_cast<Unit>(u'\t') ? tokens::columnAfterTab(column) : column + 1;
     return column;
   }
 
-  // How many of the four units at `at` are spaces before the first that is not.
-  static std::size_t leadingSpaces(const char16_t* at) {
+  // How many of the units in the word at `at` are spaces before the first that is not.
+  static constexpr std::size_t unitsPerWord = sizeof(std::uint64_t) / sizeof(Unit);
+  static std::size_t leadingSpaces(const Unit* at) {
     static_assert(std::endian::native == std::endian::little, "the first unit is the lowest");
+    constexpr std::uint64_t spaces =
+        sizeof(Unit) == 1 ? 0x2020'2020'2020'2020 : 0x0020'0020'0020'0020;
     std::uint64_t units = 0;
     std::memcpy(&units, at, sizeof units);
-    const std::uint64_t different = units ^ 0x0020'0020'0020'0020;
-    return different == 0 ? 4 : static_cast<std::size_t>(std::countr_zero(different)) / 16;
+    const std::uint64_t different = units ^ spaces;
+    return different == 0 ? unitsPerWord
+                          : static_cast<std::size_t>(std::countr_zero(different)) / (8 * sizeof(Unit));
   }
 
   // Looks at the token starting at the current place, whose first unit is `first` (0 at the
@@ -299,13 +313,13 @@ class Direct {
     }
     // ASCII letters and digits are packed as they are read, for the keyword lookup; a word with
     // any other unit is an identifier.
-    const char16_t* const text = in_.data();
+    const Unit* const text = in_.data();
     const std::size_t n = in_.size();
     std::size_t j = i_ + 1;
     std::uint64_t key = first;
     bool ascii = first < 0x80;
     while (j < n) {
-      const char16_t c = text[j];
+      const char16_t c = widen(text[j]);
       if (c < 0x80) {
         if (!tokens::isIdentLetter(c)) break;
         key = tokens::packUnit(key, c);
@@ -474,12 +488,22 @@ class Direct {
   // name packed whole into its key shares the copy made for the last name of the same key in its
   // slot.
   std::u16string_view nameText() {
-    const std::u16string_view text(in_.data() + i_, wordLength_);
-    if (wordKey_ == 0) return names_.copy(text);
+    if (wordKey_ == 0) return copyName();
     SharedName& shared =
         sharedNames_[(wordKey_ * tokens::keywordMultiplier) >> (64 - sharedNameBits_)];
-    if (shared.key != wordKey_) shared = SharedName{wordKey_, names_.copy(text)};
+    if (shared.key != wordKey_) shared = SharedName{wordKey_, copyName()};
     return shared.text;
+  }
+  // A copy of the name here, as UTF-16, in the arena of names.
+  std::u16string_view copyName() {
+    if constexpr (sizeof(Unit) == 1) {
+      char16_t* place = names_.template allocateArray<char16_t>(wordLength_);
+      for (std::size_t k = 0; k < wordLength_; ++k)
+        place[k] = widen(in_[i_ + k]);
+      return {place, wordLength_};
+    } else {
+      return names_.copy(std::u16string_view(in_.data() + i_, wordLength_));
+    }
   }
 
   ast::LValue lvalue() {
@@ -715,10 +739,10 @@ class Direct {
     const bool negative = current_ == u'-';
     std::size_t n = tokens::isSign(current_) ? 1 : 0;
     tokens::IntegerValue value;
-    const char16_t* const text = in_.data();
+    const Unit* const text = in_.data();
     for (std::size_t j = i_ + n; j < in_.size(); ++j, ++n) {
       // ASCII digits directly, digits of other scripts through the table.
-      const char16_t c = text[j];
+      const char16_t c = widen(text[j]);
       int d = static_cast<int>(c) - u'0';
       if (d < 0 || d > 9) {
         if (c < 0x80) break;
@@ -762,7 +786,7 @@ class Direct {
     std::size_t n = 1;
     for (;;) {
       if (i_ + n >= in_.size()) giveUp();
-      const char16_t c = in_[i_ + n];
+      const char16_t c = widen(in_[i_ + n]);
       if (c == u'"') break;
       if (c == u'\\') {
         text += escapeAt(n + 1);
@@ -859,7 +883,7 @@ class Direct {
   std::vector<std::tuple<ast::Kind, ast::Expr, ast::Position>> chainScratch_;
   std::vector<std::pair<ast::Kind, ast::Position>> prefixScratch_;
 
-  std::u16string_view in_;
+  std::basic_string_view<Unit> in_;
   Arena& arena_;
   Arena& names_;
   std::size_t i_ = 0;
@@ -891,15 +915,24 @@ class Direct {
   std::vector<SharedName> sharedNames_;
 };
 
-}  // namespace
-
-const ast::Program* parseDirect(std::u16string_view source, Arena& arena, Arena* names) {
+template <typename Unit>
+const ast::Program* readDirect(std::basic_string_view<Unit> source, Arena& arena, Arena* names) {
   try {
-    Direct direct(source, arena, names != nullptr ? *names : arena);
+    Direct<Unit> direct(source, arena, names != nullptr ? *names : arena);
     return direct.program();
   } catch (const GiveUp&) {
     return nullptr;
   }
+}
+
+}  // namespace
+
+const ast::Program* parseDirect(std::u16string_view source, Arena& arena, Arena* names) {
+  return readDirect(source, arena, names);
+}
+
+const ast::Program* parseDirect(std::string_view asciiSource, Arena& arena, Arena* names) {
+  return readDirect(asciiSource, arena, names);
 }
 
 }  // namespace velk::parser

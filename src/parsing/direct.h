@@ -20,5 +20,9 @@ namespace velk::parser {
 // its declaration node, then the next function's, and the main body and the program node last;
 // no node refers to another function's.
 const ast::Program* parseDirect(std::u16string_view source, Arena& arena, Arena* names = nullptr);
+// The same over a source all of whose bytes are ASCII, each byte its own UTF-16 unit: the tree
+// (names included) is the one its decoded text gives.
+const ast::Program* parseDirect(std::string_view asciiSource, Arena& arena,
+                                Arena* names = nullptr);
 
 }  // namespace velk::parser

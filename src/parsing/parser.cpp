@@ -15,6 +15,7 @@
 #include "parsing/returning.h"
 #include "parsing/tokens.h"
 #include "support/parsing/Precedence.h"
+#include "support/text.h"
 #include "syntax/bridges.h"
 
 namespace velk::parser {
@@ -460,27 +461,66 @@ void checkAgainstGrammar(std::u16string_view source, const ast::Program* direct)
 
 }  // namespace
 
-ParseResult parse(std::u16string_view source, Arena& arena, Arena* names, bool* readInOrder) {
-  if (readInOrder != nullptr) *readInOrder = false;
-  // Well-formed programs are read directly; the grammar reads the others, and words the error.
-  // The direct reading builds into arenas of its own, dropped when it gives up.
-  {
-    Arena direct(arena.pool());
-    Arena directNames(names != nullptr ? names->pool() : arena.pool());
-    if (const ast::Program* program =
-            parseDirect(source, direct, names != nullptr ? &directNames : nullptr)) {
-      if (shadowCheck) checkAgainstGrammar(source, program);
-      arena.adopt(direct);
-      if (names != nullptr) names->adopt(directNames);
-      if (readInOrder != nullptr) *readInOrder = true;
-      return program;
+namespace {
+
+// The direct reading of `source` (UTF-16 units or ASCII bytes), into arenas of its own that are
+// dropped when it gives up; nullptr then.
+template <typename Unit>
+const ast::Program* readDirectly(std::basic_string_view<Unit> source, Arena& arena, Arena* names,
+                                 bool* readInOrder) {
+  Arena direct(arena.pool());
+  Arena directNames(names != nullptr ? names->pool() : arena.pool());
+  const ast::Program* program =
+      parseDirect(source, direct, names != nullptr ? &directNames : nullptr);
+  if (program == nullptr) return nullptr;
+  if (shadowCheck) {
+    if constexpr (sizeof(Unit) == 1) {
+      checkAgainstGrammar(text::decodeUtf8(source), program);
+    } else {
+      checkAgainstGrammar(source, program);
     }
   }
+  arena.adopt(direct);
+  if (names != nullptr) names->adopt(directNames);
+  if (readInOrder != nullptr) *readInOrder = true;
+  return program;
+}
+
+// The grammar's reading, which alone words the error.
+ParseResult readByGrammar(std::u16string_view source, Arena& arena) {
   parsing::Outcome<const ast::Program*> outcome = parsing::parseAll(parser(), source, &arena);
   if (outcome.stackExhausted)
     throw UnexpectedFailure("the program is nested too deeply for the parser's stack");
   if (outcome.value) return *outcome.value;
   return builder().format(outcome.failure, source);
+}
+
+}  // namespace
+
+ParseResult parse(std::u16string_view source, Arena& arena, Arena* names, bool* readInOrder) {
+  if (readInOrder != nullptr) *readInOrder = false;
+  // Well-formed programs are read directly; the grammar reads the others, and words the error.
+  if (const ast::Program* program = readDirectly(source, arena, names, readInOrder))
+    return program;
+  return readByGrammar(source, arena);
+}
+
+ParseResult parseBytes(std::string_view bytes, Arena& arena, Arena* names, bool* readInOrder) {
+  if (readInOrder != nullptr) *readInOrder = false;
+  // Most sources are ASCII, and read as they are, with no decoded copy. The decoded text of the
+  // others lives while it is parsed: the tree holds copies of its names, and what comes next
+  // takes the text's blocks.
+  const bool ascii = text::isAscii(bytes);
+  if (ascii)
+    if (const ast::Program* program = readDirectly(bytes, arena, names, readInOrder))
+      return program;
+  Arena text(arena.pool());
+  char16_t* units = text.allocateArray<char16_t>(bytes.size());
+  const std::u16string_view source(units, text::decodeUtf8(bytes, units));
+  if (!ascii)
+    if (const ast::Program* program = readDirectly(source, arena, names, readInOrder))
+      return program;
+  return readByGrammar(source, arena);
 }
 
 }  // namespace velk::parser

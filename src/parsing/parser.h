@@ -35,6 +35,10 @@ inline constexpr bool shadowCheck = false;
 // order `parseDirect` describes.
 ParseResult parse(std::u16string_view source, Arena& arena, Arena* names = nullptr,
                   bool* readInOrder = nullptr);
+// The same over the source's UTF-8 bytes, decoded only where they are not all ASCII or where
+// the direct reading gives up.
+ParseResult parseBytes(std::string_view bytes, Arena& arena, Arena* names = nullptr,
+                       bool* readInOrder = nullptr);
 
 // How the grammar reads a program that the direct reading took as `direct`: with the same tree,
 // positions included; rejecting it or building another tree (each a fault of the direct reading);

@@ -246,11 +246,13 @@ constexpr bool isLiteralUnit(char16_t c) {
 // A "#" comment runs up to the end of its line, the line feed not included.
 inline constexpr char16_t commentStart = u'#';
 inline constexpr char16_t lineFeed = u'\n';
-// The length of the comment at the start of `rest`, or 0 where none starts there.
-constexpr std::size_t commentLength(std::u16string_view rest) {
-  if (rest.empty() || rest[0] != commentStart) return 0;
-  const std::size_t end = rest.find(lineFeed);
-  return end == std::u16string_view::npos ? rest.size() : end;
+// The length of the comment at the start of `rest`, or 0 where none starts there; `rest` is UTF-16
+// units or ASCII bytes.
+template <typename Unit>
+constexpr std::size_t commentLength(std::basic_string_view<Unit> rest) {
+  if (rest.empty() || rest[0] != static_cast<Unit>(commentStart)) return 0;
+  const std::size_t end = rest.find(static_cast<Unit>(lineFeed));
+  return end == std::basic_string_view<Unit>::npos ? rest.size() : end;
 }
 
 // The column after a tab at `column`: the next of the form 4k+1 (the rule the combinators'

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -53,18 +54,23 @@ InputFile::~InputFile() {
   ::close(fd_);
 }
 
-std::string InputFile::readAll() const {
+std::string_view InputFile::readAll(Arena& arena) const {
   if (!regular_) failToRead("not a regular file");
-  // Read straight into the text, one byte more than the size so that the end is seen without
-  // growing it; a file that grew meanwhile doubles it. No buffer on the stack: the compilation may
-  // run on a main thread with a small stack.
-  std::string bytes(size_ + 1, '\0');
+  // Read straight into the arena, one byte more than the size so that the end is seen without
+  // growing it; a file that grew meanwhile gets twice the room, the bytes read so far copied
+  // there. No buffer on the stack: the compilation may run on a main thread with a small stack.
+  std::size_t room = size_ + 1;
+  char* bytes = arena.allocateArray<char>(room);
   std::size_t used = 0;
   for (;;) {
-    if (used == bytes.size()) bytes.resize(2 * bytes.size());
+    if (used == room) {
+      char* more = arena.allocateArray<char>(2 * room);
+      std::copy_n(bytes, used, more);
+      bytes = more;
+      room *= 2;
+    }
     // At offsets from the start, so that reading again gives the same bytes.
-    const ssize_t n =
-        ::pread(fd_, bytes.data() + used, bytes.size() - used, static_cast<off_t>(used));
+    const ssize_t n = ::pread(fd_, bytes + used, room - used, static_cast<off_t>(used));
     if (n > 0) {
       used += static_cast<std::size_t>(n);
     } else if (n == 0) {
@@ -73,8 +79,7 @@ std::string InputFile::readAll() const {
       failToRead(std::strerror(errno));
     }
   }
-  bytes.resize(used);
-  return bytes;
+  return {bytes, used};
 }
 
 }  // namespace velk::files

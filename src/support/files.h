@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
+
+#include "support/arena.h"
 
 namespace velk::files {
 
@@ -34,9 +37,9 @@ class InputFile {
   // Its size in bytes when it was opened (0 for anything but a regular file).
   std::size_t size() const { return size_; }
 
-  // The whole content as bytes; only a regular file is read. Throws UnexpectedFailure naming the
-  // reason.
-  std::string readAll() const;
+  // The whole content as bytes, which live in `arena`; only a regular file is read. Throws
+  // UnexpectedFailure naming the reason.
+  std::string_view readAll(Arena& arena) const;
 
  private:
   int fd_ = -1;

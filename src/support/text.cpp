@@ -33,6 +33,16 @@ bool isContinuation(char byte) {
 
 }  // namespace
 
+bool isAscii(std::string_view bytes) {
+  const char* const in = bytes.data();
+  std::size_t at = 0;
+  for (; at + asciiBlock <= bytes.size(); at += asciiBlock)
+    if (!isAsciiBlock(in + at)) return false;
+  for (; at < bytes.size(); ++at)
+    if (static_cast<unsigned char>(in[at]) >= 0x80) return false;
+  return true;
+}
+
 std::u16string decodeUtf8(std::string_view bytes) {
   // A UTF-8 sequence never yields more code units than it has bytes.
   std::u16string result(bytes.size(), u'\0');

@@ -33,6 +33,9 @@ constexpr std::size_t codePointUnits(std::u16string_view units, std::size_t at =
                                                                                               : 1;
 }
 
+// Whether every byte is ASCII: the bytes are then their own UTF-16 units, one each.
+bool isAscii(std::string_view bytes);
+
 // Decodes UTF-8 bytes; each malformed sequence becomes one U+FFFD, so no input is rejected here.
 std::u16string decodeUtf8(std::string_view bytes);
 // The same into `out`, which has room for `bytes.size()` code units (a sequence never yields more

@@ -17,11 +17,20 @@ namespace {
 
 // The direct reading must agree with the combinator grammar: where the grammar accepts a program
 // it yields the very same tree, positions included, and where the grammar rejects one it gives up.
+// An ASCII source is also read as bytes, which must give the same answer and the same tree.
 // Returns whether the direct reading took the program.
 bool agrees(const std::string& utf8) {
   const std::u16string source = text::decodeUtf8(utf8);
   Arena arena;
   const ast::Program* direct = parseDirect(source, arena);
+  if (text::isAscii(utf8)) {
+    const ast::Program* ofBytes = parseDirect(std::string_view(utf8), arena);
+    EXPECT_EQ(ofBytes != nullptr, direct != nullptr) << "the bytes read otherwise:\n" << utf8;
+    if (ofBytes != nullptr && direct != nullptr) {
+      EXPECT_TRUE(ast::equalWithPositions(ofBytes, direct)) << "another tree of the bytes:\n"
+                                                            << utf8;
+    }
+  }
   if (direct == nullptr) {
     EXPECT_FALSE(parsing::parseAll(parser(), source, &arena).value)
         << "given up on a well-formed program:\n"

@@ -33,6 +33,22 @@ TEST(TextTest, DecodesUtf8AndReplacesEachMalformedSequence) {
   }
 }
 
+// The bytes are looked at sixteen at a time, then one by one: a byte above ASCII is seen in
+// either part, and every case agrees with decoding.
+TEST(TextTest, IsAsciiSeesEveryByteAboveAscii) {
+  EXPECT_TRUE(isAscii(""));
+  EXPECT_TRUE(isAscii(std::string("\0\x7F", 2)));
+  for (const std::size_t size : {1, 15, 16, 17, 33}) {
+    const std::string plain(size, 'a');
+    EXPECT_TRUE(isAscii(plain)) << size;
+    for (std::size_t at = 0; at < size; ++at) {
+      std::string high = plain;
+      high[at] = '\x80';
+      EXPECT_FALSE(isAscii(high)) << size << " " << at;
+    }
+  }
+}
+
 TEST(TextTest, EncodesUtf16AndRoundTrips) {
   EXPECT_EQ(encodeUtf8(u"h\u00E9\u20AC\U0001F600"), "h\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
   EXPECT_EQ(encodeUtf8(std::u16string(1, u'\xD800')), "\xEF\xBF\xBD");
