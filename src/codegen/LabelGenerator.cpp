@@ -46,7 +46,7 @@ Label LabelGenerator::getLabel() {
 }
 
 Label LabelGenerator::getLabel(const microVelk::Ident& func) const {
-  const std::string_view name = func.name;
+  const std::string_view name = func.name();
   if (auto found = functions_.find(name); found != functions_.end())
     return functionLabels_[found->second];
   const Label label = functionLabel(name);

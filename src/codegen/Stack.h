@@ -64,7 +64,7 @@ class Stack {
   assemblyIR::Operation drop(std::size_t n);
 
   // The same for a variable of the typed program: its slot takes the width of its type.
-  static Var keyOf(const microVelk::Ident& ident) { return Var{ident.name, ident.uid}; }
+  static Var keyOf(const microVelk::Ident& ident) { return Var{ident.name(), ident.uid}; }
   assemblyIR::Operation push(const microVelk::Ident& ident, assemblyIR::Src src);
   assemblyIR::Operation reserve(const microVelk::Ident& ident);
   assemblyIR::MemLocation accessVar(const microVelk::Ident& ident) const {

@@ -105,7 +105,7 @@ Lines elementRead(const mv::ArrayElem& elem, Stack& stack, Context& cx) {
 
 Lines unaryOp(const mv::UnaryOp& op, Stack& stack, Context& cx) {
   Lines lines = evalExprOntoStack(op.x, stack, cx);
-  switch (op.op) {
+  switch (op.op()) {
     case mv::UnaryOperator::Not:
       lines.append(Xor(stack.head(), ImmediateVal{1}));
       return lines;
@@ -180,7 +180,7 @@ Lines binaryOp(const mv::BinaryOp& op, Stack& stack, Context& cx) {
   lines += evalExprOntoStack(op.x, stack, cx);
   lines.append(stack.pop(RAX));
   const MemLocation top = stack.head();
-  switch (op.op) {
+  switch (op.op()) {
     case mv::BinaryOperator::Add:
       return std::move(lines) + cx.lines(Add(top, r), Jump(overflow, Cond::Overflow));
     case mv::BinaryOperator::Sub:
@@ -201,7 +201,7 @@ Lines binaryOp(const mv::BinaryOp& op, Stack& stack, Context& cx) {
     case mv::BinaryOperator::GreaterEq:
     case mv::BinaryOperator::Less:
     case mv::BinaryOperator::LessEq:
-      return std::move(lines) + generateComparison(r, comparisonCond(op.op), stack, cx);
+      return std::move(lines) + generateComparison(r, comparisonCond(op.op()), stack, cx);
     case mv::BinaryOperator::And:
       lines.append(And(top, r));
       return lines;

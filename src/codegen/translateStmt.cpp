@@ -113,8 +113,9 @@ ProgramFacts::ProgramFacts(const mv::Program& program) : functions_(new UserFunc
     std::uint32_t stringParams = 0;
     for (std::size_t k = 0; k < func->params.size() && k < 32; ++k)
       if (func->params[k]->ty == types::SemType::String()) stringParams |= std::uint32_t{1} << k;
-    functions_->add(func->name->name, func->name->uid,
-                    FuncFacts{func, LabelGenerator::functionLabel(func->name->name), stringParams});
+    functions_->add(
+        func->name->name(), func->name->uid,
+        FuncFacts{func, LabelGenerator::functionLabel(func->name->name()), stringParams});
   }
 }
 
@@ -157,7 +158,7 @@ namespace {
 // The declaration and label of the user function `name`, when the context knows the program.
 const FuncFacts* factsOf(const mv::Ident& name, const Context& cx) {
   if (cx.program == nullptr) return nullptr;
-  return cx.program->functions().lookup(name.name, name.uid);
+  return cx.program->functions().lookup(name.name(), name.uid);
 }
 
 types::SemType currentReturnType(const Context& cx) {

@@ -297,8 +297,9 @@ class Direct {
     std::uint64_t units = 0;
     std::memcpy(&units, at, sizeof units);
     const std::uint64_t different = units ^ spaces;
-    return different == 0 ? unitsPerWord
-                          : static_cast<std::size_t>(std::countr_zero(different)) / (8 * sizeof(Unit));
+    return different == 0
+               ? unitsPerWord
+               : static_cast<std::size_t>(std::countr_zero(different)) / (8 * sizeof(Unit));
   }
 
   // Looks at the token starting at the current place, whose first unit is `first` (0 at the
@@ -479,7 +480,7 @@ class Direct {
   const ast::Ident* ident() {
     if (peekWord() != Word::Ident) giveUp();
     const ast::Position pos = here();
-    const ast::Ident* name = make<ast::Ident>(ast::Name(nameText()), pos);
+    const ast::Ident* name = make<ast::Ident>(nameText(), pos);
     takeWord();
     return name;
   }
@@ -487,24 +488,14 @@ class Direct {
   // The text of the name here, in the arena of names. A program uses few names many times, so a
   // name packed whole into its key shares the copy made for the last name of the same key in its
   // slot.
-  std::u16string_view nameText() {
+  ast::Name nameText() {
     if (wordKey_ == 0) return copyName();
     SharedName& shared =
         sharedNames_[(wordKey_ * tokens::keywordMultiplier) >> (64 - sharedNameBits_)];
     if (shared.key != wordKey_) shared = SharedName{wordKey_, copyName()};
     return shared.text;
   }
-  // A copy of the name here, as UTF-16, in the arena of names.
-  std::u16string_view copyName() {
-    if constexpr (sizeof(Unit) == 1) {
-      char16_t* place = names_.template allocateArray<char16_t>(wordLength_);
-      for (std::size_t k = 0; k < wordLength_; ++k)
-        place[k] = widen(in_[i_ + k]);
-      return {place, wordLength_};
-    } else {
-      return names_.copy(std::u16string_view(in_.data() + i_, wordLength_));
-    }
-  }
+  ast::Name copyName() const { return ast::Name::copy(names_, in_.substr(i_, wordLength_)); }
 
   ast::LValue lvalue() {
     const Word w = peekWord();
@@ -903,7 +894,7 @@ class Direct {
   // a slot for every 16 units of source (a program has fewer names than that), 2^10 to 2^18.
   struct SharedName {
     std::uint64_t key = 0;
-    std::u16string_view text;
+    ast::Name text;
   };
   static int sharedNameBitsFor(std::size_t units) {
     int bits = 10;

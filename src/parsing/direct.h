@@ -22,7 +22,6 @@ namespace velk::parser {
 const ast::Program* parseDirect(std::u16string_view source, Arena& arena, Arena* names = nullptr);
 // The same over a source all of whose bytes are ASCII, each byte its own UTF-16 unit: the tree
 // (names included) is the one its decoded text gives.
-const ast::Program* parseDirect(std::string_view asciiSource, Arena& arena,
-                                Arena* names = nullptr);
+const ast::Program* parseDirect(std::string_view asciiSource, Arena& arena, Arena* names = nullptr);
 
 }  // namespace velk::parser

@@ -500,8 +500,7 @@ ParseResult readByGrammar(std::u16string_view source, Arena& arena) {
 ParseResult parse(std::u16string_view source, Arena& arena, Arena* names, bool* readInOrder) {
   if (readInOrder != nullptr) *readInOrder = false;
   // Well-formed programs are read directly; the grammar reads the others, and words the error.
-  if (const ast::Program* program = readDirectly(source, arena, names, readInOrder))
-    return program;
+  if (const ast::Program* program = readDirectly(source, arena, names, readInOrder)) return program;
   return readByGrammar(source, arena);
 }
 

@@ -186,9 +186,13 @@ struct Node {
 };
 
 // Every expression node: its type, which never takes part in equality, hashing or the text form.
+// The operator of an operation lies in the room after `kind` that the type's alignment leaves
+// anyway, so that a binary operation, the most common node of the typed form, takes 32 bytes.
 struct ExprNode : Node {
+  const std::uint8_t operation = 0;  // of a UnaryOp or BinaryOp; 0 in the others
   SemType ty;
   ExprNode(Kind k, SemType t) : Node(k), ty(t) {}
+  ExprNode(Kind k, std::uint8_t o, SemType t) : Node(k), operation(o), ty(t) {}
 };
 
 // Structural operations: same kind and equal fields; `ty` and `retTy` never count. The text is
@@ -356,11 +360,22 @@ struct NullLiter : ExprNode {
 // for every node of the same name.
 struct Ident : ExprNode {
   static constexpr Kind caseKind = Kind::Ident;
-  const std::string_view name;
-  const std::int32_t uid;
-  Ident(std::string_view n, std::int32_t u, SemType t) : ExprNode(caseKind, t), name(n), uid(u) {}
-  auto fields() const { return std::tie(name, uid); }
+  Ident(std::string_view n, std::int32_t u, SemType t)
+      : ExprNode(caseKind, t),
+        nameData_(n.data()),
+        nameSize_(static_cast<std::uint32_t>(n.size())),
+        uid(u) {}
+  std::string_view name() const { return {nameData_, nameSize_}; }
+  auto fields() const { return std::tuple<std::string_view, const std::int32_t&>(name(), uid); }
   SemType retTy() const { return ty; }
+
+ private:
+  // The name's text and length apart, with the number beside the length: 32 bytes in all.
+  const char* const nameData_;
+  const std::uint32_t nameSize_;
+
+ public:
+  const std::int32_t uid;
 };
 
 // Element `index` of the array (or pair) `value`.
@@ -375,19 +390,20 @@ struct ArrayElem : ExprNode {
 struct UnaryOp : ExprNode {
   static constexpr Kind caseKind = Kind::UnaryOp;
   const Expr x;
-  const UnaryOperator op;
-  UnaryOp(Expr operand, UnaryOperator o, SemType t) : ExprNode(caseKind, t), x(operand), op(o) {}
-  auto fields() const { return std::tie(x, op); }
+  UnaryOp(Expr operand, UnaryOperator o, SemType t)
+      : ExprNode(caseKind, static_cast<std::uint8_t>(o), t), x(operand) {}
+  UnaryOperator op() const { return static_cast<UnaryOperator>(operation); }
+  auto fields() const { return std::tuple<const Expr&, UnaryOperator>(x, op()); }
 };
 
 struct BinaryOp : ExprNode {
   static constexpr Kind caseKind = Kind::BinaryOp;
   const Expr x;
   const Expr y;
-  const BinaryOperator op;
   BinaryOp(Expr left, Expr right, BinaryOperator o, SemType t)
-      : ExprNode(caseKind, t), x(left), y(right), op(o) {}
-  auto fields() const { return std::tie(x, y, op); }
+      : ExprNode(caseKind, static_cast<std::uint8_t>(o), t), x(left), y(right) {}
+  BinaryOperator op() const { return static_cast<BinaryOperator>(operation); }
+  auto fields() const { return std::tuple<const Expr&, const Expr&, BinaryOperator>(x, y, op()); }
 };
 
 // A call of a user function or of a built-in; an expression (as a whole right-hand side) and a
@@ -432,6 +448,8 @@ struct Return : Node {
   explicit Return(Expr e) : Node(caseKind), expr(e) {}
   auto fields() const { return std::tie(expr); }
 };
+
+static_assert(sizeof(Ident) == 32 && sizeof(BinaryOp) == 32, "the typed form's commonest nodes");
 
 struct FuncDecl : Node {
   static constexpr Kind caseKind = Kind::FuncDecl;

@@ -10,8 +10,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iosfwd>
+#include <limits>
+#include <new>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -629,31 +632,54 @@ using CharLiter = Literal<Kind::CharLiter, char16_t>;
 using StrLiter = Literal<Kind::StrLiter, std::u16string>;  // escapes already resolved
 using PairLiter = FieldLess<Kind::PairLiter>;              // "null"
 
-// The text of a name, held in the arena of its node: it reads as a std::u16string_view and
-// becomes a std::u16string where one is required, so a name costs no allocation of its own.
+// The text of a name, held in an arena behind its length: one pointer, so that an identifier,
+// the most common node of the tree, takes 24 bytes. It reads as a std::u16string_view and becomes
+// a std::u16string where one is required, so a name costs no allocation of its own.
 class Name {
  public:
+  // The empty name.
   Name() = default;
-  explicit Name(std::u16string_view text)
-      : data_(text.data()), size_(static_cast<std::uint32_t>(text.size())) {}
 
-  std::u16string_view view() const { return {data_, size_}; }
+  // A copy of `units` (UTF-16 units, or ASCII bytes, each its own unit) in `arena`.
+  template <typename Unit>
+  static Name copy(Arena& arena, std::basic_string_view<Unit> units) {
+    if (units.size() > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+    const auto size = static_cast<std::uint32_t>(units.size());
+    char16_t* place = arena.allocateArray<char16_t>(lengthUnits + units.size());
+    std::memcpy(place, &size, sizeof size);
+    char16_t* text = place + lengthUnits;
+    // Most names are a few units, copied faster in place than by a call.
+    for (std::size_t i = 0; i < units.size(); ++i)
+      text[i] = static_cast<char16_t>(static_cast<std::make_unsigned_t<Unit>>(units[i]));
+    return Name(text);
+  }
+
+  std::u16string_view view() const { return {data_, size()}; }
   operator std::u16string_view() const { return view(); }
   operator std::u16string() const { return std::u16string(view()); }
 
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
+  std::size_t size() const {
+    std::uint32_t size = 0;
+    std::memcpy(&size, data_ - lengthUnits, sizeof size);
+    return size;
+  }
+  bool empty() const { return size() == 0; }
   const char16_t* data() const { return data_; }
   const char16_t* begin() const { return data_; }
-  const char16_t* end() const { return data_ + size_; }
+  const char16_t* end() const { return data_ + size(); }
   char16_t operator[](std::size_t i) const { return data_[i]; }
 
   friend bool operator==(const Name& a, const Name& b) { return a.view() == b.view(); }
   friend bool operator==(const Name& a, std::u16string_view b) { return a.view() == b; }
 
  private:
-  const char16_t* data_ = nullptr;
-  std::uint32_t size_ = 0;
+  // The units before the text that hold its length.
+  static constexpr std::size_t lengthUnits = sizeof(std::uint32_t) / sizeof(char16_t);
+  // The empty name's length, 0, and its (empty) text.
+  static constexpr char16_t emptyName[lengthUnits + 1]{};
+
+  explicit Name(const char16_t* text) : data_(text) {}
+  const char16_t* data_ = emptyName + lengthUnits;
 };
 
 // A name as written, with the number the renamer gives it (-1 until then).
@@ -739,7 +765,7 @@ inline Expr UnaryOp::x() const {
 }
 
 inline const Ident* makeIdent(Arena& arena, std::u16string_view text, Position pos) {
-  return arena.make<Ident>(Name(arena.copy(text)), pos);
+  return arena.make<Ident>(Name::copy(arena, text), pos);
 }
 // The same for a text already held in the arena, which several identifiers may share.
 inline const Ident* makeIdent(Arena& arena, Name text, Position pos) {

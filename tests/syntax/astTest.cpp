@@ -27,6 +27,8 @@ static_assert(!std::is_convertible_v<const PairType*, PairElemType>);
 static_assert(!std::is_convertible_v<const UntypedPairType*, Type>);
 static_assert(!std::is_convertible_v<const Skip*, Expr>);
 static_assert(sizeof(Expr) == sizeof(void*));
+// An identifier, the most common node, holds its name as one pointer.
+static_assert(sizeof(Ident) == 24);
 // A family's own kind carries the value of the node type's `Kind`.
 static_assert(std::is_same_v<decltype(Stmt().kind()), StmtKind>);
 static_assert(code(Kind::Snd) == static_cast<std::uint8_t>(LValueKind::Snd));
@@ -194,6 +196,25 @@ TEST_F(AstTest, FamiliesAnswerPositionsOperandsAndDescriptions) {
 
   // Handles compare structurally, like the nodes they hold.
   EXPECT_EQ(Expr(num(4)), Expr(num(4, at(9, 9))));
+}
+
+// A name keeps its length in front of its text; copies of the same text from UTF-16 units or
+// from ASCII bytes are equal names, and the empty name needs no arena.
+TEST(AstName, CopiesTextWithItsLengthFromUnitsOrBytes) {
+  Arena arena;
+  const Name empty;
+  EXPECT_TRUE(empty.empty());
+  EXPECT_EQ(empty.view(), u"");
+  const Name fromUnits = Name::copy(arena, std::u16string_view(u"x\u00E9y"));
+  EXPECT_EQ(fromUnits.size(), 3u);
+  EXPECT_EQ(fromUnits, std::u16string_view(u"x\u00E9y"));
+  const Name a = Name::copy(arena, std::string_view("abc"));
+  const Name b = Name::copy(arena, std::u16string_view(u"abc"));
+  EXPECT_NE(a.data(), b.data());
+  EXPECT_EQ(a, b);
+  EXPECT_FALSE(a == fromUnits);
+  const std::string longer(70000, 'n');
+  EXPECT_EQ(Name::copy(arena, std::string_view(longer)).size(), longer.size());
 }
 
 TEST(NonEmpty, HoldsAtLeastOneElementInOrder) {
