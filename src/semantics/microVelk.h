@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <limits>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -363,13 +365,17 @@ struct Ident : ExprNode {
   Ident(std::string_view n, std::int32_t u, SemType t)
       : ExprNode(caseKind, t),
         nameData_(n.data()),
-        nameSize_(static_cast<std::uint32_t>(n.size())),
+        nameSize_(sizeOfName(n)),
         uid(u) {}
   std::string_view name() const { return {nameData_, nameSize_}; }
   auto fields() const { return std::tuple<std::string_view, const std::int32_t&>(name(), uid); }
   SemType retTy() const { return ty; }
 
  private:
+  static std::uint32_t sizeOfName(std::string_view n) {
+    if (n.size() > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+    return static_cast<std::uint32_t>(n.size());
+  }
   // The name's text and length apart, with the number beside the length: 32 bytes in all.
   const char* const nameData_;
   const std::uint32_t nameSize_;

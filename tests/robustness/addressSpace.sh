@@ -135,8 +135,8 @@ keepReference() {
   mv "$name.s" "$name.reference"
 }
 
-ladder hello.velk 60000 12200 6800 "-v 90000" "-v 100000" "-d 60000"
-ladder lines.velk 300000 46800 41300 "-v 400000" "-v 500000" "-v 650000" "-v 800000" \
+ladder hello.velk 60000 12100 6800 "-v 90000" "-v 100000" "-d 60000"
+ladder lines.velk 300000 37100 32000 "-v 400000" "-v 500000" "-v 650000" "-v 800000" \
   "-v 1150000" "-v 1250000" "-d 400000"
 outOfMemory lines.velk "-v 34000" "-d 28000"
 band hello.velk -v 4000 16000 100
