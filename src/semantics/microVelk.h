@@ -363,10 +363,7 @@ struct NullLiter : ExprNode {
 struct Ident : ExprNode {
   static constexpr Kind caseKind = Kind::Ident;
   Ident(std::string_view n, std::int32_t u, SemType t)
-      : ExprNode(caseKind, t),
-        nameData_(n.data()),
-        nameSize_(sizeOfName(n)),
-        uid(u) {}
+      : ExprNode(caseKind, t), nameData_(n.data()), nameSize_(sizeOfName(n)), uid(u) {}
   std::string_view name() const { return {nameData_, nameSize_}; }
   auto fields() const { return std::tuple<std::string_view, const std::int32_t&>(name(), uid); }
   SemType retTy() const { return ty; }
