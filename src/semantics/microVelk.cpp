@@ -1,5 +1,7 @@
 #include "semantics/microVelk.h"
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <utility>
@@ -61,34 +63,51 @@ class Appending {
  public:
   Appending(std::string& out, std::vector<NestedStatement>* nested,
             std::size_t limit = static_cast<std::size_t>(-1))
-      : out_(out), nested_(nested), limit_(limit) {}
+      : out_(out), nested_(nested), limit_(limit), used_(out.size()) {}
+  Appending(const Appending&) = delete;
+  Appending& operator=(const Appending&) = delete;
+  // The string is written ahead of its end and cut to the text once the walk ends, however.
+  ~Appending() { out_.resize(used_); }
   // At every node: between two, the text grows by one node's own text at most.
   void enterNode() const {
-    if (out_.size() > limit_) throw TextTooLong();
+    if (used_ > limit_) throw TextTooLong();
   }
   Appending& operator+=(std::string_view text) {
-    out_ += text;
+    put(text);
     return *this;
   }
   Appending& operator+=(char c) {
-    out_.push_back(c);
+    *room(1) = c;
+    ++used_;
     return *this;
   }
   // Text that may hold line feeds (a character literal's).
-  void text(std::string_view text) { out_ += text; }
+  void text(std::string_view text) { put(text); }
   template <typename Write>
   void statement(const Stmt& stmt, Write write) {
     if (nested_ == nullptr) return write();
     const std::size_t at = nested_->size();
-    nested_->push_back({stmt.node(), out_.size(), 0});
+    nested_->push_back({stmt.node(), used_, 0});
     write();
-    (*nested_)[at].end = out_.size();
+    (*nested_)[at].end = used_;
   }
 
  private:
+  // Room for `n` more bytes, the string grown (twice as long at least) when it lacks them.
+  char* room(std::size_t n) {
+    if (out_.size() - used_ < n) [[unlikely]]
+      out_.resize(std::max(2 * out_.size(), used_ + n + 64));
+    return out_.data() + used_;
+  }
+  void put(std::string_view text) {
+    std::memcpy(room(text.size()), text.data(), text.size());
+    used_ += text.size();
+  }
+
   std::string& out_;
   std::vector<NestedStatement>* nested_;
   std::size_t limit_;
+  std::size_t used_;  // the bytes of `out_` written; those after it are room
 };
 
 // Counts the text instead of writing it. Every statement of a statement list is also added to
