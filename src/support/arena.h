@@ -209,19 +209,6 @@ class Arena {
     std::copy(text.begin(), text.end(), place);
     return {place, text.size()};
   }
-  std::u16string_view copy(std::u16string_view text) {
-    if (text.empty()) return {};
-    auto* place =
-        static_cast<char16_t*>(allocate(text.size() * sizeof(char16_t), alignof(char16_t)));
-    // Most texts are names of a few units, copied faster in place than by a call.
-    if (text.size() <= 4) {
-      for (std::size_t i = 0; i < text.size(); ++i)
-        place[i] = text[i];
-    } else {
-      std::copy(text.begin(), text.end(), place);
-    }
-    return {place, text.size()};
-  }
 
  private:
   static constexpr std::size_t blockSize = 64 * 1024;

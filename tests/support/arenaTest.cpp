@@ -28,7 +28,7 @@ TEST(ArenaTest, DestroysOwningObjectsNewestFirstWhenItDies) {
     for (int i = 0; i < 5000; ++i) {
       made.push_back(arena.make<Noted>(&log, i));
       arena.make<int>(i);
-      arena.copy(u"text");
+      arena.copy("text");
     }
     for (int i = 0; i < 5000; ++i)
       ASSERT_EQ(made[i]->id, i);
@@ -119,14 +119,14 @@ TEST(ArenaTest, ReleasingBeforeAnObjectDestroysWhatTheEarlierBlocksHeld) {
 
 TEST(ArenaTest, CopiedTextOutlivesItsSource) {
   Arena arena;
-  std::u16string_view copy;
+  std::string_view copy;
   {
-    std::u16string source(50, u'a');
+    std::string source(50, 'a');
     copy = arena.copy(source);
-    source.assign(50, u'b');
+    source.assign(50, 'b');
   }
-  EXPECT_EQ(copy, std::u16string(50, u'a'));
-  EXPECT_TRUE(arena.copy(u"").empty());
+  EXPECT_EQ(copy, std::string(50, 'a'));
+  EXPECT_TRUE(arena.copy("").empty());
 }
 
 // The blocks of an arena that died are handed out again, cut to the sizes asked for, before any
