@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -160,7 +161,10 @@ void OutputFile::createTemporary() {
     // 0666 gives the result the mode of any new file there: the umask or the directory's default
     // access control list takes away what it takes away.
     fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) return;
+    if (fd_ >= 0) {
+      reserving_ = true;
+      return;
+    }
     const int error = errno;
     pendingArmed.store(false, std::memory_order_release);
     if (error != EEXIST || attempt == 100) {
@@ -194,7 +198,26 @@ void OutputFile::fail(int error) {
                           reason(error, "write error"));
 }
 
+// The file's room on the disk is reserved ahead of the text, in steps as large as what is written
+// already (up to 64 MiB): a write into reserved room skips the bookkeeping of delayed allocation
+// page by page, a third of the kernel's time for writing a large output. The first piece goes
+// without, so a small output costs no extra call. A file system that cannot reserve, or has no
+// room to, just takes the writes as they come; whatever was reserved past the text is given back
+// by `finish`.
+void OutputFile::reserveFor(std::size_t bytes) {
+  if (!reserving_ || written_ == 0 || written_ + bytes <= reserved_) return;
+  constexpr std::uint64_t most = std::uint64_t{64} << 20;
+  const std::uint64_t start = std::max(reserved_, written_);
+  const std::uint64_t length = std::max<std::uint64_t>(bytes, std::min(written_, most));
+  reserving_ = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(start),
+                           static_cast<off_t>(length)) == 0;
+  // A refused call may have reserved some of it all the same, which `finish` gives back too.
+  reserved_ = start + length;
+}
+
 void OutputFile::write(std::string_view text) {
+  reserveFor(text.size());
+  written_ += text.size();
   while (!text.empty()) {
     const ssize_t written = ::write(fd_, text.data(), text.size());
     if (written < 0) {
@@ -207,6 +230,8 @@ void OutputFile::write(std::string_view text) {
 }
 
 void OutputFile::finish() {
+  // Cutting the file at its own length gives back the room reserved past the text.
+  if (reserved_ > written_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) fail(errno);
   if (::close(std::exchange(fd_, -1)) != 0) fail(errno);
   if (!temporary_.empty()) replaceTarget();
   release();

@@ -6,6 +6,7 @@
 // threads at once for a large output.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <string_view>
@@ -35,6 +36,7 @@ class OutputFile {
 
  private:
   void createTemporary();
+  void reserveFor(std::size_t bytes);
   void replaceTarget();
   void release();  // of the signal handler's hold on the temporary file
   void discard();
@@ -44,7 +46,10 @@ class OutputFile {
   std::filesystem::path target_;     // what is replaced: the file, or where its links lead
   std::filesystem::path temporary_;  // empty when written in place
   int fd_ = -1;
-  bool ownsPending_ = false;  // the temporary file is the one a signal removes
+  std::uint64_t written_ = 0;   // bytes of text in the file
+  std::uint64_t reserved_ = 0;  // bytes of the file's room on the disk reserved ahead
+  bool reserving_ = false;      // room is reserved ahead, until the file system refuses
+  bool ownsPending_ = false;    // the temporary file is the one a signal removes
   bool finished_ = false;
 };
 

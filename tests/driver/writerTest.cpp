@@ -328,6 +328,27 @@ TEST_F(WriterFileTest, AFifoIsWrittenInPlace) {
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
+// Room on the disk is reserved ahead of a large text; what the text did not fill is given back,
+// so the file holds no more than its own bytes, whatever the pieces it came in.
+TEST_F(WriterFileTest, RoomReservedAheadIsGivenBackAtTheEnd) {
+  const auto file = dir_ / "prog.s";
+  const std::string large((std::size_t{3} << 20) + 5, 'x');
+  const std::string small(10, 'y');
+  {
+    OutputFile out(file);
+    out.write(std::string_view(large).substr(0, std::size_t{1} << 20));
+    out.write(small);
+    out.write(large);
+    out.finish();
+  }
+  const std::uintmax_t bytes = (std::size_t{1} << 20) + small.size() + large.size();
+  EXPECT_EQ(std::filesystem::file_size(file), bytes);
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_LE(static_cast<std::uintmax_t>(info.st_blocks) * 512, bytes + (64 << 10));
+  EXPECT_EQ(names(dir_), std::vector<std::string>{"prog.s"});
+}
+
 // Past the file size limit a write fails (the signal that would end the process is ignored):
 // a clear failure, no partial file, the earlier file intact.
 TEST_F(WriterFileTest, AFileBeyondTheSizeLimitIsAWriteError) {
