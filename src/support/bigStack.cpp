@@ -54,11 +54,15 @@ Bounds currentBounds() {
 }
 
 // The lowest address that a descent may reach on the calling thread: the bottom of its stack plus
-// a reserve for the frames that follow the last check (library calls, unwinding, sanitizers).
+// a reserve for the frames that follow the last check (library calls, unwinding, sanitizers): a
+// quarter of the stack, at least what throwing takes (the unwinder's frames, some kilobytes), so
+// that a tiny stack stops a descent with a failure rather than overflowing as it unwinds.
 std::uintptr_t headroomLimit() {
   const Bounds stack = currentBounds();
   if (stack.size == 0) return 0;
-  return stack.lowest + std::min<std::size_t>(stack.size / 4, std::size_t{16} << 20);
+  constexpr std::size_t leastReserve = std::size_t{16} << 10;
+  return stack.lowest +
+         std::clamp<std::size_t>(stack.size / 4, leastReserve, std::size_t{16} << 20);
 }
 
 std::uintptr_t frameAddress() {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The compiler where it cannot start a thread (`ulimit -u 1`) and so compiles on the main thread,
 # whose stack is small (`ulimit -s`, KiB): hello compiles with 64 KiB; with less, and for a
-# deeply nested program, each run compiles or ends with status 1 and its reason, never a crash.
+# deeply nested program down to 20 KiB, each run compiles or ends with status 1 and its reason,
+# never a crash.
 # The process limit binds only a user other than root: run as root, the script runs the compiler
 # as `velktest` where that user exists, else as `nobody`, and is skipped (status 77) when neither
 # can. Run on the release build: the sanitizers' frames are several times larger.
@@ -51,12 +52,19 @@ done
 
 # Each case: the stack limit, the program and what may happen: "compiles" or
 # "compiles-or-reason" (that, or status 1 with a reason and no output file).
+# A stack of a few dozen KiB once let a deep descent stop too close to its end to unwind; where
+# the stack lands varies from run to run, so those cases run several times.
 cases=(
   "64|hello|compiles"
   "48|hello|compiles-or-reason"
   "32|hello|compiles-or-reason"
   "64|nested|compiles-or-reason"
 )
+for stack in 20 24 28; do
+  for _ in 1 2 3 4 5; do
+    cases+=("$stack|nested|compiles-or-reason")
+  done
+done
 for row in "${cases[@]}"; do
   IFS='|' read -r stack file outcome <<<"$row"
   rm -f $file.s
