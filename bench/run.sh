@@ -142,10 +142,10 @@ stage_count() {
 
 if ((callgrind)); then
   # Reading holds the decoding where the compiler decodes before parsing; where it decodes only
-  # what is not ASCII, parsing holds it (and the check that the bytes are ASCII).
+  # what is not ASCII, the front end holds it. The front end is parsing and semantic analysis,
+  # which the compiler runs a function at a time.
   stages=("Reading|velk::files::InputFile::readAll+velk::text::decodeUtf8;velk::files::InputFile::readAll"
-    "Parsing|velk::parser::parseBytes[;velk::parser::parseBytes(;velk::parser::parse[;velk::parser::parse("
-    "Semantic analysis|velk::Main::analyse(;velk::renamer::rename(+velk::typeChecker::check("
+    "Front end|velk::Main::frontendOfBytes(;velk::Main::frontend("
     "Generation|velk::asmGenerator::generateAsm("
     "Writing|velk::writer::writeFile(")
   header="| Workload | Lines | Compiler |"

@@ -1,7 +1,7 @@
-// Times one compilation stage by stage: reading, parsing, semantic analysis
-// (renaming and type checking), generation and writing, each with its wall time and the process's
-// peak resident memory after it. Links the compiler's library and calls the stage functions
-// directly, so the compiler itself carries no timing code.
+// Times one compilation stage by stage: reading, the front end (parsing, renaming and type
+// checking, which take the program a function at a time), generation and writing, each with its
+// wall time and the process's peak resident memory after it. Links the compiler's library and
+// calls the stage functions directly, so the compiler itself carries no timing code.
 //   velk-bench SOURCE.velk OUTPUT.s
 #include <sys/resource.h>
 
@@ -17,11 +17,9 @@
 
 #include "driver/Main.h"
 #include "driver/writer.h"
-#include "parsing/parser.h"
 #include "support/arena.h"
 #include "support/bigStack.h"
 #include "support/files.h"
-#include "support/text.h"
 
 namespace {
 
@@ -44,9 +42,8 @@ void report(const char* stage, Clock::time_point& start) {
 int run(const std::string& sourcePath, const std::string& outputPath) {
   const Clock::time_point begin = Clock::now();
   Clock::time_point start = begin;
-  // The run's memory by stage, as the compiler holds it: the bytes, the names and the syntax tree
-  // in arenas that die once the typed program is made (the tree's blocks given back function by
-  // function meanwhile), their blocks taken again by the line stores.
+  // The run's memory by stage, as the compiler holds it: the bytes in an arena that dies once the
+  // typed program is made, its blocks taken again by the line stores.
   velk::BlockPool pool;
   velk::Arena typedNodes(&pool);
   std::optional<velk::Arena> bytesArena(&pool);
@@ -55,27 +52,11 @@ int run(const std::string& sourcePath, const std::string& outputPath) {
       static_cast<std::int32_t>(std::count(bytes.begin(), bytes.end(), '\n'));
   report("read", start);
 
-  std::optional<velk::Arena> names(&pool);
-  std::optional<velk::Arena> syntax(&pool);
-  bool readInOrder = false;
-  const velk::parser::ParseResult parsed =
-      velk::parser::parseBytes(bytes, *syntax, &*names, &readInOrder);
-  report("parsing", start);
-  if (const std::string* message = std::get_if<std::string>(&parsed)) {
-    std::printf("syntax error\n%.400s\n", message->c_str());
-    return velk::Main::syntaxError;
-  }
-
+  // Parsing and analysis go together, function by function, as the compiler runs them.
   std::ostringstream reports;
-  std::u16string decoded;
-  const auto typed = velk::Main::analyse(
-      std::get<const velk::ast::Program*>(parsed),
-      [&] { return std::u16string_view(decoded = velk::text::decodeUtf8(bytes)); }, typedNodes,
-      reports, readInOrder ? &*syntax : nullptr);
-  syntax.reset();
-  names.reset();
+  const auto typed = velk::Main::frontendOfBytes(bytes, typedNodes, reports);
   bytesArena.reset();
-  report("semantic analysis", start);
+  report("front end", start);
   if (const int* status = std::get_if<int>(&typed)) {
     std::printf("rejected with status %d\n%.400s\n", *status, reports.str().c_str());
     return *status;

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <span>
 #include <system_error>
 #include <utility>
 
@@ -228,23 +229,131 @@ std::variant<const microVelk::Program*, int> Main::frontend(std::u16string_view 
   return analyse(std::get<const ast::Program*>(parsed), source, arena, reports);
 }
 
+namespace {
+
+// The semantic analysis of one program a part at a time: each function declared, then renamed and
+// checked right away, in declaration order, and the main body last. While nothing has been
+// collected, the blocks of the syntax tree before a checked function go back (an error points into
+// the tree, so after the first one everything stays for the reports). The errors come out in the
+// order of an analysis of the whole program: the declarations', the rest of the renamer's, then
+// the checker's.
+class Analysis {
+ public:
+  explicit Analysis(Arena& typed)
+      : renaming_(declarationErrors_, renamingErrors_),
+        context_{renaming_.tables(), checkingErrors_},
+        checking_(context_, typed) {}
+
+  void declare(const ast::FuncDecl* func) { renaming_.declare(func); }
+  // Whether every function of `calls` is declared.
+  bool declared(std::span<const ast::Ident* const> calls) const {
+    return std::all_of(calls.begin(), calls.end(),
+                       [&](const ast::Ident* name) { return renaming_.declared(name); });
+  }
+  // Renames and checks `func`, whose nodes lie in `tree` in reading order when it is given; `next`
+  // is the function checked after it, if already known.
+  void check(const ast::FuncDecl* func, Arena* tree, const ast::FuncDecl* next = nullptr) {
+    renaming_.function(func, next);
+    checking_.function(func);
+    if (tree != nullptr && clean()) tree->releaseBefore(func);
+  }
+  const microVelk::Program* finish(const ast::Stmts& main) {
+    renaming_.main(main);
+    return checking_.main(main);
+  }
+
+  bool numberedAsDeclaredFirst() const { return renaming_.numberedAsDeclaredFirst(); }
+  bool clean() const {
+    return declarationErrors_.empty() && renamingErrors_.empty() && checkingErrors_.empty();
+  }
+  std::vector<Error> errors() {
+    std::vector<Error> all = std::move(declarationErrors_);
+    for (std::vector<Error>* more : {&renamingErrors_, &checkingErrors_})
+      all.insert(all.end(), std::make_move_iterator(more->begin()),
+                 std::make_move_iterator(more->end()));
+    return all;
+  }
+
+ private:
+  std::vector<Error> declarationErrors_;
+  std::vector<Error> renamingErrors_;
+  std::vector<Error> checkingErrors_;
+  renamer::Renaming renaming_;
+  const typeChecker::TypeCheckerCtx context_;  // the checker holds on to it
+  typeChecker::Checking checking_;
+};
+
+}  // namespace
+
 std::variant<const microVelk::Program*, int> Main::frontendOfBytes(std::string_view bytes,
                                                                    Arena& arena,
                                                                    std::ostream& reports) {
-  // The names' texts live through the analysis; the nodes read in order may go earlier.
+  auto decoded = [bytes, again = std::u16string()]() mutable {
+    return std::u16string_view(again = text::decodeUtf8(bytes));
+  };
+  // The names' texts live through the analysis; the nodes may go earlier.
   Arena names(arena.pool());
   Arena syntax(arena.pool());
-  bool readInOrder = false;
-  parser::ParseResult parsed = parser::parseBytes(bytes, syntax, &names, &readInOrder);
+  bool readDirectly = false;
+  {
+    // Each function is analysed as soon as it is read and every function it calls is declared
+    // (one that calls a later one waits, and so do all after it, until the reading is done): its
+    // nodes are still in the caches, and the blocks it took go back for the next functions, so
+    // the whole tree never stands in memory at once. The typed program grows in an arena of its
+    // own until it is known to be the one an analysis of the whole program gives.
+    Arena typed(arena.pool());
+    Analysis analysis(typed);
+    std::vector<const ast::FuncDecl*> waiting;
+    // A function too deeply nested for the analysis' stack fails it, but a syntax error further
+    // on must still be the report: the analysis stops, and is done again once the program is
+    // known to be well formed.
+    bool failed = false;
+    const parser::FunctionRead onFunction = [&](const ast::FuncDecl* func,
+                                                std::span<const ast::Ident* const> calls) {
+      if (failed) return;
+      try {
+        analysis.declare(func);
+        if (waiting.empty() && analysis.declared(calls)) {
+          analysis.check(func, &syntax);
+        } else {
+          waiting.push_back(func);
+        }
+      } catch (const UnexpectedFailure&) {
+        failed = true;
+      }
+    };
+    const ast::Program* program = parser::readBytesDirectly(bytes, syntax, names, onFunction);
+    readDirectly = program != nullptr;
+    // A body that took the first number of a name which a function declared after it has makes
+    // that name numbered otherwise than by an analysis of the whole program, the one that counts:
+    // the program is then read and analysed again, whole.
+    if (readDirectly && !failed && analysis.numberedAsDeclaredFirst()) {
+      for (std::size_t k = 0; k < waiting.size(); ++k)
+        analysis.check(waiting[k], &syntax, k + 1 < waiting.size() ? waiting[k + 1] : nullptr);
+      const microVelk::Program* result = analysis.finish(program->main);
+      if (!analysis.clean())
+        return reportErrors(analysis.errors(), text::LineIndex(decoded()), reports);
+      arena.adopt(typed);
+      return result;
+    }
+    // What was analysed goes before anything is read again.
+  }
+  syntax.clear();
+  names.clear();
+  if (readDirectly) {
+    bool inOrder = false;
+    const parser::ParseResult again = parser::parseBytes(bytes, syntax, &names, &inOrder);
+    return analyse(std::get<const ast::Program*>(again), decoded, arena, reports,
+                   inOrder ? &syntax : nullptr);
+  }
+  // The direct reading gave up: the grammar reads the program, and words the error if there is
+  // one. A syntax error is the one message and a newline; nothing further runs.
+  const parser::ParseResult parsed = parser::readBytesByGrammar(bytes, syntax);
   if (const std::string* message = std::get_if<std::string>(&parsed)) {
     reports << *message << '\n';
     return syntaxError;
   }
-  const ast::Program* program = std::get<const ast::Program*>(parsed);
-  std::u16string again;
-  return analyse(
-      program, [&] { return std::u16string_view(again = text::decodeUtf8(bytes)); }, arena, reports,
-      readInOrder ? &syntax : nullptr);
+  return analyse(std::get<const ast::Program*>(parsed), decoded, arena, reports);
 }
 
 std::variant<const microVelk::Program*, int> Main::analyse(const ast::Program* program,
@@ -257,28 +366,15 @@ std::variant<const microVelk::Program*, int> Main::analyse(const ast::Program* p
 std::variant<const microVelk::Program*, int> Main::analyse(
     const ast::Program* program, const std::function<std::u16string_view()>& source, Arena& arena,
     std::ostream& reports, Arena* tree) {
-  // Each part is renamed right before it is checked, so that the checker finds its nodes still
-  // in the caches; the renamer's errors still come first.
-  std::vector<Error> errors;
-  std::vector<Error> typeErrors;
-  renamer::Renaming renaming(program, errors);
+  Analysis analysis(arena);
   const std::vector<const ast::FuncDecl*>& funcs = program->funcs;
-  const microVelk::Program* typed =
-      typeChecker::check(program, typeChecker::TypeCheckerCtx{renaming.tables(), typeErrors}, arena,
-                         [&](std::size_t k) {
-                           // Functions 0 to k - 1 are checked, and what was kept of them is the
-                           // typed program's and the tables' own: the blocks before the one that
-                           // holds the last one's declaration node hold nothing of what comes after
-                           // it. An error points into the tree, so after the first one everything
-                           // stays for the reports.
-                           if (tree != nullptr && k > 0 && errors.empty() && typeErrors.empty())
-                             tree->releaseBefore(funcs[k - 1]);
-                           k < funcs.size() ? renaming.function(k) : renaming.main();
-                         });
-  errors.insert(errors.end(), std::make_move_iterator(typeErrors.begin()),
-                std::make_move_iterator(typeErrors.end()));
-  if (errors.empty()) return typed;
-  return reportErrors(errors, text::LineIndex(source()), reports);
+  for (const ast::FuncDecl* func : funcs)
+    analysis.declare(func);
+  for (std::size_t k = 0; k < funcs.size(); ++k)
+    analysis.check(funcs[k], tree, k + 1 < funcs.size() ? funcs[k + 1] : nullptr);
+  const microVelk::Program* typed = analysis.finish(program->main);
+  if (analysis.clean()) return typed;
+  return reportErrors(analysis.errors(), text::LineIndex(source()), reports);
 }
 
 int Main::reportErrors(const std::vector<Error>& errors, const text::LineIndex& source,

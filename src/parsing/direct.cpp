@@ -151,8 +151,13 @@ constexpr OperatorMakers operatorMakers =
 template <typename Unit>
 class Direct {
  public:
-  Direct(std::basic_string_view<Unit> input, Arena& arena, Arena& names)
-      : in_(input), arena_(arena), names_(names), sharedNameBits_(sharedNameBitsFor(input.size())) {
+  Direct(std::basic_string_view<Unit> input, Arena& arena, Arena& names,
+         const FunctionRead* onFunction)
+      : in_(input),
+        arena_(arena),
+        names_(names),
+        onFunction_(onFunction),
+        sharedNameBits_(sharedNameBitsFor(input.size())) {
     sharedNames_.resize(std::size_t{1} << sharedNameBits_);
   }
 
@@ -177,7 +182,13 @@ class Direct {
       }
       symbol(u'(');
       funcs.push_back(funcRest(result, name));
+      if (onFunction_ != nullptr) {
+        (*onFunction_)(funcs.back(), calls_);
+        calls_.clear();
+      }
     }
+    // The main body's calls are nobody's concern.
+    onFunction_ = nullptr;
     ast::Stmts body = stmts();
     expectWord(Word::End);
     if (i_ != in_.size()) giveUp();
@@ -569,6 +580,7 @@ class Direct {
       case Word::Call: {
         takeWord();
         const ast::Ident* name = ident();
+        if (onFunction_ != nullptr) calls_.push_back(name);
         symbol(u'(');
         return make<ast::Call>(name, exprsUpTo(u')'), pos);
       }
@@ -877,6 +889,8 @@ class Direct {
   std::basic_string_view<Unit> in_;
   Arena& arena_;
   Arena& names_;
+  const FunctionRead* onFunction_;
+  std::vector<const ast::Ident*> calls_;  // by the function being read
   std::size_t i_ = 0;
   std::int32_t line_ = 1;
   std::int32_t column_ = 1;
@@ -907,9 +921,10 @@ class Direct {
 };
 
 template <typename Unit>
-const ast::Program* readDirect(std::basic_string_view<Unit> source, Arena& arena, Arena* names) {
+const ast::Program* readDirect(std::basic_string_view<Unit> source, Arena& arena, Arena* names,
+                               const FunctionRead* onFunction) {
   try {
-    Direct<Unit> direct(source, arena, names != nullptr ? *names : arena);
+    Direct<Unit> direct(source, arena, names != nullptr ? *names : arena, onFunction);
     return direct.program();
   } catch (const GiveUp&) {
     return nullptr;
@@ -918,12 +933,14 @@ const ast::Program* readDirect(std::basic_string_view<Unit> source, Arena& arena
 
 }  // namespace
 
-const ast::Program* parseDirect(std::u16string_view source, Arena& arena, Arena* names) {
-  return readDirect(source, arena, names);
+const ast::Program* parseDirect(std::u16string_view source, Arena& arena, Arena* names,
+                                const FunctionRead* onFunction) {
+  return readDirect(source, arena, names, onFunction);
 }
 
-const ast::Program* parseDirect(std::string_view asciiSource, Arena& arena, Arena* names) {
-  return readDirect(asciiSource, arena, names);
+const ast::Program* parseDirect(std::string_view asciiSource, Arena& arena, Arena* names,
+                                const FunctionRead* onFunction) {
+  return readDirect(asciiSource, arena, names, onFunction);
 }
 
 }  // namespace velk::parser

@@ -458,6 +458,9 @@ void checkAgainstGrammar(std::u16string_view source, const ast::Program* direct)
       throw UnexpectedFailure("the direct reading built another tree than the grammar");
   }
 }
+void checkAgainstGrammar(std::string_view asciiSource, const ast::Program* direct) {
+  checkAgainstGrammar(text::decodeUtf8(asciiSource), direct);
+}
 
 }  // namespace
 
@@ -473,16 +476,38 @@ const ast::Program* readDirectly(std::basic_string_view<Unit> source, Arena& are
   const ast::Program* program =
       parseDirect(source, direct, names != nullptr ? &directNames : nullptr);
   if (program == nullptr) return nullptr;
-  if (shadowCheck) {
-    if constexpr (sizeof(Unit) == 1) {
-      checkAgainstGrammar(text::decodeUtf8(source), program);
-    } else {
-      checkAgainstGrammar(source, program);
-    }
-  }
+  if (shadowCheck) checkAgainstGrammar(source, program);
   arena.adopt(direct);
   if (names != nullptr) names->adopt(directNames);
   if (readInOrder != nullptr) *readInOrder = true;
+  return program;
+}
+
+// The same for a caller told of each function as it is read: the reading builds in `arena` and
+// `names` themselves (the caller may give blocks back meanwhile), cleared when it gives up. With
+// the shadow check the functions are told of once the grammar agrees, the tree still whole.
+template <typename Unit>
+const ast::Program* readDirectly(std::basic_string_view<Unit> source, Arena& arena, Arena& names,
+                                 const FunctionRead& onFunction) {
+  if (!arena.empty() || !names.empty())
+    throw UnexpectedFailure("a program read function by function into arenas in use");
+  std::vector<std::pair<const ast::FuncDecl*, std::vector<const ast::Ident*>>> read;
+  const FunctionRead record = [&](const ast::FuncDecl* func,
+                                  std::span<const ast::Ident* const> calls) {
+    read.emplace_back(func, std::vector<const ast::Ident*>(calls.begin(), calls.end()));
+  };
+  const ast::Program* program =
+      parseDirect(source, arena, &names, shadowCheck ? &record : &onFunction);
+  if (program == nullptr) {
+    arena.clear();
+    names.clear();
+    return nullptr;
+  }
+  if (shadowCheck) {
+    checkAgainstGrammar(source, program);
+    for (const auto& [func, calls] : read)
+      onFunction(func, calls);
+  }
   return program;
 }
 
@@ -520,6 +545,21 @@ ParseResult parseBytes(std::string_view bytes, Arena& arena, Arena* names, bool*
     if (const ast::Program* program = readDirectly(source, arena, names, readInOrder))
       return program;
   return readByGrammar(source, arena);
+}
+
+const ast::Program* readBytesDirectly(std::string_view bytes, Arena& arena, Arena& names,
+                                      const FunctionRead& onFunction) {
+  if (text::isAscii(bytes)) return readDirectly(bytes, arena, names, onFunction);
+  Arena text(arena.pool());
+  char16_t* units = text.allocateArray<char16_t>(bytes.size());
+  return readDirectly(std::u16string_view(units, text::decodeUtf8(bytes, units)), arena, names,
+                      onFunction);
+}
+
+ParseResult readBytesByGrammar(std::string_view bytes, Arena& arena) {
+  Arena text(arena.pool());
+  char16_t* units = text.allocateArray<char16_t>(bytes.size());
+  return readByGrammar(std::u16string_view(units, text::decodeUtf8(bytes, units)), arena);
 }
 
 }  // namespace velk::parser

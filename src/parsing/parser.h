@@ -9,6 +9,7 @@
 #include <string_view>
 #include <variant>
 
+#include "parsing/direct.h"
 #include "support/arena.h"
 #include "support/parsing/Parser.h"
 #include "syntax/ast.h"
@@ -39,6 +40,16 @@ ParseResult parse(std::u16string_view source, Arena& arena, Arena* names = nullp
 // the direct reading gives up.
 ParseResult parseBytes(std::string_view bytes, Arena& arena, Arena* names = nullptr,
                        bool* readInOrder = nullptr);
+
+// The two halves of `parseBytes`, for a caller that analyses each function as it is read. The
+// direct reading alone: the tree, its nodes in `arena` and its names in `names` (both must be
+// empty) in reading order, and `onFunction` told of each function as `parseDirect` tells it (with
+// the shadow check, only once the grammar agrees, the tree still whole); or nullptr when it gives
+// up, both arenas then cleared.
+const ast::Program* readBytesDirectly(std::string_view bytes, Arena& arena, Arena& names,
+                                      const FunctionRead& onFunction);
+// The grammar alone, which words the syntax error.
+ParseResult readBytesByGrammar(std::string_view bytes, Arena& arena);
 
 // How the grammar reads a program that the direct reading took as `direct`: with the same tree,
 // positions included; rejecting it or building another tree (each a fault of the direct reading);

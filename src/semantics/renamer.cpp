@@ -169,17 +169,26 @@ enum class IdentType : std::uint8_t { Func, Var };
 // One renaming of one program: its scopes, and per name the declarations visible now.
 class Renamer {
  public:
-  Renamer(Tables& tables, std::vector<Error>& errors) : tables_(tables), errors_(errors) {}
+  Renamer(Tables& tables, std::vector<Error>& errors, std::vector<Error>& declarationErrors)
+      : tables_(tables),
+        errors_(&errors),
+        bodyErrors_(&errors),
+        declarationErrors_(&declarationErrors) {}
   Renamer(const Renamer&) = delete;
   Renamer& operator=(const Renamer&) = delete;
 
   // Registers every function, so calls may refer forward.
   void declareFunctions(const ast::Program* program);
+  // Registers one function, in the top scope; its errors go to the declarations' collector.
+  void declareFunction(const ast::FuncDecl* func);
+  // Whether a function named `name` is visible now.
+  bool visibleFunction(const ast::Ident* name) const;
+  bool numberedAsDeclaredFirst() const { return numberedAsDeclaredFirst_; }
   // The parameters and body of a function, in scopes of their own: a body sees the function
   // names, its parameters and its own declarations only.
   void renameFunction(const ast::FuncDecl* func);
-  // Statements in the current scope (for the main body, the top scope).
-  void renameStmts(const ast::Stmts& stmts);
+  // The main body, in the top scope.
+  void renameMain(const ast::Stmts& body);
 
  private:
   struct NameState {
@@ -196,6 +205,7 @@ class Renamer {
 
   static std::size_t index(IdentType type) { return static_cast<std::size_t>(type); }
 
+  void renameStmts(const ast::Stmts& stmts);
   void renameScope(const ast::Stmts& stmts);
   void renameStmt(ast::Stmt stmt);
   void renameValue(ast::RValue value);
@@ -232,11 +242,16 @@ class Renamer {
   [[gnu::noinline]] void duplicate(const ast::Ident* ident, std::int32_t earlier);
 
   Tables& tables_;
-  std::vector<Error>& errors_;
+  std::vector<Error>* errors_;  // where errors go now: the bodies' or the declarations'
+  std::vector<Error>* bodyErrors_;
+  std::vector<Error>* declarationErrors_;
+  bool bodyRenamed_ = false;
+  bool numberedAsDeclaredFirst_ = true;
   std::vector<NameState> nameStates_;  // indexed by name number
   std::vector<Visible> visible_;
   std::int32_t depth_ = 0;
   StackWatch stack_;
+  mutable NameTable::Recent recent_;  // the names of calls looked up last, for `visibleFunction`
 };
 
 // For each (name, namespace) the declarations currently visible form a chain through `visible_`,
@@ -284,7 +299,7 @@ void Renamer::addFunc(types::FuncType ty, const ast::Ident* ident) {
 }
 
 void Renamer::duplicate(const ast::Ident* ident, std::int32_t earlier) {
-  errors_.push_back(Error::DuplicateDeclaration{ident});
+  errors_->push_back(Error::DuplicateDeclaration{ident});
   ident->uid = visible_[static_cast<std::size_t>(earlier)].uid;
 }
 
@@ -302,7 +317,7 @@ void Renamer::useVariable(const ast::Ident* ident) {
 }
 
 void Renamer::undeclared(const ast::Ident* ident) {
-  errors_.push_back(Error::UndeclaredVariable{ident});
+  errors_->push_back(Error::UndeclaredVariable{ident});
   addVar(types::SemType::Unknown(), ident);
 }
 
@@ -311,7 +326,7 @@ void Renamer::useFunction(const ast::Ident* ident, std::size_t args) {
 }
 
 void Renamer::undefined(const ast::Ident* ident, std::size_t args) {
-  errors_.push_back(Error::UndefinedFunction{ident});
+  errors_->push_back(Error::UndefinedFunction{ident});
   addFunc(types::FuncType{types::SemType::Unknown(), std::vector<types::SemType>(args)}, ident);
 }
 
@@ -453,17 +468,37 @@ void Renamer::renameTarget(ast::LValue target) {
 }
 
 void Renamer::declareFunctions(const ast::Program* program) {
-  for (const ast::FuncDecl* func : program->funcs) {
-    std::vector<types::SemType> params;
-    params.reserve(func->params.size());
-    for (const ast::Param* param : func->params)
-      params.push_back(types::SemType::apply(param->paramType));
-    addFunc(types::FuncType{types::SemType::apply(func->returnType), std::move(params)},
-            func->name);
+  for (const ast::FuncDecl* func : program->funcs)
+    declareFunction(func);
+}
+
+void Renamer::declareFunction(const ast::FuncDecl* func) {
+  if (bodyRenamed_) {
+    // Declared first, a function takes its name's first number; here a body may have taken it.
+    const std::int32_t name = tables_.nameOf(func->name->v);
+    if (static_cast<std::size_t>(name) < nameStates_.size()) {
+      const NameState& state = nameStates_[static_cast<std::size_t>(name)];
+      if (state.count > 0 && state.top[index(IdentType::Func)] < 0)
+        numberedAsDeclaredFirst_ = false;
+    }
   }
+  std::vector<types::SemType> params;
+  params.reserve(func->params.size());
+  for (const ast::Param* param : func->params)
+    params.push_back(types::SemType::apply(param->paramType));
+  errors_ = declarationErrors_;
+  addFunc(types::FuncType{types::SemType::apply(func->returnType), std::move(params)}, func->name);
+  errors_ = bodyErrors_;
+}
+
+bool Renamer::visibleFunction(const ast::Ident* name) const {
+  const std::int32_t number = tables_.nameNumber(name->v, recent_);
+  return number >= 0 && static_cast<std::size_t>(number) < nameStates_.size() &&
+         nameStates_[static_cast<std::size_t>(number)].top[index(IdentType::Func)] >= 0;
 }
 
 void Renamer::renameFunction(const ast::FuncDecl* func) {
+  bodyRenamed_ = true;
   const std::size_t paramScope = open();
   // Each parameter as written, also in a function whose name repeats an earlier one's.
   for (const ast::Param* param : func->params)
@@ -472,10 +507,13 @@ void Renamer::renameFunction(const ast::FuncDecl* func) {
   close(paramScope);
 }
 
-Renaming::Renaming(const ast::Program* program, std::vector<Error>& errors)
-    : program_(program), renamer_(std::make_unique<Renamer>(tables_, errors)) {
-  renamer_->declareFunctions(program);
+void Renamer::renameMain(const ast::Stmts& body) {
+  bodyRenamed_ = true;
+  renameStmts(body);
 }
+
+Renaming::Renaming(std::vector<Error>& declarationErrors, std::vector<Error>& errors)
+    : renamer_(std::make_unique<Renamer>(tables_, errors, declarationErrors)) {}
 
 Renaming::~Renaming() = default;
 
@@ -499,23 +537,34 @@ void prefetchBetween(const void* from, const void* to) {
 
 }  // namespace
 
-void Renaming::function(std::size_t k) {
-  const std::vector<const ast::FuncDecl*>& funcs = program_->funcs;
-  if (k + 1 < funcs.size()) prefetchBetween(funcs[k], funcs[k + 1]);
-  renamer_->renameFunction(funcs[k]);
+void Renaming::declare(const ast::FuncDecl* func) {
+  renamer_->declareFunction(func);
 }
 
-void Renaming::main() {
-  renamer_->renameStmts(program_->main);
+bool Renaming::declared(const ast::Ident* name) const {
+  return renamer_->visibleFunction(name);
+}
+
+void Renaming::function(const ast::FuncDecl* func, const ast::FuncDecl* next) {
+  if (next != nullptr) prefetchBetween(func, next);
+  renamer_->renameFunction(func);
+}
+
+void Renaming::main(const ast::Stmts& body) {
+  renamer_->renameMain(body);
+}
+
+bool Renaming::numberedAsDeclaredFirst() const {
+  return renamer_->numberedAsDeclaredFirst();
 }
 
 Tables rename(const ast::Program* program, std::vector<Error>& errors) {
   Tables tables;
-  Renamer renamer(tables, errors);
+  Renamer renamer(tables, errors, errors);
   renamer.declareFunctions(program);
   for (const ast::FuncDecl* func : program->funcs)
     renamer.renameFunction(func);
-  renamer.renameStmts(program->main);
+  renamer.renameMain(program->main);
   return tables;
 }
 

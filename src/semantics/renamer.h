@@ -170,22 +170,31 @@ Tables rename(const ast::Program* program, std::vector<Error>& errors);
 class Renamer;
 
 // The same renaming a part at a time, for a caller that checks each function right after it is
-// renamed, while its nodes are still in the processor's caches. Made, it has registered every
-// function; then `function(k)` renames the k-th function, in declaration order, and `main` the
-// main body last. The tables and the errors so far are those `rename` has at that point.
+// renamed, even while the rest of the program is still being read. Each function is declared
+// (`declare`) before any body that calls it is renamed (`function`), and the main body comes last
+// (`main`). Declared all first, in order, the functions give what `rename` gives: the same
+// numbers, the same tables, and the errors in the same order once `declarationErrors` (those of
+// the declarations) are put before `errors` (those of the bodies).
 class Renaming {
  public:
-  Renaming(const ast::Program* program, std::vector<Error>& errors);
+  Renaming(std::vector<Error>& declarationErrors, std::vector<Error>& errors);
   ~Renaming();
   Renaming(const Renaming&) = delete;
   Renaming& operator=(const Renaming&) = delete;
 
-  void function(std::size_t k);
-  void main();
+  void declare(const ast::FuncDecl* func);
+  // Whether a call of `name` would find a declared function now.
+  bool declared(const ast::Ident* name) const;
+  // The parameters and body of `func`; `next`, when given, is the function renamed after it,
+  // whose nodes are asked of the memory meanwhile.
+  void function(const ast::FuncDecl* func, const ast::FuncDecl* next = nullptr);
+  void main(const ast::Stmts& body);
   const Tables& tables() const { return tables_; }
+  // False once a function was declared after a body that declared or used its name: that name's
+  // declarations are then numbered otherwise than when every function is declared first.
+  bool numberedAsDeclaredFirst() const;
 
  private:
-  const ast::Program* program_;
   Tables tables_;
   std::unique_ptr<Renamer> renamer_;
 };

@@ -825,19 +825,21 @@ Checker::Checker(const TypeCheckerCtx& context, Arena& nodes)
 
 Checker::~Checker() = default;
 
-const mv::Program* check(const ast::Program* program, const TypeCheckerCtx& ctx, Arena& arena,
-                         const std::function<void(std::size_t)>& beforeEach) {
-  Checker checker(ctx, arena);
-  std::vector<const mv::FuncDecl*> funcs;
-  funcs.reserve(program->funcs.size());
-  for (const ast::FuncDecl* func : program->funcs) {
-    if (beforeEach) beforeEach(funcs.size());
-    funcs.push_back(checkFunction(func, ctx.funcType(func->name), checker));
-  }
-  if (beforeEach) beforeEach(funcs.size());
-  const mv::List<mv::Stmt> stmts = checkStmts(program->main, mainReturn(), checker);
-  return build<mv::Program>(checker, listOf(checker, std::span<const mv::FuncDecl* const>(funcs)),
-                            stmts);
+void Checking::function(const ast::FuncDecl* func) {
+  funcs_.push_back(checkFunction(func, checker_.ctx.funcType(func->name), checker_));
+}
+
+const mv::Program* Checking::main(const ast::Stmts& body) {
+  const mv::List<mv::Stmt> stmts = checkStmts(body, mainReturn(), checker_);
+  return build<mv::Program>(checker_,
+                            listOf(checker_, std::span<const mv::FuncDecl* const>(funcs_)), stmts);
+}
+
+const mv::Program* check(const ast::Program* program, const TypeCheckerCtx& ctx, Arena& arena) {
+  Checking checking(ctx, arena);
+  for (const ast::FuncDecl* func : program->funcs)
+    checking.function(func);
+  return checking.main(program->main);
 }
 
 }  // namespace velk::typeChecker

@@ -155,12 +155,23 @@ types::SemType satisfies(types::SemType t, const Constraint& c, ast::Position po
 
 // Checks a whole renamed program (also one in which the renamer found errors) and lowers it,
 // function by function, then the main body. Errors go to the context's collector; the typed
-// nodes go to `arena`. When given, `beforeEach(k)` runs before the k-th function is checked and
-// `beforeEach(funcs.size())` before the main body: a caller renames each part there, right
-// before it is checked (see renamer::Renaming).
+// nodes go to `arena`.
 const microVelk::Program* check(const ast::Program* program, const TypeCheckerCtx& ctx,
-                                Arena& arena,
-                                const std::function<void(std::size_t)>& beforeEach = {});
+                                Arena& arena);
+
+// The same a part at a time: each function once it is renamed (see renamer::Renaming), in
+// declaration order, then the main body, which gives the typed program.
+class Checking {
+ public:
+  Checking(const TypeCheckerCtx& ctx, Arena& arena) : checker_(ctx, arena) {}
+
+  void function(const ast::FuncDecl* func);
+  const microVelk::Program* main(const ast::Stmts& body);
+
+ private:
+  Checker checker_;
+  std::vector<const microVelk::FuncDecl*> funcs_;
+};
 
 // Checks one statement under the return constraint `rc` of its body. A block gives the
 // statements inside it, flattened; `skip` gives none. Kept as the named entry point of one

@@ -108,12 +108,26 @@ class Arena {
   explicit Arena(BlockPool* pool = nullptr) : pool_(pool) {}
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
-  ~Arena() {
+  ~Arena() { clear(); }
+
+  // Destroys every object and gives every block back, as dying would; the arena is then empty,
+  // to be filled again.
+  void clear() {
     destroyDownTo(last_, released_);
     if (pool_ != nullptr)
       for (std::size_t i = givenBack_; i < blocks_.size(); ++i)
         pool_->giveBack(blocks_[i].start, blocks_[i].size);
+    blocks_.clear();
+    next_ = nullptr;
+    end_ = nullptr;
+    last_ = nullptr;
+    first_ = nullptr;
+    givenBack_ = 0;
+    released_ = nullptr;
+    inOrder_ = true;
   }
+  // Whether nothing was ever made in the arena (since it was last cleared).
+  bool empty() const { return blocks_.empty(); }
 
   // Where the blocks come from; an arena of the same stage takes them from the same place.
   BlockPool* pool() const { return pool_; }

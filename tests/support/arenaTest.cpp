@@ -117,6 +117,33 @@ TEST(ArenaTest, ReleasingBeforeAnObjectDestroysWhatTheEarlierBlocksHeld) {
   EXPECT_EQ(log.size(), 5001u);
 }
 
+// Clearing destroys what is left, each object once, also after blocks went back early; the blocks
+// go back to the pool, and the arena fills again from the start.
+TEST(ArenaTest, ClearingDestroysWhatIsLeftAndStartsAgain) {
+  BlockPool pool(true);
+  std::vector<int> log;
+  Arena arena(&pool);
+  EXPECT_TRUE(arena.empty());
+  std::vector<Noted*> made;
+  for (int i = 0; i < 100'000; ++i)
+    made.push_back(arena.make<Noted>(&log, i));
+  arena.releaseBefore(made[50'000]);
+  const std::size_t released = log.size();
+  ASSERT_GT(released, 0u);
+  arena.clear();
+  EXPECT_TRUE(arena.empty());
+  ASSERT_EQ(log.size(), made.size());
+  for (std::size_t i = released; i < log.size(); ++i)
+    ASSERT_EQ(log[i], static_cast<int>(made.size() - 1 - (i - released)));
+  const std::size_t freed = pool.freeBytes();
+  EXPECT_GT(freed, 0u);
+  log.clear();
+  arena.make<Noted>(&log, 7);
+  EXPECT_FALSE(arena.empty());
+  arena.clear();
+  EXPECT_EQ(log, std::vector<int>{7});
+}
+
 TEST(ArenaTest, CopiedTextOutlivesItsSource) {
   Arena arena;
   std::string_view copy;
