@@ -59,9 +59,10 @@ class Main {
 
   // The front end as the compiler runs it, from the source's bytes: an ASCII source is read as it
   // is, another one's decoded text lives only while it is parsed (the syntax tree holds copies of
-  // its names) and the typed program takes its blocks; a report decodes the bytes again. A tree
-  // read in order gives back each function's blocks once the function is checked, while no error
-  // has been collected.
+  // its names) and the typed program takes its blocks; a report decodes the bytes again. Each
+  // function is renamed and checked as soon as it is read and the functions it calls are
+  // declared, and its blocks go back at once, while no error has been collected; the result is
+  // the one `analyse` gives for the whole tree.
   static std::variant<const microVelk::Program*, int> frontendOfBytes(std::string_view bytes,
                                                                       Arena& arena,
                                                                       std::ostream& reports);
