@@ -5,6 +5,9 @@
 
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <random>
+#include <set>
 #include <sstream>
 
 #include "driver/writer.h"
@@ -353,6 +356,70 @@ TEST(MainMemory, ReportsAfterFunctionsGaveTheirBlocksBackAreThoseOfAWholeTree) {
     EXPECT_FALSE(reports.str().empty());
     EXPECT_EQ(reports.str(), expected.str());
   }
+}
+
+// Small programs of a few functions whose names, and their variables', come from one small pool:
+// calls to earlier and later functions, variables named like functions declared before or after
+// them, functions declared twice, and now and then a call of a function that does not exist.
+std::string tangledFunctions(std::mt19937& random) {
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const char* const pool[] = {"f", "g", "h0", "h1", "x"};
+  const auto name = [&] { return std::string(pool[pick(5)]); };
+  std::vector<std::string> functions;
+  const int count = 1 + pick(5);
+  for (int k = 0; k < count; ++k)
+    functions.push_back(name());
+  std::string source = "begin\n";
+  for (const std::string& function : functions) {
+    source += "  int " + function + "(int a) is\n";
+    std::set<std::string> declared{"a"};
+    for (int k = pick(4); k > 0; --k) {
+      const std::string variable = name() + "v" + std::to_string(pick(2));
+      if (!declared.insert(variable).second) continue;
+      const std::string callee =
+          pick(8) == 0 ? "missing" : functions[static_cast<std::size_t>(pick(count))];
+      source += pick(2) == 0 ? "    int " + variable + " = call " + callee + "(a - 1);\n"
+                             : "    int " + name() + " = a + " + std::to_string(pick(9)) + ";\n";
+    }
+    source += "    return a\n  end\n";
+  }
+  return source + "  int r = call " + functions.back() + "(2);\n  println r\nend\n";
+}
+
+// Each function is analysed as soon as it is read where it can be; whatever the program, the
+// result is the one an analysis of the whole tree gives: the same status, the same reports, the
+// same output, uids included.
+TEST(MainMemory, FunctionsAnalysedAsTheyAreReadGiveWhatAWholeTreeGives) {
+  std::mt19937 random(7);
+  std::map<int, int> statuses;
+  for (int k = 0; k < 400; ++k) {
+    const std::string source = tangledFunctions(random);
+    SCOPED_TRACE(source);
+    std::ostringstream expected;
+    Arena plain;
+    const auto whole = Main::frontend(text::decodeUtf8(source), plain, expected);
+
+    BlockPool pool(true);
+    Arena typed(&pool);
+    std::ostringstream reports;
+    const auto asRead = Main::frontendOfBytes(source, typed, reports);
+    ASSERT_EQ(reports.str(), expected.str());
+    ASSERT_EQ(whole.index(), asRead.index());
+    if (const int* status = std::get_if<int>(&whole)) {
+      EXPECT_EQ(std::get<int>(asRead), *status);
+      ++statuses[*status];
+      continue;
+    }
+    ++statuses[0];
+    std::ostringstream wanted;
+    writer::writeTo(Main::backend(*std::get<const microVelk::Program*>(whole)), wanted);
+    std::ostringstream written;
+    writer::writeTo(Main::backend(*std::get<const microVelk::Program*>(asRead)), written);
+    ASSERT_EQ(written.str(), wanted.str());
+  }
+  // Both outcomes are common enough to matter.
+  EXPECT_GT(statuses[0], 100);
+  EXPECT_GT(statuses[Main::semanticErrors], 50);
 }
 
 using namespace ast;
