@@ -511,6 +511,12 @@ const ast::Program* readDirectly(std::basic_string_view<Unit> source, Arena& are
   return program;
 }
 
+// The UTF-16 text of `bytes`, made in `text`.
+std::u16string_view decodedIn(Arena& text, std::string_view bytes) {
+  char16_t* units = text.allocateArray<char16_t>(bytes.size());
+  return {units, text::decodeUtf8(bytes, units)};
+}
+
 // The grammar's reading, which alone words the error.
 ParseResult readByGrammar(std::u16string_view source, Arena& arena) {
   parsing::Outcome<const ast::Program*> outcome = parsing::parseAll(parser(), source, &arena);
@@ -539,8 +545,7 @@ ParseResult parseBytes(std::string_view bytes, Arena& arena, Arena* names, bool*
     if (const ast::Program* program = readDirectly(bytes, arena, names, readInOrder))
       return program;
   Arena text(arena.pool());
-  char16_t* units = text.allocateArray<char16_t>(bytes.size());
-  const std::u16string_view source(units, text::decodeUtf8(bytes, units));
+  const std::u16string_view source = decodedIn(text, bytes);
   if (!ascii)
     if (const ast::Program* program = readDirectly(source, arena, names, readInOrder))
       return program;
@@ -551,15 +556,12 @@ const ast::Program* readBytesDirectly(std::string_view bytes, Arena& arena, Aren
                                       const FunctionRead& onFunction) {
   if (text::isAscii(bytes)) return readDirectly(bytes, arena, names, onFunction);
   Arena text(arena.pool());
-  char16_t* units = text.allocateArray<char16_t>(bytes.size());
-  return readDirectly(std::u16string_view(units, text::decodeUtf8(bytes, units)), arena, names,
-                      onFunction);
+  return readDirectly(decodedIn(text, bytes), arena, names, onFunction);
 }
 
 ParseResult readBytesByGrammar(std::string_view bytes, Arena& arena) {
   Arena text(arena.pool());
-  char16_t* units = text.allocateArray<char16_t>(bytes.size());
-  return readByGrammar(std::u16string_view(units, text::decodeUtf8(bytes, units)), arena);
+  return readByGrammar(decodedIn(text, bytes), arena);
 }
 
 }  // namespace velk::parser

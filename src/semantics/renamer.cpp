@@ -170,10 +170,7 @@ enum class IdentType : std::uint8_t { Func, Var };
 class Renamer {
  public:
   Renamer(Tables& tables, std::vector<Error>& errors, std::vector<Error>& declarationErrors)
-      : tables_(tables),
-        errors_(&errors),
-        bodyErrors_(&errors),
-        declarationErrors_(&declarationErrors) {}
+      : tables_(tables), errors_(&errors), declarationErrors_(&declarationErrors) {}
   Renamer(const Renamer&) = delete;
   Renamer& operator=(const Renamer&) = delete;
 
@@ -243,7 +240,6 @@ class Renamer {
 
   Tables& tables_;
   std::vector<Error>* errors_;  // where errors go now: the bodies' or the declarations'
-  std::vector<Error>* bodyErrors_;
   std::vector<Error>* declarationErrors_;
   bool bodyRenamed_ = false;
   bool numberedAsDeclaredFirst_ = true;
@@ -486,9 +482,9 @@ void Renamer::declareFunction(const ast::FuncDecl* func) {
   params.reserve(func->params.size());
   for (const ast::Param* param : func->params)
     params.push_back(types::SemType::apply(param->paramType));
-  errors_ = declarationErrors_;
+  std::vector<Error>* const bodyErrors = std::exchange(errors_, declarationErrors_);
   addFunc(types::FuncType{types::SemType::apply(func->returnType), std::move(params)}, func->name);
-  errors_ = bodyErrors_;
+  errors_ = bodyErrors;
 }
 
 bool Renamer::visibleFunction(const ast::Ident* name) const {
