@@ -95,11 +95,11 @@ Operation Stack::reserve(const std::vector<Size>& sizes) {
 }
 
 Operation Stack::push(const microVelk::Ident& ident, Src src) {
-  return push(keyOf(ident), sizeExtensions::size(ident.ty), std::move(src));
+  return push(keyOf(ident), sizeExtensions::size(ident.ty()), std::move(src));
 }
 
 Operation Stack::reserve(const microVelk::Ident& ident) {
-  return reserve(keyOf(ident), sizeExtensions::size(ident.ty));
+  return reserve(keyOf(ident), sizeExtensions::size(ident.ty()));
 }
 
 Operation Stack::pop(Dest dest) {

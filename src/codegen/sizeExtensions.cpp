@@ -39,7 +39,7 @@ Size elemSize(SemType type) {
 
 std::int32_t heapSize(const microVelk::ArrayLiter& literal) {
   const auto count = static_cast<std::int64_t>(literal.elems.size());
-  const std::int64_t bytes = 4 + count * assemblyIR::toInt(elemSize(literal.ty));
+  const std::int64_t bytes = 4 + count * assemblyIR::toInt(elemSize(literal.ty()));
   return static_cast<std::int32_t>(bytes);
 }
 

@@ -71,7 +71,7 @@ Lines stringLiteral(const mv::ArrayLiter& literal, Stack& stack, Context& cx) {
 }
 
 Lines heapLiteral(const mv::ArrayLiter& literal, Stack& stack, Context& cx) {
-  const Size es = sizeExtensions::elemSize(literal.ty);
+  const Size es = sizeExtensions::elemSize(literal.ty());
   Lines lines = allocate(sizeExtensions::heapSize(literal), stack, cx);
   lines += cx.lines(
       stack.push(Size::Q64, RAX),
@@ -79,8 +79,8 @@ Lines heapLiteral(const mv::ArrayLiter& literal, Stack& stack, Context& cx) {
   std::int32_t offset = 4;
   for (const mv::Expr& elem : literal.elems) {
     lines += evalExprOntoStack(elem, stack, cx);
-    if (literal.ty.kind() == types::SemType::Case::Array)
-      lines += convertForPlace(literal.ty.elem(), elem.ty(), stack, cx);
+    if (literal.ty().kind() == types::SemType::Case::Array)
+      lines += convertForPlace(literal.ty().elem(), elem.ty(), stack, cx);
     lines += cx.lines(stack.pop(RCX), stack.pop(RAX),
                       Move(atRax(offset), Register(es, RegName::CX)), stack.push(Size::Q64, RAX));
     offset += toInt(es);
@@ -99,7 +99,7 @@ Lines elementRead(const mv::ArrayElem& elem, Stack& stack, Context& cx) {
       Compare(atRax(0, Size::D32), ECX), Jump(outOfBounds, Cond::LessEqual),
       // Only the low half of an int slot is defined: address with the tested 32 bits alone.
       Move(ECX, ECX), Move(Register(es, RegName::AX), MemLocation(RAX, 4, {RCX, toInt(es)})),
-      stack.push(sizeExtensions::size(elem.ty), RAX));
+      stack.push(sizeExtensions::size(elem.ty()), RAX));
   return lines;
 }
 
@@ -226,11 +226,11 @@ Lines evalCase(mv::Expr expr, Stack& stack, Context& cx) {
     case mv::ExprKind::Ident: {
       const auto* ident = expr.as<mv::Ident>();
       const MemLocation slot = stack.accessVar(*ident).withSize(std::nullopt);
-      return cx.lines(stack.push(sizeExtensions::size(ident->ty), slot));
+      return cx.lines(stack.push(sizeExtensions::size(ident->ty()), slot));
     }
     case mv::ExprKind::ArrayLiter: {
       const auto* literal = expr.as<mv::ArrayLiter>();
-      if (literal->ty == types::SemType::String()) return stringLiteral(*literal, stack, cx);
+      if (literal->ty() == types::SemType::String()) return stringLiteral(*literal, stack, cx);
       return heapLiteral(*literal, stack, cx);
     }
     case mv::ExprKind::ArrayElem:
@@ -242,7 +242,7 @@ Lines evalCase(mv::Expr expr, Stack& stack, Context& cx) {
     case mv::ExprKind::Call: {
       const auto* call = expr.as<mv::Call>();
       Lines lines = generateCall(*call, stack, cx);
-      lines.append(stack.push(sizeExtensions::size(call->ty), RAX));
+      lines.append(stack.push(sizeExtensions::size(call->ty()), RAX));
       return lines;
     }
   }

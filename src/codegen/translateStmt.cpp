@@ -37,7 +37,7 @@ struct FuncFacts {
 
   bool wantsString(std::size_t k) const {
     if (k < 32) return (stringParams >> k & 1) != 0;
-    return k < decl->params.size() && decl->params[k]->ty == types::SemType::String();
+    return k < decl->params.size() && decl->params[k]->ty() == types::SemType::String();
   }
 };
 
@@ -112,7 +112,7 @@ ProgramFacts::ProgramFacts(const mv::Program& program) : functions_(new UserFunc
   for (const mv::FuncDecl* func : program.funcs) {
     std::uint32_t stringParams = 0;
     for (std::size_t k = 0; k < func->params.size() && k < 32; ++k)
-      if (func->params[k]->ty == types::SemType::String()) stringParams |= std::uint32_t{1} << k;
+      if (func->params[k]->ty() == types::SemType::String()) stringParams |= std::uint32_t{1} << k;
     functions_->add(
         func->name->name(), func->name->uid,
         FuncFacts{func, LabelGenerator::functionLabel(func->name->name()), stringParams});
@@ -162,7 +162,7 @@ const FuncFacts* factsOf(const mv::Ident& name, const Context& cx) {
 }
 
 types::SemType currentReturnType(const Context& cx) {
-  return cx.function != nullptr ? cx.function->name->ty : types::SemType::Unknown();
+  return cx.function != nullptr ? cx.function->name->ty() : types::SemType::Unknown();
 }
 
 Lines statements(std::span<const mv::Stmt> stmts, Stack& stack, Context& cx) {
@@ -187,7 +187,7 @@ Lines assignVariable(const mv::Ident& x, const mv::Expr& rhs, Stack& stack, Cont
   Lines lines = cx.lines();
   if (!stack.contains(x)) lines.append(stack.reserve(x));
   lines += evalExprOntoStack(rhs, stack, cx);
-  lines += convertForPlace(x.ty, rhs.ty(), stack, cx);
+  lines += convertForPlace(x.ty(), rhs.ty(), stack, cx);
   lines.append(stack.pop(RAX));
   lines.append(Move(stack.accessVar(x).withSize(Size::Q64), RAX));
   return lines;
@@ -197,7 +197,7 @@ Lines assignElement(const mv::ArrayElem& elem, const mv::Expr& rhs, Stack& stack
   const Size s = sizeExtensions::elemSize(elem.value.ty());
   const LabelArg outOfBounds = RuntimeError::OutOfBoundsError.target();
   Lines lines = evalExprOntoStack(rhs, stack, cx);
-  lines += convertForPlace(elem.ty, rhs.ty(), stack, cx);
+  lines += convertForPlace(elem.ty(), rhs.ty(), stack, cx);
   lines += evalExprOntoStack(elem.index, stack, cx);
   lines += cx.lines(stack.pop(RCX), Compare(ECX, ImmediateVal{0}), Jump(outOfBounds, Cond::Less),
                     stack.push(Size::D32, RCX));

@@ -188,13 +188,16 @@ struct Node {
 };
 
 // Every expression node: its type, which never takes part in equality, hashing or the text form.
-// The operator of an operation lies in the room after `kind` that the type's alignment leaves
-// anyway, so that a binary operation, the most common node of the typed form, takes 32 bytes.
+// The operator of an operation and the type's number share one word with `kind`, so that a binary
+// operation, the most common node of the typed form, takes 24 bytes.
 struct ExprNode : Node {
   const std::uint8_t operation = 0;  // of a UnaryOp or BinaryOp; 0 in the others
-  SemType ty;
-  ExprNode(Kind k, SemType t) : Node(k), ty(t) {}
-  ExprNode(Kind k, std::uint8_t o, SemType t) : Node(k), operation(o), ty(t) {}
+  ExprNode(Kind k, SemType t) : Node(k), type_(t.id()) {}
+  ExprNode(Kind k, std::uint8_t o, SemType t) : Node(k), operation(o), type_(t.id()) {}
+  SemType ty() const { return SemType::withId(type_); }
+
+ private:
+  const std::uint32_t type_;
 };
 
 // Structural operations: same kind and equal fields; `ty` and `retTy` never count. The text is
@@ -273,14 +276,14 @@ using tree::narrow;
 class Expr : public Handle<family::Expr, ExprKind> {
  public:
   using Handle::Handle;
-  SemType ty() const { return static_cast<const ExprNode*>(node_)->ty; }
+  SemType ty() const { return static_cast<const ExprNode*>(node_)->ty(); }
 };
 
 // Assignable places: `Ident` and `ArrayElem`; every one is an expression.
 class LValue : public Handle<family::LValue> {
  public:
   using Handle::Handle;
-  SemType ty() const { return static_cast<const ExprNode*>(node_)->ty; }
+  SemType ty() const { return static_cast<const ExprNode*>(node_)->ty(); }
 };
 
 // What a call calls: a user function's `Ident` or a `Builtin`.
@@ -366,14 +369,14 @@ struct Ident : ExprNode {
       : ExprNode(caseKind, t), nameData_(n.data()), nameSize_(sizeOfName(n)), uid(u) {}
   std::string_view name() const { return {nameData_, nameSize_}; }
   auto fields() const { return std::tuple<std::string_view, const std::int32_t&>(name(), uid); }
-  SemType retTy() const { return ty; }
+  SemType retTy() const { return ty(); }
 
  private:
   static std::uint32_t sizeOfName(std::string_view n) {
     if (n.size() > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
     return static_cast<std::uint32_t>(n.size());
   }
-  // The name's text and length apart, with the number beside the length: 32 bytes in all.
+  // The name's text and length apart, with the number beside the length: 24 bytes in all.
   const char* const nameData_;
   const std::uint32_t nameSize_;
 
@@ -452,7 +455,7 @@ struct Return : Node {
   auto fields() const { return std::tie(expr); }
 };
 
-static_assert(sizeof(Ident) == 32 && sizeof(BinaryOp) == 32, "the typed form's commonest nodes");
+static_assert(sizeof(Ident) == 24 && sizeof(BinaryOp) == 24, "the typed form's commonest nodes");
 
 struct FuncDecl : Node {
   static constexpr Kind caseKind = Kind::FuncDecl;
@@ -505,7 +508,7 @@ inline const Builtin Builtin::Malloc{Builtin::Which::Malloc, "malloc"};
 inline const Builtin Builtin::PrintCharArray{Builtin::Which::PrintCharArray, "printCharArray"};
 
 inline SemType CallTarget::retTy() const {
-  return kind() == Kind::Ident ? static_cast<const Ident*>(node_)->ty : SemType::Unknown();
+  return kind() == Kind::Ident ? static_cast<const Ident*>(node_)->ty() : SemType::Unknown();
 }
 
 namespace detail {

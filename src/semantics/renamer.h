@@ -121,7 +121,13 @@ class Tables {
   // A variable's recorded type, and the number of its declaration among the accepted variable
   // declarations of the run (0, 1, ...: a key for whatever is kept per declaration).
   struct Variable {
-    types::SemType ty;
+    Variable() = default;
+    Variable(types::SemType type, std::int32_t declaration)
+        : typeId(type.id()), decl(declaration) {}
+    types::SemType ty() const { return types::SemType::withId(typeId); }
+
+    // The type by its number, which makes an entry of the tables 16 bytes.
+    std::uint32_t typeId = static_cast<std::uint32_t>(types::SemType::Case::Unknown);
     std::int32_t decl = -1;
   };
 
@@ -153,6 +159,7 @@ class Tables {
     Variable var;
     const types::FuncType* func = nullptr;
   };
+  static_assert(sizeof(Entry) == 16, "one entry per declaration of the program");
   const Entry* entry(const ast::Ident* ident, std::int32_t name) const;
   Entry& slot(std::int32_t name, std::int32_t uid);
 

@@ -157,7 +157,7 @@ class SharedNodes {
                                                 const renamer::Tables::Variable& var) {
     const auto decl = static_cast<std::size_t>(var.decl);
     if (idents_.size() <= decl) idents_.resize(std::max(2 * idents_.size(), decl + 1));
-    return idents_[decl] = build<mv::Ident>(arena_, name(ident), ident->uid, var.ty);
+    return idents_[decl] = build<mv::Ident>(arena_, name(ident), ident->uid, var.ty());
   }
 
   Arena& arena_;
@@ -182,7 +182,7 @@ mv::Expr fixedText(std::u16string_view text, Checker& checker) {
 // The typed name of a variable of type `t`: shared when `t` is the declared type.
 const mv::Ident* variableNode(const ast::Ident* ident, const renamer::Tables::Variable& var,
                               SemType t, Checker& checker) {
-  if (t == var.ty) return checker.shared().declared(ident, var);
+  if (t.id() == var.typeId) return checker.shared().declared(ident, var);
   return build<mv::Ident>(checker, checker.shared().name(ident), ident->uid, t);
 }
 
@@ -265,7 +265,7 @@ Constraint declaredAs(const ast::VarDecl* decl, SemType t) {
 // name, against the unknown type.
 mv::Stmt checkVarDecl(const ast::VarDecl* decl, Checker& checker) {
   const renamer::Tables::Variable& var = checker.variable(decl->name);
-  const mv::Expr v = checkValue(decl->value, declaredAs(decl, var.ty), checker);
+  const mv::Expr v = checkValue(decl->value, declaredAs(decl, var.ty()), checker);
   return build<mv::Assign>(checker, checker.shared().declared(decl->name, var), v);
 }
 
@@ -504,14 +504,15 @@ mv::Expr checkArrayLiter(const ast::ArrayLiter* liter, const Constraint& c, Chec
 
 mv::LValue checkIdent(const ast::Ident* ident, const Constraint& c, Checker& checker) {
   const renamer::Tables::Variable& var = checker.variable(ident);
-  const SemType t = keptType(var.ty, satisfiesFast(var.ty, c, ident->pos, checker));
+  const SemType declared = var.ty();
+  const SemType t = keptType(declared, satisfiesFast(declared, c, ident->pos, checker));
   return variableNode(ident, var, t, checker);
 }
 
 // One ArrayElem node per index, from the inside out; only the outermost meets `c`.
 mv::LValue checkArrayElem(const ast::ArrayElem* elem, const Constraint& c, Checker& checker) {
   const renamer::Tables::Variable& var = checker.variable(elem->name);
-  const SemType declared = var.ty;
+  const SemType declared = var.ty();
   mv::Expr reached = checker.shared().declared(elem->name, var);
   SemType r = declared;
   const std::size_t n = elem->indices.size();

@@ -19,17 +19,21 @@ namespace {
 // may share them: the code generator reads types on several threads at once.
 using RepKey = std::tuple<SemType::Case, const SemType::Rep*, const SemType::Rep*>;
 
+Interner<RepKey, SemType::Rep>& reps() {
+  static Interner<RepKey, SemType::Rep> table;
+  return table;
+}
+
 const SemType::Rep* interned(SemType::Case kind, const SemType::Rep* first,
                              const SemType::Rep* second) {
-  static Interner<RepKey, SemType::Rep> reps;
-  return reps
+  return reps()
       .intern({kind, first, second},
-              [](const RepKey& key) {
+              [](const RepKey& key, std::uint32_t number) {
                 const auto [k, a, b] = key;
                 std::size_t h = std::hash<int>{}(static_cast<int>(k));
                 if (a) h = record::mix(h, a->hash);
                 if (b) h = record::mix(h, b->hash);
-                return SemType::Rep{k, a, b, h, nullptr};
+                return SemType::Rep{k, SemType::fieldLessCount + number, a, b, h, nullptr};
               })
       .second;
 }
@@ -115,6 +119,9 @@ const SemType::Rep* SemType::arrayOf(const Rep* elem) {
   const Rep* array = interned(Case::Array, elem, nullptr);
   std::atomic_ref<const Rep*>(elem->arrayOf).store(array, std::memory_order_release);
   return array;
+}
+const SemType::Rep* SemType::made(std::uint32_t id) {
+  return &reps().given(id - fieldLessCount);
 }
 SemType SemType::Pair(SemType left, SemType right) {
   return SemType(interned(Case::Pair, left.rep_, right.rep_));

@@ -27,6 +27,7 @@ class SemType {
   // has been made.
   struct Rep {
     Case kind;
+    std::uint32_t id;   // see `id()`
     const Rep* first;   // element type of an Array, left type of a Pair
     const Rep* second;  // right type of a Pair
     std::size_t hash;
@@ -53,6 +54,15 @@ class SemType {
   // A default-made type is the unknown type.
   SemType() : rep_(&fieldLess_[6]) {}
 
+  // The type's number, which stands for it where types are kept by the million (typed nodes, the
+  // renamer's entries) in half the room of the handle: a field-less type is numbered by its case,
+  // every other type in the order it is first made.
+  std::uint32_t id() const { return rep_->id; }
+  static constexpr std::uint32_t fieldLessCount = 7;  // numbered 0 to 6: the rest come after
+  static SemType withId(std::uint32_t id) {
+    return SemType(id < fieldLessCount ? &fieldLess_[id] : made(id));
+  }
+
   Case kind() const { return rep_->kind; }
   bool isKnown() const { return kind() != Case::Unknown; }
   // The element type of an `Array`, the two types of a `Pair`; asking another case is an internal
@@ -71,14 +81,18 @@ class SemType {
  private:
   explicit SemType(const Rep* rep) : rep_(rep) {}
   static const Rep* arrayOf(const Rep* elem);
+  static const Rep* made(std::uint32_t id);
 
   // The field-less types, indexed by their case (the Array and Pair rows are unused); a field-less
-  // type's hash is its case number.
-  static inline Rep fieldLess_[7] = {
-      {Case::Int, nullptr, nullptr, 0, nullptr},     {Case::Bool, nullptr, nullptr, 1, nullptr},
-      {Case::Char, nullptr, nullptr, 2, nullptr},    {Case::String, nullptr, nullptr, 3, nullptr},
-      {Case::Array, nullptr, nullptr, 4, nullptr},   {Case::Pair, nullptr, nullptr, 5, nullptr},
-      {Case::Unknown, nullptr, nullptr, 6, nullptr},
+  // type's hash and number are its case number.
+  static inline Rep fieldLess_[fieldLessCount] = {
+      {Case::Int, 0, nullptr, nullptr, 0, nullptr},
+      {Case::Bool, 1, nullptr, nullptr, 1, nullptr},
+      {Case::Char, 2, nullptr, nullptr, 2, nullptr},
+      {Case::String, 3, nullptr, nullptr, 3, nullptr},
+      {Case::Array, 4, nullptr, nullptr, 4, nullptr},
+      {Case::Pair, 5, nullptr, nullptr, 5, nullptr},
+      {Case::Unknown, 6, nullptr, nullptr, 6, nullptr},
   };
 
   const Rep* rep_;

@@ -83,7 +83,7 @@ class RenamerTest : public ::testing::Test {
   // What the tables recorded for the key of `ident`, or nothing.
   static std::optional<SemType> varOf(const Tables& tables, const ast::Ident* ident) {
     const Tables::Variable* found = tables.variable(ident);
-    return found ? std::optional<SemType>(found->ty) : std::nullopt;
+    return found ? std::optional<SemType>(found->ty()) : std::nullopt;
   }
   static std::optional<FuncType> funcOf(const Tables& tables, const ast::Ident* ident) {
     const FuncType* found = tables.funcType(ident);

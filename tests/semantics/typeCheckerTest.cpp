@@ -282,9 +282,9 @@ TEST_F(CheckerTest, TargetsGiveEveryNodeOfTheChainItsType) {
   const auto* outer = elem.as<mv::ArrayElem>();
   const auto* middle = outer->value.as<mv::ArrayElem>();
   const auto* innermost = middle->value.as<mv::ArrayElem>();
-  EXPECT_EQ(outer->ty, C());
-  EXPECT_EQ(middle->ty, A(C()));
-  EXPECT_EQ(innermost->ty, A(A(C())));
+  EXPECT_EQ(outer->ty(), C());
+  EXPECT_EQ(middle->ty(), A(C()));
+  EXPECT_EQ(innermost->ty(), A(A(C())));
   EXPECT_EQ(innermost->value.ty(), A(A(A(C()))));
   EXPECT_EQ(mv::toString(elem),
             "ArrayElem(ArrayElem(ArrayElem(Ident(a,0),Ident(i,0)),Ident(i,0)),"
@@ -369,7 +369,7 @@ TEST_F(CheckerTest, FunctionsAreCheckedAgainstTheirSignaturesAndMainMustNotRetur
   EXPECT_EQ(mv::toString(typed),
             "Program(List(FuncDecl(Ident(f,0),List(Ident(a,0)),List(Return(Ident(b,0))))),"
             "List(Return(IntLiter(1))))");
-  EXPECT_EQ(typed->funcs[0]->name->ty, I());
+  EXPECT_EQ(typed->funcs[0]->name->ty(), I());
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors[0], Error(Error::TypeMismatch{{2, 12}, I(), B(), "function f must return int"}));
   EXPECT_EQ(errors[1], Error(Error::SemanticError{{4, 10}, "main function must not return"}));
@@ -386,7 +386,7 @@ TEST_F(CheckerTest, AnIdentifierTheRenamerDidNotNumberIsAnUnexpectedFailure) {
 TEST_F(CheckerTest, ToMicroVelkCharArrayGivesOneCharLiteralPerCodeUnitTypedString) {
   const mv::ArrayLiter* empty = toMicroVelkCharArray(u"", checker);
   EXPECT_EQ(mv::toString(empty), "ArrayLiter(List())");
-  EXPECT_EQ(empty->ty, SemType::String());
+  EXPECT_EQ(empty->ty(), SemType::String());
   const mv::ArrayLiter* text = toMicroVelkCharArray(u"a,)\n", checker);
   EXPECT_EQ(mv::toString(text),
             "ArrayLiter(List(CharLiter(a), CharLiter(,), CharLiter()), "

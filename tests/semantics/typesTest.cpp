@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace velk::types {
 namespace {
 
@@ -48,6 +51,41 @@ TEST(SemType, EqualityIsStructuralAndSharedValuesAreUnique) {
   EXPECT_TRUE(SemType::Array(SemType::Unknown()).isKnown());
   EXPECT_EQ(SemType::Pair(SemType::Int(), SemType::Bool()).right(), SemType::Bool());
   EXPECT_THROW(SemType::Int().elem(), UnexpectedFailure);
+}
+
+// A type's number stands for it: each type has its own, and the number gives the type back, on
+// any thread, while other threads make new types.
+TEST(SemType, NumberGivesTheTypeBackOnAnyNumberOfThreads) {
+  const SemType u = SemType::Unknown();
+  const SemType fixed[] = {SemType::Int(),
+                           SemType::Bool(),
+                           SemType::Char(),
+                           SemType::String(),
+                           u,
+                           SemType::Array(u),
+                           SemType::Pair(u, u),
+                           SemType::Pair(SemType::Int(), SemType::Char())};
+  for (SemType t : fixed) {
+    EXPECT_EQ(SemType::withId(t.id()), t) << t;
+    for (SemType other : fixed)
+      EXPECT_EQ(t.id() == other.id(), t == other) << t << " and " << other;
+  }
+  // Deeply nested arrays on four threads: thousands of new types, past several of the table's
+  // segments, each found by its number while the others are still being made.
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(4, 0);
+  for (std::size_t k = 0; k < wrong.size(); ++k) {
+    threads.emplace_back([&wrong, k] {
+      SemType t = k % 2 == 0 ? SemType::Char() : SemType::Pair(SemType::Int(), SemType::Bool());
+      for (int depth = 0; depth < 3000; ++depth) {
+        t = SemType::Array(t);
+        if (SemType::withId(t.id()) != t || t.elem() != SemType::withId(t.elem().id())) ++wrong[k];
+      }
+    });
+  }
+  for (std::thread& thread : threads)
+    thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 TEST(SemType, ApplyConvertsWrittenTypes) {

@@ -58,5 +58,26 @@ TEST(InternerTest, OneNumberPerKeyOnAnyNumberOfThreads) {
   EXPECT_THROW((void)texts[keys], std::out_of_range);
 }
 
+// A number once given finds its value without waiting for the lock, while other threads go on
+// interning new keys.
+TEST(InternerTest, ValuesFoundByNumberWhileOthersInternOnThreads) {
+  Interner<int, std::string> made;
+  constexpr int keys = 20000;
+  std::vector<int> wrong(4, 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < wrong.size(); ++t)
+    threads.emplace_back([&, t] {
+      for (int k = static_cast<int>(t); k < keys; k += static_cast<int>(wrong.size())) {
+        const auto [id, value] = made.intern(k, [](int key) { return std::to_string(key); });
+        if (&made.given(id) != value || made[id] != std::to_string(k)) ++wrong[t];
+      }
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
+  EXPECT_EQ(made[keys - 1].empty(), false);
+  EXPECT_THROW((void)made[keys], std::out_of_range);
+}
+
 }  // namespace
 }  // namespace velk
