@@ -25,23 +25,33 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-long peakMegabytes() {
+rusage usageNow() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024;
+  return usage;
 }
 
-// Prints one stage's line and restarts the clock.
-void report(const char* stage, Clock::time_point& start) {
+double milliseconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+}
+
+// Prints one stage's line (its wall time, the kernel's time and the page faults of every thread
+// meanwhile, the peak so far) and restarts the clock.
+void report(const char* stage, Clock::time_point& start, rusage& before) {
   const Clock::time_point now = Clock::now();
+  const rusage usage = usageNow();
   const double ms = std::chrono::duration<double, std::milli>(now - start).count();
-  std::printf("%-18s %9.1f ms   peak %6ld MB\n", stage, ms, peakMegabytes());
+  std::printf("%-18s %9.1f ms   system %6.1f ms   faults %7ld   peak %6ld MB\n", stage, ms,
+              milliseconds(usage.ru_stime) - milliseconds(before.ru_stime),
+              usage.ru_minflt - before.ru_minflt, usage.ru_maxrss / 1024);
+  before = usage;
   start = Clock::now();
 }
 
 int run(const std::string& sourcePath, const std::string& outputPath) {
   const Clock::time_point begin = Clock::now();
   Clock::time_point start = begin;
+  rusage before = usageNow();
   // The run's memory by stage, as the compiler holds it: the bytes in an arena that dies once the
   // typed program is made, its blocks taken again by the line stores.
   velk::BlockPool pool;
@@ -50,23 +60,23 @@ int run(const std::string& sourcePath, const std::string& outputPath) {
   const std::string_view bytes = velk::files::InputFile(sourcePath).readAll(*bytesArena);
   const std::int32_t lineCount =
       static_cast<std::int32_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-  report("read", start);
+  report("read", start, before);
 
   // Parsing and analysis go together, function by function, as the compiler runs them.
   std::ostringstream reports;
   const auto typed = velk::Main::frontendOfBytes(bytes, typedNodes, reports);
   bytesArena.reset();
-  report("front end", start);
+  report("front end", start, before);
   if (const int* status = std::get_if<int>(&typed)) {
     std::printf("rejected with status %d\n%.400s\n", *status, reports.str().c_str());
     return *status;
   }
 
   const auto lines = velk::Main::backend(*std::get<const velk::microVelk::Program*>(typed), &pool);
-  report("generation", start);
+  report("generation", start, before);
 
   velk::writer::writeFile(lines, outputPath);
-  report("writing", start);
+  report("writing", start, before);
 
   const double total = std::chrono::duration<double>(Clock::now() - begin).count();
   std::printf("%-18s %9.1f ms   %d lines, %.0f lines/s\n", "total", total * 1000, lineCount,

@@ -255,6 +255,9 @@ class Analysis {
   void check(const ast::FuncDecl* func, Arena* tree, const ast::FuncDecl* next = nullptr) {
     renaming_.function(func, next);
     checking_.function(func);
+    // Its variables are never asked again: the tables keep those of one function at a time.
+    renaming_.forgetVariables();
+    checking_.forgetVariables();
     if (tree != nullptr && clean()) tree->releaseBefore(func);
   }
   const microVelk::Program* finish(const ast::Stmts& main) {

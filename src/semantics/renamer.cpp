@@ -118,30 +118,51 @@ Tables::Entry& Tables::slot(std::int32_t name, std::int32_t uid) {
   if (uid < 0) throw UnexpectedFailure("a declaration without a number was recorded");
   if (entries_.size() <= static_cast<std::size_t>(name))
     entries_.resize(static_cast<std::size_t>(name) + 1);
-  std::vector<Entry>& uids = entries_[static_cast<std::size_t>(name)];
+  Uids& uids = entries_[static_cast<std::size_t>(name)];
+  if (uid < uids.base) throw UnexpectedFailure("a forgotten declaration was recorded again");
+  std::vector<Entry>& entries = uids.entries;
+  const auto k = static_cast<std::size_t>(uid - uids.base);
   // The renamer numbers the declarations of a name in order: each is the next entry.
-  if (uids.size() == static_cast<std::size_t>(uid)) return uids.emplace_back();
-  if (uids.size() < static_cast<std::size_t>(uid)) uids.resize(static_cast<std::size_t>(uid) + 1);
-  return uids[static_cast<std::size_t>(uid)];
+  if (entries.size() == k) return entries.emplace_back();
+  if (entries.size() < k) entries.resize(k + 1);
+  return entries[k];
 }
 
 void Tables::addVar(const ast::Ident* ident, types::SemType ty, std::int32_t name) {
-  Entry& e = slot(name >= 0 ? name : names_.intern(ident->v), ident->uid);
+  if (name < 0) name = names_.intern(ident->v);
+  Entry& e = slot(name, ident->uid);
   if (e.var.decl >= 0) return;
   e.var = Variable{ty, static_cast<std::int32_t>(varCount_++)};
+  Uids& uids = entries_[static_cast<std::size_t>(name)];
+  if (!std::exchange(uids.withVariables, true)) withVariables_.push_back(name);
 }
 
 void Tables::addFunc(const ast::Ident* ident, types::FuncType ty, std::int32_t name) {
-  Entry& e = slot(name >= 0 ? name : names_.intern(ident->v), ident->uid);
+  if (name < 0) name = names_.intern(ident->v);
+  Entry& e = slot(name, ident->uid);
   if (e.func == nullptr) e.func = &funcs_.emplace_back(std::move(ty));
+  entries_[static_cast<std::size_t>(name)].namesFunction = true;
+}
+
+// The entries of the names given variables go, their room kept for the next function's.
+void Tables::forgetVariables() {
+  for (const std::int32_t name : withVariables_) {
+    Uids& uids = entries_[static_cast<std::size_t>(name)];
+    uids.withVariables = false;
+    if (uids.namesFunction) continue;
+    uids.base += static_cast<std::int32_t>(uids.entries.size());
+    uids.entries.clear();
+  }
+  withVariables_.clear();
 }
 
 const Tables::Entry* Tables::entry(const ast::Ident* ident, std::int32_t name) const {
   if (name < 0 || static_cast<std::size_t>(name) >= entries_.size() || ident->uid < 0)
     return nullptr;
-  const std::vector<Entry>& uids = entries_[static_cast<std::size_t>(name)];
-  if (static_cast<std::size_t>(ident->uid) >= uids.size()) return nullptr;
-  return &uids[static_cast<std::size_t>(ident->uid)];
+  const Uids& uids = entries_[static_cast<std::size_t>(name)];
+  if (ident->uid < uids.base) return nullptr;
+  const auto k = static_cast<std::size_t>(ident->uid - uids.base);
+  return k < uids.entries.size() ? &uids.entries[k] : nullptr;
 }
 
 const Tables::Variable* Tables::variable(const ast::Ident* ident, NameTable::Recent& recent) const {

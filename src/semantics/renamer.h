@@ -152,6 +152,13 @@ class Tables {
   const Variable* variable(const ast::Ident* ident) const;
   const types::FuncType* funcType(const ast::Ident* ident) const;
 
+  // Forgets every variable recorded so far, for a caller that has checked all of them: each
+  // function's are asked only while it is checked. A name that also names a function keeps its
+  // entries. Numbers go on as before; a forgotten variable is never recorded again.
+  void forgetVariables();
+  // The variables recorded so far, forgotten ones included: the next one's `decl`.
+  std::size_t variableCount() const { return varCount_; }
+
  private:
   // One uid of one name: the variable when its `decl` is set, the signature `func` when not null
   // (the two namespaces are kept apart, as they are for the renamer's scopes).
@@ -160,11 +167,19 @@ class Tables {
     const types::FuncType* func = nullptr;
   };
   static_assert(sizeof(Entry) == 16, "one entry per declaration of the program");
+  // The entries of one name, from uid `base` on.
+  struct Uids {
+    std::vector<Entry> entries;
+    std::int32_t base = 0;
+    bool namesFunction = false;
+    bool withVariables = false;  // listed in `withVariables_`
+  };
   const Entry* entry(const ast::Ident* ident, std::int32_t name) const;
   Entry& slot(std::int32_t name, std::int32_t uid);
 
   NameTable names_;
-  std::vector<std::vector<Entry>> entries_;  // indexed by name number, then uid
+  std::vector<Uids> entries_;                // indexed by name number
+  std::vector<std::int32_t> withVariables_;  // the names given variables since the last forgetting
   std::deque<types::FuncType> funcs_;
   std::size_t varCount_ = 0;
 };
@@ -197,6 +212,8 @@ class Renaming {
   void function(const ast::FuncDecl* func, const ast::FuncDecl* next = nullptr);
   void main(const ast::Stmts& body);
   const Tables& tables() const { return tables_; }
+  // See Tables::forgetVariables.
+  void forgetVariables() { tables_.forgetVariables(); }
   // False once a function was declared after a body that declared or used its name: that name's
   // declarations are then numbered otherwise than when every function is declared first.
   bool numberedAsDeclaredFirst() const;

@@ -145,9 +145,14 @@ class SharedNodes {
   }
   // The name `ident` of the variable `var` with its declared type.
   const mv::Ident* declared(const ast::Ident* ident, const renamer::Tables::Variable& var) {
-    const auto decl = static_cast<std::size_t>(var.decl);
+    const auto decl = static_cast<std::size_t>(var.decl) - identsBase_;
     if (decl < idents_.size() && idents_[decl] != nullptr) return idents_[decl];
     return declareNew(ident, var);
+  }
+  // Forgets the typed names of every variable met so far (see Tables::forgetVariables).
+  void forgetVariables() {
+    identsBase_ = tables_.variableCount();
+    idents_.clear();
   }
 
  private:
@@ -155,7 +160,9 @@ class SharedNodes {
   // where it is inlined.
   [[gnu::noinline]] const mv::Ident* declareNew(const ast::Ident* ident,
                                                 const renamer::Tables::Variable& var) {
-    const auto decl = static_cast<std::size_t>(var.decl);
+    if (static_cast<std::size_t>(var.decl) < identsBase_)
+      throw UnexpectedFailure("a forgotten variable was met again");
+    const auto decl = static_cast<std::size_t>(var.decl) - identsBase_;
     if (idents_.size() <= decl) idents_.resize(std::max(2 * idents_.size(), decl + 1));
     return idents_[decl] = build<mv::Ident>(arena_, name(ident), ident->uid, var.ty());
   }
@@ -169,7 +176,8 @@ class SharedNodes {
   const mv::BoolLiter* bools_[2] = {nullptr, nullptr};
   std::vector<std::pair<std::u16string, const mv::ArrayLiter*>> texts_;
   std::vector<mv::Expr> parts_;           // the characters of the text being made
-  std::vector<const mv::Ident*> idents_;  // by declaration number
+  std::vector<const mv::Ident*> idents_;  // by declaration number, from `identsBase_` on
+  std::size_t identsBase_ = 0;
 };
 
 namespace {
@@ -828,6 +836,10 @@ Checker::~Checker() = default;
 
 void Checking::function(const ast::FuncDecl* func) {
   funcs_.push_back(checkFunction(func, checker_.ctx.funcType(func->name), checker_));
+}
+
+void Checking::forgetVariables() {
+  checker_.shared().forgetVariables();
 }
 
 const mv::Program* Checking::main(const ast::Stmts& body) {

@@ -167,6 +167,9 @@ class Checking {
 
   void function(const ast::FuncDecl* func);
   const microVelk::Program* main(const ast::Stmts& body);
+  // Forgets what was kept of the variables checked so far, for a caller whose renamer forgets
+  // them too: the variables of the functions checked are never met again.
+  void forgetVariables();
 
  private:
   Checker checker_;

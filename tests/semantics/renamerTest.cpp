@@ -183,6 +183,42 @@ TEST_F(RenamerTest, FunctionsParametersAndTheirScopes) {
   EXPECT_EQ(funcOf(tables, f), (FuncType{SemType::Int(), {SemType::Int(), SemType::Int()}}));
 }
 
+// Renamed a function at a time, each one's variables forgotten once it is done: the numbers are
+// those of renaming the whole program, a function's variables are found while it is the last one
+// renamed, and a name that also names a function keeps every entry.
+TEST_F(RenamerTest, ForgottenVariablesLeaveTheNumbersAndTheFunctions) {
+  const ast::Ident *f = id(u"f"), *g = id(u"g");
+  const ast::Ident *x1 = id(u"x"), *x1Use = id(u"x"), *x2 = id(u"x"), *x2Use = id(u"x");
+  const ast::Ident *fVar = id(u"f"), *fVarUse = id(u"f"), *y = id(u"y");
+  const ast::FuncDecl* first = func(f, {x1}, {assign(x1Use, num(1)), decl(fVar, num(2))});
+  const ast::FuncDecl* second =
+      func(g, {}, {decl(x2, num(3)), assign(x2Use, fVarUse), decl(y, num(4))});
+  std::vector<Error> declarationErrors;
+  Renaming renaming(declarationErrors, errors);
+  renaming.declare(first);
+  renaming.declare(second);
+  renaming.function(first);
+  const Tables& tables = renaming.tables();
+  EXPECT_EQ(varOf(tables, x1), SemType::Int());
+  renaming.forgetVariables();
+  EXPECT_EQ(varOf(tables, x1), std::nullopt);
+  EXPECT_EQ(varOf(tables, fVar), SemType::Int());  // its name names a function too
+  renaming.function(second);
+  EXPECT_EQ(x2->uid, 1);  // numbered after the forgotten one
+  EXPECT_EQ(x2Use->uid, 1);
+  EXPECT_EQ(varOf(tables, x2), SemType::Int());
+  EXPECT_EQ(varOf(tables, y), SemType::Int());
+  // The declarations go on being counted: x, f, then x, the undeclared f's placeholder and y.
+  EXPECT_EQ(tables.variable(x2)->decl, 2);
+  EXPECT_EQ(tables.variable(y)->decl, 4);
+  renaming.forgetVariables();
+  EXPECT_EQ(varOf(tables, x2), std::nullopt);
+  EXPECT_EQ(funcOf(tables, f), (FuncType{SemType::Int(), {SemType::Int()}}));
+  EXPECT_EQ(funcOf(tables, g), (FuncType{SemType::Int(), {}}));
+  EXPECT_EQ(tables.variableCount(), 5u);
+  EXPECT_EQ(reported(), std::vector<std::string>{"UndeclaredVariable(Ident(f,2))" + at(fVarUse)});
+}
+
 TEST_F(RenamerTest, DuplicateFunctionKeepsTheFirstSignature) {
   const ast::Ident *f1 = id(u"f"), *f2 = id(u"f");
   const ast::Ident *a1 = id(u"a"), *a2 = id(u"a");
