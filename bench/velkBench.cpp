@@ -1,7 +1,8 @@
 // Times one compilation stage by stage: reading, the front end (parsing, renaming and type
 // checking, which take the program a function at a time), generation and writing, each with its
-// wall time and the process's peak resident memory after it. Links the compiler's library and
-// calls the stage functions directly, so the compiler itself carries no timing code.
+// wall time, the process's peak resident memory after it, and the kernel's time and the page
+// faults it took. Links the compiler's library and calls the stage functions directly, so the
+// compiler itself carries no timing code.
 //   velk-bench SOURCE.velk OUTPUT.s
 #include <sys/resource.h>
 
@@ -35,15 +36,15 @@ double milliseconds(const timeval& t) {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
 }
 
-// Prints one stage's line (its wall time, the kernel's time and the page faults of every thread
-// meanwhile, the peak so far) and restarts the clock.
+// Prints one stage's line (its wall time, the peak so far, and the kernel's time and the page
+// faults of every thread meanwhile) and restarts the clock.
 void report(const char* stage, Clock::time_point& start, rusage& before) {
   const Clock::time_point now = Clock::now();
   const rusage usage = usageNow();
   const double ms = std::chrono::duration<double, std::milli>(now - start).count();
-  std::printf("%-18s %9.1f ms   system %6.1f ms   faults %7ld   peak %6ld MB\n", stage, ms,
-              milliseconds(usage.ru_stime) - milliseconds(before.ru_stime),
-              usage.ru_minflt - before.ru_minflt, usage.ru_maxrss / 1024);
+  std::printf("%-18s %9.1f ms   peak %6ld MB   system %6.1f ms   faults %7ld\n", stage, ms,
+              usage.ru_maxrss / 1024, milliseconds(usage.ru_stime) - milliseconds(before.ru_stime),
+              usage.ru_minflt - before.ru_minflt);
   before = usage;
   start = Clock::now();
 }
