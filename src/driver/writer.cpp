@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <span>
@@ -216,16 +218,25 @@ void OutputFile::reserveFor(std::size_t bytes) {
 }
 
 void OutputFile::write(std::string_view text) {
-  reserveFor(text.size());
-  written_ += text.size();
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd_, text.data(), text.size());
+  write(text, {});
+}
+
+void OutputFile::write(std::string_view first, std::string_view second) {
+  reserveFor(first.size() + second.size());
+  written_ += first.size() + second.size();
+  while (!first.empty() || !second.empty()) {
+    iovec pieces[] = {{const_cast<char*>(first.data()), first.size()},
+                      {const_cast<char*>(second.data()), second.size()}};
+    const ssize_t written = ::writev(fd_, pieces, 2);
     if (written < 0) {
       if (errno == EINTR) continue;
       fail(errno);
     }
     if (written == 0) fail(0);
-    text.remove_prefix(static_cast<std::size_t>(written));
+    const auto done = static_cast<std::size_t>(written);
+    const std::size_t ofFirst = std::min(done, first.size());
+    first.remove_prefix(ofFirst);
+    second.remove_prefix(done - ofFirst);
   }
 }
 
@@ -289,18 +300,25 @@ void writeOnThisThread(std::span<const Stretch> stretches, const TextSink& sink)
   if (char* p = assemblyIR::renderStretches(stretches, out, out.start())) (void)out.flush(p);
 }
 
+// Takes the text in two pieces at once, which follow each other: the end of one batch and the
+// start of the next. Returns false to stop the writing.
+using PiecesSink = std::function<bool(std::string_view, std::string_view)>;
+
 // Batches of text made on several threads and handed to the sink in order by worker 0, which
 // makes any batch that nobody has taken yet itself; the others make batches while fewer than
-// `ahead` wait to be handed on.
+// `ahead` wait to be handed on. With a `unit`, every piece but the last ends where the text
+// handed on so far is a whole number of units: the end of a batch waits, in its own buffer,
+// to go with the start of the next.
 class ParallelText {
  public:
   ParallelText(const std::vector<Stretch>& stretches, std::vector<std::size_t> starts,
-               const TextSink& sink, unsigned threads)
+               const PiecesSink& sink, unsigned threads, std::size_t unit)
       : stretches_(stretches),
         starts_(std::move(starts)),
         sink_(sink),
         made_(starts_.size() - 1),
-        ahead_(2 * static_cast<std::size_t>(threads)) {}
+        ahead_(2 * static_cast<std::size_t>(threads)),
+        unit_(unit) {}
 
   void worker(unsigned number) {
     if (number != 0) return makeWhileWanted();
@@ -392,15 +410,35 @@ class ParallelText {
   }
 
   void handOn() {
+    Made waiting;  // the batch whose end is still to be handed on
+    std::string_view end;
+    std::uint64_t handed = 0;
     for (std::size_t k = 0; k < batches(); ++k) {
       Made done = take(k);
       if (done.failure) std::rethrow_exception(done.failure);
-      if (done.size != 0 && !sink_(std::string_view(done.text.get(), done.size))) return halt();
-      if (!done.large) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        spare_.push_back(std::move(done.text));
+      const std::string_view text(done.text.get(), done.size);
+      std::string_view now = text;
+      if (unit_ != 0 && k + 1 < batches()) {
+        // Up to the last whole unit within this batch, if one ends in it.
+        const std::uint64_t before = handed + end.size();
+        const std::uint64_t whole = (before + text.size()) / unit_ * unit_;
+        if (whole > before) now = text.substr(0, static_cast<std::size_t>(whole - before));
       }
+      if (!end.empty() || !now.empty()) {
+        if (!sink_(end, now)) return halt();
+        handed += end.size() + now.size();
+      }
+      recycle(std::exchange(waiting, std::move(done)));
+      end = text.substr(now.size());
     }
+    recycle(std::move(waiting));
+  }
+
+  // A written batch's buffer, for the next batch to be made.
+  void recycle(Made made) {
+    if (made.text == nullptr || made.large) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    spare_.push_back(std::move(made.text));
   }
 
   void halt() {
@@ -411,7 +449,7 @@ class ParallelText {
 
   const std::vector<Stretch>& stretches_;
   const std::vector<std::size_t> starts_;
-  const TextSink& sink_;
+  const PiecesSink& sink_;
   std::mutex mutex_;
   std::condition_variable room_;   // for the workers that make batches ahead
   std::condition_variable ready_;  // for worker 0, waiting for the next batch to hand on
@@ -421,16 +459,27 @@ class ParallelText {
   std::size_t written_ = 0;  // the batches handed to the sink
   bool stop_ = false;
   const std::size_t ahead_;
+  const std::size_t unit_;
 };
+
+// writeText, the pieces of the threads' batches going to `pieces` (in whole units, with one)
+// and those made on this thread to `sink`.
+void writeText(const assemblyIR::Listing& listing, const TextSink& sink, const PiecesSink& pieces,
+               unsigned threads, std::size_t unit) {
+  const std::vector<Stretch> stretches = assemblyIR::stretchesOf(listing);
+  std::vector<std::size_t> starts = batchStarts(stretches);
+  if (threads <= 1 || starts.size() <= 2) return writeOnThisThread(stretches, sink);
+  ParallelText text(stretches, std::move(starts), pieces, threads, unit);
+  parallel::onThreads(threads, [&](unsigned worker) { text.worker(worker); });
+}
 
 }  // namespace
 
 void writeText(const assemblyIR::Listing& listing, const TextSink& sink, unsigned threads) {
-  const std::vector<Stretch> stretches = assemblyIR::stretchesOf(listing);
-  std::vector<std::size_t> starts = batchStarts(stretches);
-  if (threads <= 1 || starts.size() <= 2) return writeOnThisThread(stretches, sink);
-  ParallelText text(stretches, std::move(starts), sink, threads);
-  parallel::onThreads(threads, [&](unsigned worker) { text.worker(worker); });
+  const PiecesSink pieces = [&sink](std::string_view first, std::string_view second) {
+    return (first.empty() || sink(first)) && (second.empty() || sink(second));
+  };
+  writeText(listing, sink, pieces, threads, 0);
 }
 
 void writeTo(const assemblyIR::Listing& listing, std::ostream& out) {
@@ -443,8 +492,12 @@ void writeTo(const assemblyIR::Listing& listing, std::ostream& out) {
       1);
 }
 
+// A large output goes into the file in whole units at offsets that are multiples of one (each
+// with one call: the end of a batch with the start of the next), which the page cache takes in
+// large pages: the file then costs the kernel less to free when it is replaced in its turn.
 void writeFile(const assemblyIR::Listing& listing, const std::filesystem::path& file,
                unsigned threads) {
+  constexpr std::size_t unit = std::size_t{256} << 10;
   OutputFile out(file);
   writeText(
       listing,
@@ -452,7 +505,11 @@ void writeFile(const assemblyIR::Listing& listing, const std::filesystem::path& 
         out.write(piece);
         return true;
       },
-      threads);
+      [&](std::string_view first, std::string_view second) {
+        out.write(first, second);
+        return true;
+      },
+      threads, unit);
   out.finish();
 }
 

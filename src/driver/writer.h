@@ -2,7 +2,7 @@
 // fresh temporary file beside the output and is renamed over it only once the last byte is
 // written, so the name shows either an earlier file or a complete result of this run, whatever
 // fails, whichever signal ends the process, and however many compilers write it at once. The text
-// goes out in pieces of about a megabyte, each with one write call, and is made on several
+// goes out in pieces of about half a megabyte, each with one write call, and is made on several
 // threads at once for a large output.
 #pragma once
 
@@ -32,6 +32,8 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   void write(std::string_view text);
+  // `first`, then `second`, with one call where the system takes them whole.
+  void write(std::string_view first, std::string_view second);
   void finish();
 
  private:

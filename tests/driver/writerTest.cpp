@@ -174,6 +174,40 @@ class WriterFileTest : public ::testing::Test {
   const std::filesystem::path dir_ = temp_.path();
 };
 
+// A large output goes into the file whole and in order on any number of threads, whether the
+// batches of text the threads make are longer than the pieces the file takes or shorter: the
+// end of a batch that waits to go with the next one is never lost or written twice.
+TEST_F(WriterFileTest, ALargeListingIsWrittenWholeOnAnyNumberOfThreads) {
+  // Runs of lines, each its own stretch: moves (short text for their records) and long labels.
+  const std::string longName(300, 'n');
+  std::vector<std::unique_ptr<LineStore>> stores;
+  Listing moves, labels;
+  for (int part = 0; part < 40; ++part) {
+    for (Listing* listing : {&moves, &labels}) {
+      stores.push_back(std::make_unique<LineStore>());
+      Lines lines(*stores.back());
+      for (int k = 0; k < 20000; ++k) {
+        if (listing == &moves)
+          lines.append(Move(RAX, ImmediateVal{part * 100000 + k}));
+        else if (k % 20 == 0)
+          lines.append(LabelDef{longName + std::to_string(part * 100000 + k)});
+      }
+      listing->add(lines);
+    }
+  }
+  const auto file = dir_ / "prog.s";
+  for (const Listing* listing : {&moves, &labels}) {
+    const std::string expected = textOf(*listing, 1);
+    for (unsigned threads : {1u, 2u, 8u}) {
+      SCOPED_TRACE(threads);
+      writeFile(*listing, file, threads);
+      const std::string text = content(file);
+      EXPECT_TRUE(text == expected) << "lengths " << text.size() << " and " << expected.size();
+    }
+  }
+  EXPECT_EQ(names(dir_), std::vector<std::string>{"prog.s"});
+}
+
 TEST_F(WriterFileTest, WritesAFreshFileReplacingOldContent) {
   const auto file = dir_ / "prog.s";
   std::ofstream(file) << "old content that is longer\n";
