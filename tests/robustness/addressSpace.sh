@@ -136,9 +136,9 @@ keepReference() {
 }
 
 ladder hello.velk 60000 12100 6800 "-v 90000" "-v 100000" "-d 60000"
-ladder lines.velk 300000 33700 28500 "-v 400000" "-v 500000" "-v 650000" "-v 800000" \
+ladder lines.velk 300000 32600 27300 "-v 400000" "-v 500000" "-v 650000" "-v 800000" \
   "-v 1150000" "-v 1250000" "-d 400000"
-outOfMemory lines.velk "-v 30000" "-d 25000"
+outOfMemory lines.velk "-v 29000" "-d 24000"
 band hello.velk -v 4000 16000 100
 band hello.velk -d 200 9000 50
 
