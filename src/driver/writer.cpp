@@ -462,13 +462,14 @@ class ParallelText {
   const std::size_t unit_;
 };
 
-// writeText, the pieces of the threads' batches going to `pieces` (in whole units, with one)
-// and those made on this thread to `sink`.
-void writeText(const assemblyIR::Listing& listing, const TextSink& sink, const PiecesSink& pieces,
-               unsigned threads, std::size_t unit) {
+// writeText into `pieces`: the threads' batches in whole units when `unit` is given, the text
+// made on this thread a piece at a time.
+void writeText(const assemblyIR::Listing& listing, const PiecesSink& pieces, unsigned threads,
+               std::size_t unit) {
   const std::vector<Stretch> stretches = assemblyIR::stretchesOf(listing);
   std::vector<std::size_t> starts = batchStarts(stretches);
-  if (threads <= 1 || starts.size() <= 2) return writeOnThisThread(stretches, sink);
+  if (threads <= 1 || starts.size() <= 2)
+    return writeOnThisThread(stretches, [&](std::string_view piece) { return pieces(piece, {}); });
   ParallelText text(stretches, std::move(starts), pieces, threads, unit);
   parallel::onThreads(threads, [&](unsigned worker) { text.worker(worker); });
 }
@@ -476,10 +477,12 @@ void writeText(const assemblyIR::Listing& listing, const TextSink& sink, const P
 }  // namespace
 
 void writeText(const assemblyIR::Listing& listing, const TextSink& sink, unsigned threads) {
-  const PiecesSink pieces = [&sink](std::string_view first, std::string_view second) {
-    return (first.empty() || sink(first)) && (second.empty() || sink(second));
-  };
-  writeText(listing, sink, pieces, threads, 0);
+  writeText(
+      listing,
+      [&sink](std::string_view first, std::string_view second) {
+        return (first.empty() || sink(first)) && (second.empty() || sink(second));
+      },
+      threads, 0);
 }
 
 void writeTo(const assemblyIR::Listing& listing, std::ostream& out) {
@@ -501,10 +504,6 @@ void writeFile(const assemblyIR::Listing& listing, const std::filesystem::path& 
   OutputFile out(file);
   writeText(
       listing,
-      [&](std::string_view piece) {
-        out.write(piece);
-        return true;
-      },
       [&](std::string_view first, std::string_view second) {
         out.write(first, second);
         return true;
